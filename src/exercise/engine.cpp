@@ -3,6 +3,7 @@
 
 #include "core/app_core.h"
 #include "data/question_bank.h"
+#include "exercise/practice.h"
 #include "exercise/run_state.h"
 #include "exercise/selection.h"
 #include "net/update_check.h"
@@ -73,7 +74,7 @@ bool HandleCommand(AppCore& app, hh::UINT id) {
             ShowMemoryInfo(app);
             return true;
         default:
-            return false;
+            return HandlePracticeCommand(app, id);
     }
 }
 
@@ -98,7 +99,13 @@ int HandleAppMessage(AppCore& app, hh::UINT& message, hh::WPARAM& wParam, hh::LP
             return 0;
         case MSG_TICKET_CHOSEN:
             message = 0;
-            if (wParam >= 1 && wParam <= static_cast<hh::WPARAM>(TICKET_COUNT)) StartTicket(app, wParam);
+            if (wParam < 1 || wParam > static_cast<hh::WPARAM>(TICKET_COUNT)) return 0;
+            if (app.bank->mode == MODE_OFFICIAL_EXAM) StartOfficialExam(app, static_cast<int>(wParam));
+            else StartTicket(app, wParam);
+            return 0;
+        case MSG_TOPIC_CHOSEN:
+            message = 0;
+            if (app.bank->mode == MODE_TOPICS) StartTopicRun(app, static_cast<int>(wParam));
             return 0;
         case hh::WM_COMMAND:
             if (HandleCommand(app, hh::LOWORD(wParam))) message = 0;
@@ -115,7 +122,8 @@ void SwitchMode(AppCore& app, Mode newMode) {
     if (IsRunMode(bank.mode)) {
         const hh::WCHAR* question = bank.mode == MODE_TRAINING   ? u"Завершить тренировку?"
                                     : bank.mode == MODE_LEARNING ? u"Завершить обучение?"
-                                                                 : u"Завершить экзамен?";
+                                    : bank.mode == MODE_EXAM     ? u"Завершить экзамен?"
+                                                                 : PracticeQuitQuestion(bank.mode);
         if (ShowModalBox(MainWindowOf(app), question, u"Вирескален", kConfirmFlags) != hh::IDYES)
             return;
     }
@@ -126,7 +134,7 @@ void SwitchMode(AppCore& app, Mode newMode) {
     if (newMode == MODE_TRAINING) {
         app.currentQuestion = NextQuestion(bank, nullptr);
         ShowQuestion(app, app.currentQuestion);
-    } else if (newMode == MODE_LEARNING || newMode == MODE_EXAM) {
+    } else if (newMode == MODE_LEARNING || newMode == MODE_EXAM || newMode == MODE_OFFICIAL_EXAM) {
         ShowTicketChooser(app);
     }
     InvalidateMainWindow(app);
