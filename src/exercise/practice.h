@@ -85,7 +85,8 @@ struct Topic {
 };
 const std::vector<Topic>& BankTopics(QuestionBank& bank);
 // Parses the topics entry's text (UTF-8, one "ticket|question|topic" line
-// per question and topic); places the bank does not fill are left out.
+// per question and topic); places the bank does not fill and malformed
+// lines are left out. Topics in alphabetical order.
 std::vector<Topic> ParseTopics(const QuestionBank& bank, const std::string& text);
 // The topic run of topic number (1-based) from the topics page.
 void StartTopicRun(AppCore& app, int topic);

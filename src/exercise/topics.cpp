@@ -1,7 +1,7 @@
 // The question set's topics: the container's entry "topics.txt" (UTF-8,
 // one "ticket|question|topic" line per question and topic, written by the
-// container tool's import), read once per bank. Topics keep the order in
-// which the entry first names them; their questions are in ticket order.
+// container tool's import), read once per bank. Topics are listed in
+// alphabetical order (Ё beside Е), their questions in ticket order.
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -64,6 +64,18 @@ std::string ReadTopicsEntry(QuestionBank& bank) {
     return text;
 }
 
+// Alphabetical order of Russian names: code order, but Ё and ё right after
+// Е and е instead of before А.
+bool Alphabetical(const std::u16string& a, const std::u16string& b) {
+    auto key = [](char16_t c) {
+        if (c == u'Ё') return 2 * 0x415 + 1;
+        if (c == u'ё') return 2 * 0x435 + 1;
+        return 2 * static_cast<int>(c);
+    };
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [&](char16_t x, char16_t y) { return key(x) < key(y); });
+}
+
 }  // namespace
 
 std::vector<Topic> ParseTopics(const QuestionBank& bank, const std::string& text) {
@@ -93,6 +105,8 @@ std::vector<Topic> ParseTopics(const QuestionBank& bank, const std::string& text
         if (std::find(entries.begin(), entries.end(), entry) == entries.end()) entries.push_back(entry);
     }
     for (Topic& topic : topics) std::sort(topic.entries.begin(), topic.entries.end());
+    std::stable_sort(topics.begin(), topics.end(),
+                     [](const Topic& a, const Topic& b) { return Alphabetical(a.name, b.name); });
     return topics;
 }
 
