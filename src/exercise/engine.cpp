@@ -37,20 +37,26 @@ void StartTicket(AppCore& app, hh::WPARAM ticket) {
     clockRunning = true;
 }
 
+// After the three classic run commands, confirmed or not: their run's clock
+// starts anew. The examination under today's rule keeps its time.
+void RestartRunClock(const AppCore& app) {
+    if (app.bank->mode != MODE_OFFICIAL_EXAM) SetRunStartTime(GetNowFileTime());
+}
+
 // A menu command; false when it is not one of the engine's.
 bool HandleCommand(AppCore& app, hh::UINT id) {
     switch (id) {
         case IDM_TRAINING:
             SwitchMode(app, MODE_TRAINING);
-            SetRunStartTime(GetNowFileTime());
+            RestartRunClock(app);
             return true;
         case IDM_LEARNING:
             SwitchMode(app, MODE_LEARNING);
-            SetRunStartTime(GetNowFileTime());
+            RestartRunClock(app);
             return true;
         case IDM_EXAM:
             SwitchMode(app, MODE_EXAM);
-            SetRunStartTime(GetNowFileTime());
+            RestartRunClock(app);
             return true;
         case IDM_STATISTICS:
             SwitchMode(app, MODE_STATISTICS);
