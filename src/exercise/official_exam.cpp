@@ -46,8 +46,9 @@ bool BlockFilled(const QuestionBank& bank, int t, int block) {
 // with rand from the bank's ticket range, never the exam's own ticket; -1
 // when no other ticket has a question in that block.
 int DrawOtherTicket(const QuestionBank& bank, int own, int block) {
-    const int first = std::clamp(bank.firstTicket, 1, TICKET_COUNT) - 1;
-    const int last = std::clamp(bank.lastTicket, first + 1, TICKET_COUNT) - 1;
+    const int firstNumber = std::clamp(bank.firstTicket, 1, TICKET_COUNT);
+    const int first = firstNumber - 1;
+    const int last = std::clamp(bank.lastTicket, firstNumber, TICKET_COUNT) - 1;
     auto usable = [&](int t) { return t != own && BlockFilled(bank, t, block); };
     bool any = false;
     for (int t = first; t <= last; ++t) any = any || usable(t);

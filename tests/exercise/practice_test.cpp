@@ -38,8 +38,7 @@ std::unique_ptr<QuestionBank> Bank(int tickets) {
 class Marathon : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base != nullptr && *base != 0 ? base : "/tmp") + "/vk-marathon-XXXXXX";
+        std::string pattern = (fs::temp_directory_path() / "vk-marathon-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir = pattern;
         path = dir / "vireskal.mar";

@@ -41,8 +41,7 @@ json Question(int ticket, int number, json topic) {
 class Folder : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base != nullptr && *base != 0 ? base : "/tmp") + "/vk-topics-XXXXXX";
+        std::string pattern = (fs::temp_directory_path() / "vk-topics-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         root = pattern;
         fs::create_directories(Tickets());
