@@ -2,7 +2,8 @@
 // training rules: the mistakes review, the marathon and a topic's run. A
 // wrong answer shows the hint and asks the same question again; a right one
 // moves on; the run ends when the list is through.
-#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "core/app_core.h"
 #include "data/question_bank.h"
@@ -22,7 +23,6 @@ constexpr hh::UINT kQuestionFlags = hh::MB_YESNO | hh::MB_ICONEXCLAMATION;
 struct ListRun {
     std::vector<int> entries;
     std::size_t done = 0;
-    int topic = 0;  // the topic run's topic number
 };
 
 ListRun& Run() {
@@ -73,11 +73,10 @@ void ShowListQuestion(AppCore& app) {
 }
 
 // Starts the run in the mode just switched to, on entries from done on.
-void BeginListRun(AppCore& app, std::vector<int> entries, std::size_t done, int topic = 0) {
+void BeginListRun(AppCore& app, std::vector<int> entries, std::size_t done) {
     ListRun& run = Run();
     run.entries = std::move(entries);
     run.done = done;
-    run.topic = topic;
     SetRunStartTime(GetNowFileTime());
     ShowListQuestion(app);
     clockRunning = app.currentQuestion != nullptr;
@@ -95,7 +94,6 @@ void StartMarathon(AppCore& app) {
     } else {
         progress = NewMarathon(*app.bank);
     }
-    if (app.bank->mode != MODE_MARATHON) return;  // left behind the box
     SaveMarathon(progress);
     BeginListRun(app, std::move(progress.order), progress.done);
 }
@@ -139,7 +137,7 @@ void StartTopicRun(AppCore& app, int topic) {
     if (topic < 1 || static_cast<std::size_t>(topic) > topics.size()) return;
     app.bank->mode = MODE_TOPIC_RUN;
     app.bank->mistakeCount = 0;
-    BeginListRun(app, topics[static_cast<std::size_t>(topic) - 1].entries, 0, topic);
+    BeginListRun(app, topics[static_cast<std::size_t>(topic) - 1].entries, 0);
 }
 
 void OnPracticeAnswer(AppCore& app, Question& q, int k, bool right) {

@@ -44,9 +44,9 @@ void ShowQuestion(AppCore& app, Question* q) {
     const std::int32_t minHeight = screenHeight * 10 / 90;
     for (int slot = 1; slot <= MAX_ANSWERS && q->answers[slot - 1]; ++slot) {
         const bool exam = app.bank->mode == MODE_EXAM || app.bank->mode == MODE_OFFICIAL_EXAM;
-        const hh::COLORREF pressed = exam                        ? kExamPressed
-                                     : slot == q->correctAnswer  ? kRightPressed
-                                                                 : kWrongPressed;
+        const hh::COLORREF pressed = exam                       ? kExamPressed
+                                     : slot == q->correctAnswer ? kRightPressed
+                                                                : kWrongPressed;
         auto button = std::make_unique<Button>(q->answers[slot - 1].get(), app.answerIcons[slot - 1],
                                                slot, 0, pressed, MSG_ANSWER_CHOSEN);
         button->SetPictureAlign(1);
