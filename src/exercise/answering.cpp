@@ -2,6 +2,7 @@
 #include "core/app_core.h"
 #include "data/question_bank.h"
 #include "exercise/engine.h"
+#include "exercise/practice.h"
 #include "exercise/run_state.h"
 #include "exercise/selection.h"
 #include "exercise/settings.h"
@@ -31,6 +32,10 @@ void OnAnswer(AppCore& app, int k) {
         CountAnswer(app.settings.questionStats[entry], right);
     }
     SaveSettings(app);
+    if (IsPracticeRunMode(bank.mode)) {
+        OnPracticeAnswer(app, *q, k, right);
+        return;
+    }
 
     if (right) {
         app.currentQuestion = NextQuestion(bank, q);

@@ -3,6 +3,7 @@
 #include "core/app_core.h"
 #include "data/question_bank.h"
 #include "exercise/engine.h"
+#include "exercise/practice.h"
 #include "exercise/run_state.h"
 #include "ui/labels.h"
 
@@ -17,4 +18,5 @@ void OnClockTimer(hh::HWND, hh::UINT, hh::UINT_PTR, hh::DWORD) {
     const Mode mode = app.bank->mode;
     if (mode != MODE_IDLE && questionHeader != nullptr) questionHeader->Invalidate();
     if (mode == MODE_EXAM && RunElapsedSeconds() >= EXAM_TIME_LIMIT) EndRun(app, true);
+    if (mode == MODE_OFFICIAL_EXAM) OnOfficialExamTick(app);
 }

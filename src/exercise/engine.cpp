@@ -3,6 +3,7 @@
 
 #include "core/app_core.h"
 #include "data/question_bank.h"
+#include "exercise/practice.h"
 #include "exercise/run_state.h"
 #include "exercise/selection.h"
 #include "net/update_check.h"
@@ -36,20 +37,26 @@ void StartTicket(AppCore& app, hh::WPARAM ticket) {
     clockRunning = true;
 }
 
+// After the three classic run commands, confirmed or not: their run's clock
+// starts anew. The examination under today's rule keeps its time.
+void RestartRunClock(const AppCore& app) {
+    if (app.bank->mode != MODE_OFFICIAL_EXAM) SetRunStartTime(GetNowFileTime());
+}
+
 // A menu command; false when it is not one of the engine's.
 bool HandleCommand(AppCore& app, hh::UINT id) {
     switch (id) {
         case IDM_TRAINING:
             SwitchMode(app, MODE_TRAINING);
-            SetRunStartTime(GetNowFileTime());
+            RestartRunClock(app);
             return true;
         case IDM_LEARNING:
             SwitchMode(app, MODE_LEARNING);
-            SetRunStartTime(GetNowFileTime());
+            RestartRunClock(app);
             return true;
         case IDM_EXAM:
             SwitchMode(app, MODE_EXAM);
-            SetRunStartTime(GetNowFileTime());
+            RestartRunClock(app);
             return true;
         case IDM_STATISTICS:
             SwitchMode(app, MODE_STATISTICS);
@@ -73,7 +80,7 @@ bool HandleCommand(AppCore& app, hh::UINT id) {
             ShowMemoryInfo(app);
             return true;
         default:
-            return false;
+            return HandlePracticeCommand(app, id);
     }
 }
 
@@ -98,7 +105,13 @@ int HandleAppMessage(AppCore& app, hh::UINT& message, hh::WPARAM& wParam, hh::LP
             return 0;
         case MSG_TICKET_CHOSEN:
             message = 0;
-            if (wParam >= 1 && wParam <= static_cast<hh::WPARAM>(TICKET_COUNT)) StartTicket(app, wParam);
+            if (wParam < 1 || wParam > static_cast<hh::WPARAM>(TICKET_COUNT)) return 0;
+            if (app.bank->mode == MODE_OFFICIAL_EXAM) StartOfficialExam(app, static_cast<int>(wParam));
+            else StartTicket(app, wParam);
+            return 0;
+        case MSG_TOPIC_CHOSEN:
+            message = 0;
+            if (app.bank->mode == MODE_TOPICS) StartTopicRun(app, static_cast<int>(wParam));
             return 0;
         case hh::WM_COMMAND:
             if (HandleCommand(app, hh::LOWORD(wParam))) message = 0;
@@ -115,7 +128,8 @@ void SwitchMode(AppCore& app, Mode newMode) {
     if (IsRunMode(bank.mode)) {
         const hh::WCHAR* question = bank.mode == MODE_TRAINING   ? u"Завершить тренировку?"
                                     : bank.mode == MODE_LEARNING ? u"Завершить обучение?"
-                                                                 : u"Завершить экзамен?";
+                                    : bank.mode == MODE_EXAM     ? u"Завершить экзамен?"
+                                                                 : PracticeQuitQuestion(bank.mode);
         if (ShowModalBox(MainWindowOf(app), question, u"Вирескален", kConfirmFlags) != hh::IDYES)
             return;
     }
@@ -126,7 +140,7 @@ void SwitchMode(AppCore& app, Mode newMode) {
     if (newMode == MODE_TRAINING) {
         app.currentQuestion = NextQuestion(bank, nullptr);
         ShowQuestion(app, app.currentQuestion);
-    } else if (newMode == MODE_LEARNING || newMode == MODE_EXAM) {
+    } else if (newMode == MODE_LEARNING || newMode == MODE_EXAM || newMode == MODE_OFFICIAL_EXAM) {
         ShowTicketChooser(app);
     }
     InvalidateMainWindow(app);

@@ -106,6 +106,8 @@ Question* NextQuestion(QuestionBank& bank, Question* previous) {
     return &chosen;
 }
 
+void PrepareQuestionPicture(QuestionBank& bank, Question& question) { PreparePicture(bank, question); }
+
 void ShuffleAnswers(Question& question) {
     int n = 0;
     while (n < MAX_ANSWERS && question.answers[n]) ++n;

@@ -9,6 +9,9 @@
 // (picturePath points there, or is null without a picture). Null when the
 // run has no further question. Empty places of the bank are never chosen.
 Question* NextQuestion(QuestionBank& bank, Question* previous);
+// Extracts the question's picture to "tmp.jpg" and points picturePath at
+// it (null without a usable picture), as NextQuestion does for its choice.
+void PrepareQuestionPicture(QuestionBank& bank, Question& question);
 // Twenty random swaps of the present answers, correctAnswer following the
 // correct text.
 void ShuffleAnswers(Question& question);

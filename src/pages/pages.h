@@ -1,8 +1,13 @@
 // The page builders: each clears the one root panel and fills it anew.
 #pragma once
 
+#include <memory>
+
+#include "platform/types.h"
+
 struct AppCore;
 struct Question;
+class ClockLabel;
 
 // The program's name, the emblem about the middle and the link to the web
 // site. Does not repaint: the callers invalidate the window.
@@ -26,3 +31,15 @@ void ShowMemoryInfo(AppCore& app);
 // The number of learned questions (answered, and right more than 80 per
 // cent of the time) of each ticket.
 void CountLearned(const AppCore& app, int learned[40]);
+
+// The question page's header for the bank's mode: the plain caption with the
+// run clock, or in the practice modes a second caption line and, in the
+// examination under today's rule, the time left.
+std::unique_ptr<ClockLabel> MakeQuestionHeader(AppCore& app, hh::COLORREF color);
+// The result of the examination under today's rule: passed or failed, the
+// rule that decided, and every mistake with the answers and the hint.
+// Repaints.
+void ShowOfficialResultPage(AppCore& app);
+// The question set's topics, each a button with its numbers of questions
+// and of learned ones (or a line saying there are none). Does not repaint.
+void ShowTopicsPage(AppCore& app);

@@ -29,7 +29,7 @@ void ShowQuestion(AppCore& app, Question* q) {
                 u"Вопрос %d-%d", q->ticket, q->number);
 
     Panel& panel = *app.rootPanel;
-    questionHeader = panel.AddChild(std::make_unique<ClockLabel>(DuplicateString(questionCaption), kBlue));
+    questionHeader = panel.AddChild(MakeQuestionHeader(app, kBlue));
     panel.AddChild(std::make_unique<ShapeWidget>(2, SHAPE_LINE));
     if (q->picturePath != nullptr) {
         auto picture = std::make_unique<PictureWidget>(q->picturePath);
@@ -43,9 +43,10 @@ void ShowQuestion(AppCore& app, Question* q) {
 
     const std::int32_t minHeight = screenHeight * 10 / 90;
     for (int slot = 1; slot <= MAX_ANSWERS && q->answers[slot - 1]; ++slot) {
-        const hh::COLORREF pressed = app.bank->mode == MODE_EXAM ? kExamPressed
-                                     : slot == q->correctAnswer  ? kRightPressed
-                                                                 : kWrongPressed;
+        const bool exam = app.bank->mode == MODE_EXAM || app.bank->mode == MODE_OFFICIAL_EXAM;
+        const hh::COLORREF pressed = exam                       ? kExamPressed
+                                     : slot == q->correctAnswer ? kRightPressed
+                                                                : kWrongPressed;
         auto button = std::make_unique<Button>(q->answers[slot - 1].get(), app.answerIcons[slot - 1],
                                                slot, 0, pressed, MSG_ANSWER_CHOSEN);
         button->SetPictureAlign(1);

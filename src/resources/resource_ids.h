@@ -35,6 +35,11 @@ constexpr hh::UINT IDM_SITE = 32793;
 constexpr hh::UINT IDM_OTHER_PROGRAMS = 32797;
 constexpr hh::UINT IDM_CHECK_UPDATE = 32800;
 constexpr hh::UINT IDM_DEBUG = 32803;
+// The practice modes' group in the "Файл" popup.
+constexpr hh::UINT IDM_OFFICIAL_EXAM = 32810;
+constexpr hh::UINT IDM_REVIEW = 32811;
+constexpr hh::UINT IDM_MARATHON = 32812;
+constexpr hh::UINT IDM_TOPICS = 32813;
 constexpr hh::UINT IDM_QUIT_KEY = 40000;    // Ctrl+Q: translated, then has no effect
 constexpr hh::UINT IDM_HELP_BUTTON = 40001; // menu-bar button "Помощь"
 constexpr hh::UINT IDM_ABOUT = 40002;

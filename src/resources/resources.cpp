@@ -170,6 +170,11 @@ std::unique_ptr<Built> Build() {
         {nullptr, 0, MF_SEPARATOR, {}},
         {u"Статистика", IDM_STATISTICS, MF_STRING, {}},
         {nullptr, 0, MF_SEPARATOR, {}},
+        {u"Экзамен ГИБДД", IDM_OFFICIAL_EXAM, MF_STRING, {}},
+        {u"Работа над ошибками", IDM_REVIEW, MF_STRING, {}},
+        {u"Марафон", IDM_MARATHON, MF_STRING, {}},
+        {u"Темы", IDM_TOPICS, MF_STRING, {}},
+        {nullptr, 0, MF_SEPARATOR, {}},
         {u"Выход", IDM_EXIT, MF_STRING, {}},
     };
     hh::MenuItemTemplate help{u"Помощь", 0, MF_POPUP, {}};

@@ -13,6 +13,7 @@
 #include "data/scramble.h"
 #include "import_collection.h"
 #include "import_image.h"
+#include "import_topics.h"
 
 namespace {
 
@@ -153,6 +154,8 @@ int RunImport(int argc, char** argv) {
         }
         for (const QuestionDiagnostic& d : CheckQuestionFile(entries[0].bytes, names))
             (d.error ? result.errors : result.warnings).push_back(PlaceOfLine(result.questions, d.line) + ": " + d.message);
+        const std::string topics = TopicsFileText(options.ticketsDir, &result.warnings);
+        if (!topics.empty()) entries.push_back({TOPICS_ENTRY_NAME, std::vector<std::uint8_t>(topics.begin(), topics.end())});
     }
 
     for (const auto& [code, change] : result.text.changes) {

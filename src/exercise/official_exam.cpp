@@ -1,0 +1,178 @@
+// The examination under today's rule. The ticket's 20 questions form four
+// blocks of five. No mistake passes; a mistake in one block, or in two
+// different blocks, brings the same block's five questions of another
+// ticket (one drawn with rand per block) and five minutes more each; two
+// mistakes in one block, a third mistake, any mistake in the additional
+// questions or the end of the time fail at once. No hints, no sign of right
+// or wrong: the additional questions and their time come only after the
+// 20th question, and the result page tells the rest.
+#include <algorithm>
+#include <cstdlib>
+
+#include "core/app_core.h"
+#include "data/question_bank.h"
+#include "exercise/engine.h"
+#include "exercise/practice.h"
+#include "exercise/run_state.h"
+#include "pages/pages.h"
+
+namespace {
+
+struct OfficialExam {
+    std::vector<int> entries;  // the ticket's questions, then the additional ones
+    std::size_t position = 0;
+    std::size_t mainCount = 0;
+    int blockMistakes[OFFICIAL_BLOCK_COUNT] = {};
+    int mainMistakes = 0;
+    bool additional = false;
+    std::int64_t limit = OFFICIAL_TIME_LIMIT;
+    OfficialOutcome outcome;
+};
+
+OfficialExam& Exam() {
+    static OfficialExam exam;
+    return exam;
+}
+
+bool Filled(const QuestionBank& bank, int t, int q) { return bank.tickets[t].questions[q].ticket != 0; }
+
+bool BlockFilled(const QuestionBank& bank, int t, int block) {
+    for (int q = block * OFFICIAL_BLOCK_SIZE; q < (block + 1) * OFFICIAL_BLOCK_SIZE; ++q)
+        if (Filled(bank, t, q)) return true;
+    return false;
+}
+
+// Index of the ticket that supplies a block's additional questions: drawn
+// with rand from the bank's ticket range, never the exam's own ticket; -1
+// when no other ticket has a question in that block.
+int DrawOtherTicket(const QuestionBank& bank, int own, int block) {
+    const int firstNumber = std::clamp(bank.firstTicket, 1, TICKET_COUNT);
+    const int first = firstNumber - 1;
+    const int last = std::clamp(bank.lastTicket, firstNumber, TICKET_COUNT) - 1;
+    auto usable = [&](int t) { return t != own && BlockFilled(bank, t, block); };
+    bool any = false;
+    for (int t = first; t <= last; ++t) any = any || usable(t);
+    if (!any) return -1;
+    int t = 0;
+    do {
+        t = first + std::rand() % (last - first + 1);
+    } while (!usable(t));
+    return t;
+}
+
+void Finish(AppCore& app, bool passed, const hh::WCHAR* reason) {
+    OfficialExam& exam = Exam();
+    clockRunning = false;
+    exam.outcome.passed = passed;
+    exam.outcome.reason = reason;
+    app.bank->mistakeCount = 0;
+    app.bank->mode = MODE_IDLE;
+    app.currentQuestion = nullptr;
+    ShowOfficialResultPage(app);
+    InvalidateMainWindow(app);
+}
+
+// After the 20th question with one or two mistakes: the mistaken blocks'
+// questions of other tickets, and their time.
+void AddAdditionalQuestions(QuestionBank& bank, OfficialExam& exam, int own) {
+    exam.additional = true;
+    for (int block = 0; block < OFFICIAL_BLOCK_COUNT; ++block) {
+        if (exam.blockMistakes[block] == 0) continue;
+        const int other = DrawOtherTicket(bank, own, block);
+        if (other < 0) continue;
+        for (int q = block * OFFICIAL_BLOCK_SIZE; q < (block + 1) * OFFICIAL_BLOCK_SIZE; ++q)
+            if (Filled(bank, other, q)) exam.entries.push_back(other * QUESTIONS_PER_TICKET + q);
+        exam.limit += OFFICIAL_EXTRA_TIME;
+    }
+}
+
+void ShowCurrent(AppCore& app) {
+    OfficialExam& exam = Exam();
+    app.currentQuestion = PrepareEntry(*app.bank, exam.entries[exam.position]);
+    ShowQuestion(app, app.currentQuestion);
+    InvalidateMainWindow(app);
+}
+
+}  // namespace
+
+void StartOfficialExam(AppCore& app, int ticket) {
+    if (ticket < 1 || ticket > TICKET_COUNT) return;
+    QuestionBank& bank = *app.bank;
+    std::vector<int> entries;
+    for (int q = 0; q < QUESTIONS_PER_TICKET; ++q)
+        if (Filled(bank, ticket - 1, q)) entries.push_back((ticket - 1) * QUESTIONS_PER_TICKET + q);
+    if (entries.empty()) return;  // nothing to ask: the chooser stays
+    OfficialExam& exam = Exam();
+    exam = OfficialExam{};
+    exam.entries = std::move(entries);
+    exam.mainCount = exam.entries.size();
+    SetRunStartTime(GetNowFileTime());
+    bank.chosenTicket = ticket;
+    ShowCurrent(app);
+    clockRunning = true;
+}
+
+void OnOfficialAnswer(AppCore& app, Question& q, int k, bool right) {
+    OfficialExam& exam = Exam();
+    if (exam.position >= exam.entries.size()) return;
+    ++exam.outcome.answered;
+    const bool inAdditional = exam.position >= exam.mainCount;
+    if (right) {
+        ++exam.outcome.right;
+    } else {
+        const int correct = q.correctAnswer;
+        exam.outcome.mistakes.push_back(
+            {&q, q.answers[static_cast<std::size_t>(k - 1)].get(),
+             correct >= 1 && correct <= MAX_ANSWERS ? q.answers[static_cast<std::size_t>(correct - 1)].get()
+                                                    : nullptr});
+        app.bank->mistakeCount += 1;
+        if (inAdditional) {
+            Finish(app, false, u"Ошибка в дополнительных вопросах");
+            return;
+        }
+        const int block = std::clamp((q.number - 1) / OFFICIAL_BLOCK_SIZE, 0, OFFICIAL_BLOCK_COUNT - 1);
+        ++exam.mainMistakes;
+        if (++exam.blockMistakes[block] >= 2) {
+            Finish(app, false, u"Две ошибки в одном блоке");
+            return;
+        }
+        if (exam.mainMistakes >= 3) {
+            Finish(app, false, u"Три ошибки в основных вопросах");
+            return;
+        }
+    }
+    ++exam.position;
+    if (exam.position == exam.mainCount && !exam.additional) {
+        if (exam.mainMistakes == 0) {
+            Finish(app, true, u"Ошибок нет");
+            return;
+        }
+        AddAdditionalQuestions(*app.bank, exam, app.bank->chosenTicket - 1);
+    }
+    if (exam.position >= exam.entries.size()) {
+        Finish(app, true, u"Дополнительные вопросы решены без ошибок");
+        return;
+    }
+    ShowCurrent(app);
+}
+
+void OnOfficialExamTick(AppCore& app) {
+    if (app.currentQuestion == nullptr) return;  // the ticket chooser: no time passes
+    if (RunElapsedSeconds() >= Exam().limit) Finish(app, false, u"Время истекло");
+}
+
+std::int64_t OfficialExamTimeLimit() { return Exam().limit; }
+
+std::int64_t OfficialExamSecondsLeft() {
+    const std::int64_t limit = Exam().limit;
+    return std::clamp(limit - RunElapsedSeconds(), std::int64_t{0}, limit);
+}
+
+std::u16string OfficialHeaderLine() {
+    const OfficialExam& exam = Exam();
+    if (exam.position < exam.mainCount || exam.position >= exam.entries.size()) return u"";
+    return u"Дополнительный вопрос " + DecimalText(exam.position - exam.mainCount + 1) + u" из " +
+           DecimalText(exam.entries.size() - exam.mainCount);
+}
+
+const OfficialOutcome& LastOfficialOutcome() { return Exam().outcome; }

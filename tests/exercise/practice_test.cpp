@@ -1,0 +1,179 @@
+// The practice modes' own data: the marathon's file and the topics entry.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/question_bank.h"
+#include "exercise/practice.h"
+#include "platform/system.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<char>;
+
+// A bank whose first `tickets` tickets are filled (the rest of the places empty).
+std::unique_ptr<QuestionBank> Bank(int tickets) {
+    auto bank = std::make_unique<QuestionBank>();
+    bank->firstTicket = 1;
+    bank->lastTicket = tickets;
+    for (int t = 0; t < tickets; ++t) {
+        for (int q = 0; q < QUESTIONS_PER_TICKET; ++q) {
+            bank->tickets[t].questions[q].ticket = t + 1;
+            bank->tickets[t].questions[q].number = q + 1;
+        }
+    }
+    return bank;
+}
+
+class Marathon : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "vk-marathon-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        path = dir / "vireskal.mar";
+        const std::string narrow = path.string();
+        std::u16string wide(narrow.size(), u'\0');
+        wide.resize(static_cast<std::size_t>(hh::MultiByteToWideChar(hh::CP_UTF8, 0, narrow.data(),
+                                                                      static_cast<int>(narrow.size()), wide.data(),
+                                                                      static_cast<int>(wide.size()))));
+        SetMarathonPathForTesting(wide.c_str());
+    }
+    void TearDown() override {
+        SetMarathonPathForTesting(nullptr);
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+    Bytes FileBytes() const {
+        std::ifstream in(path, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), {});
+    }
+    void WriteFile(const Bytes& bytes) const {
+        std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    fs::path dir;
+    fs::path path;
+};
+
+TEST_F(Marathon, ANewOrderHoldsEveryFilledPlaceOnce) {
+    std::srand(7);
+    auto bank = Bank(3);
+    bank->tickets[1].questions[4].ticket = 0;  // an empty place
+    const MarathonProgress progress = NewMarathon(*bank);
+    std::vector<int> sorted = progress.order;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, FilledEntries(*bank));
+    EXPECT_EQ(sorted.size(), 59u);
+    EXPECT_NE(progress.order, FilledEntries(*bank));  // drawn, not in ticket order
+    EXPECT_EQ(progress.done, 0u);
+}
+
+TEST_F(Marathon, WhatIsSavedLoadsBackInItsSmallFile) {
+    auto bank = Bank(40);
+    MarathonProgress saved = NewMarathon(*bank);
+    saved.done = 799;
+    ASSERT_TRUE(SaveMarathon(saved));
+    EXPECT_EQ(FileBytes().size(), 14u + 2 * 800);
+    MarathonProgress loaded;
+    ASSERT_TRUE(LoadMarathon(*bank, &loaded));
+    EXPECT_EQ(loaded.order, saved.order);
+    EXPECT_EQ(loaded.done, 799u);
+    EXPECT_FALSE(fs::exists(dir / "vireskal.mar.new"));
+    DeleteMarathon();
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_FALSE(LoadMarathon(*bank, &loaded));
+}
+
+TEST_F(Marathon, ADamagedOrForeignFileReadsAsNone) {
+    auto bank = Bank(2);
+    MarathonProgress saved = NewMarathon(*bank);
+    saved.done = 5;
+    ASSERT_TRUE(SaveMarathon(saved));
+    const Bytes good = FileBytes();
+    // Rewrites the checksum, so that only the named fault is left.
+    auto resum = [](Bytes b) {
+        std::uint32_t hash = 2166136261u;
+        for (std::size_t i = 0; i + 4 < b.size(); ++i) {
+            hash ^= static_cast<std::uint8_t>(b[i]);
+            hash *= 16777619u;
+        }
+        for (int i = 0; i < 4; ++i) b[b.size() - 4 + static_cast<std::size_t>(i)] = static_cast<char>(hash >> (8 * i));
+        return b;
+    };
+    struct Case {
+        const char* what;
+        std::function<Bytes(Bytes)> damage;
+    };
+    const Case cases[] = {
+        {"empty", [](Bytes) { return Bytes{}; }},
+        {"cut short", [](Bytes b) { b.resize(b.size() - 1); return b; }},
+        {"one more byte", [](Bytes b) { b.push_back(0); return b; }},
+        {"a byte changed", [](Bytes b) { b[20] ^= 1; return b; }},
+        {"another magic", [&](Bytes b) { b[0] = 'X'; return resum(b); }},
+        {"another version", [&](Bytes b) { b[4] = 2; return resum(b); }},
+        {"done equals n", [&](Bytes b) { b[8] = 40; return resum(b); }},
+        {"an entry twice", [&](Bytes b) { b[12] = b[10]; b[13] = b[11]; return resum(b); }},
+        {"an entry out of range", [&](Bytes b) { b[10] = static_cast<char>(0x20); b[11] = 3; return resum(b); }},
+        {"an empty place", [&](Bytes b) { b[10] = static_cast<char>(100); b[11] = 0; return resum(b); }},
+    };
+    for (const Case& c : cases) {
+        WriteFile(c.damage(good));
+        MarathonProgress loaded;
+        EXPECT_FALSE(LoadMarathon(*bank, &loaded)) << c.what;
+    }
+    // Another question set: the same file for a bank of three tickets.
+    WriteFile(good);
+    MarathonProgress loaded;
+    EXPECT_TRUE(LoadMarathon(*bank, &loaded));
+    EXPECT_FALSE(LoadMarathon(*Bank(3), &loaded));
+}
+
+TEST(Topics, LinesBecomeTopicsInAlphabeticalOrderWithTheirQuestionsInTicketOrder) {
+    auto bank = Bank(2);
+    const std::string text =
+        "2|3|Сигналы\n"
+        "1|5|Знаки\r\n"
+        "1|2| Знаки \n"
+        "1|2|Знаки\n"          // twice: counted once
+        "2|1|Ёлочка\n"
+        "1|7|Жилые зоны\n"
+        "3|1|Знаки\n"          // an empty place
+        "0|1|Знаки\n1|21|Знаки\n1|x|Знаки\n1|4|\n1|4\nmalformed\n\n"
+        "2|20|Сигналы";        // no line end
+    const std::vector<Topic> topics = ParseTopics(*bank, text);
+    ASSERT_EQ(topics.size(), 4u);
+    EXPECT_EQ(topics[0].name, u"Ёлочка");  // Ё sorts with Е, before Ж
+    EXPECT_EQ(topics[0].entries, (std::vector<int>{20}));
+    EXPECT_EQ(topics[1].name, u"Жилые зоны");
+    EXPECT_EQ(topics[2].name, u"Знаки");
+    EXPECT_EQ(topics[2].entries, (std::vector<int>{1, 4}));
+    EXPECT_EQ(topics[3].name, u"Сигналы");
+    EXPECT_EQ(topics[3].entries, (std::vector<int>{22, 39}));
+    EXPECT_TRUE(ParseTopics(*bank, "").empty());
+}
+
+TEST(Topics, LearnedFollowsTheStatisticsPageRule) {
+    struct Case {
+        int asked, correct;
+        bool learned;
+    };
+    const Case cases[] = {{0, 0, false}, {1, 1, true}, {1, 0, false}, {5, 4, false},
+                          {6, 5, true},  {11, 9, true}, {100, 80, false}, {100, 81, true}};
+    for (const Case& c : cases) {
+        const QuestionStat stat{static_cast<std::int16_t>(c.asked), static_cast<std::int16_t>(c.correct)};
+        EXPECT_EQ(QuestionLearned(stat), c.learned) << c.correct << " of " << c.asked;
+    }
+}
+
+}  // namespace
