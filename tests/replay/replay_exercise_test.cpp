@@ -133,6 +133,7 @@ TEST(RunLimits, TrainingAndLearningHaveNoTimeLimit) {
         ASSERT_NE(question, "-") << command;
         s.Send("wait 1500");
         const std::vector<std::string> lines = s.Sync();
+        ASSERT_FALSE(lines.empty()) << command;
         EXPECT_TRUE(LinesStarting(lines, "box ").empty()) << command;
         EXPECT_EQ(Field(lines.back(), "question"), question) << command;
         EXPECT_EQ(Field(lines.back(), "clock"), "1") << command;
