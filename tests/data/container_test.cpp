@@ -2,10 +2,25 @@
 // in chunks, and every kind of damage.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <new>
+
 #include "data/container.h"
 #include "data/container_writer.h"
 #include "data/scramble.h"
 #include "support.h"
+
+// Array allocations beyond 64 MiB fail in this test program: a directory
+// count has to be checked against the directory's length before anything is
+// allocated for it, and a count that is not shows as a bad_alloc here
+// instead of tens of gigabytes taken (or a crash) on the machine at hand.
+void* operator new[](std::size_t size) {
+    if (size > (std::size_t{64} << 20)) throw std::bad_alloc();
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -109,13 +124,13 @@ TEST_F(Container, WriterRefusesNamesTheDirectoryCannotCarryAndKeepsTheOldFile) {
 }
 
 TEST_F(Container, EmptyDirectoryAndNonPositiveCountOpenWithoutEntries) {
-    EXPECT_TRUE(OpensRaw(test::RawContainer("0\n", {})));
+    ASSERT_TRUE(OpensRaw(test::RawContainer("0\n", {})));
     EXPECT_EQ(opened->entryCount, 0);
-    EXPECT_TRUE(OpensRaw(test::RawContainer("-3\n", {})));
+    ASSERT_TRUE(OpensRaw(test::RawContainer("-3\n", {})));
     EXPECT_EQ(opened->entryCount, 0);
     EXPECT_EQ(FindEntry(*opened, u"x"), nullptr);
     // A carriage return after the numbers and text after the last entry are harmless.
-    EXPECT_TRUE(OpensRaw(test::RawContainer("1\r\nab;3\r\nignored\n", {1, 2, 3})));
+    ASSERT_TRUE(OpensRaw(test::RawContainer("1\r\nab;3\r\nignored\n", {1, 2, 3})));
     ASSERT_EQ(opened->entryCount, 1);
     EXPECT_EQ(Extract(*opened, u"ab"), test::Bytes({1, 2, 3}));
 }
@@ -140,12 +155,15 @@ TEST_F(Container, DamagedFilesAreRefused) {
         {"directory longer than the file", test::RawContainer("1\na;0\n", {}, 60000)},
         {"count larger than the lines", test::RawContainer("3\na;1\nb;1\n", {1, 2})},
         {"count in the millions", test::RawContainer("5000000\na;1\n", {1})},
+        {"count of the largest int", test::RawContainer("2147483647\na;1\n", {1})},
         {"line without ;", test::RawContainer("2\na;1\nb1\n", {1, 2})},
         {"negative size", test::RawContainer("2\na;-4\nb;1\n", {1, 2})},
         {"sizes past the end", test::RawContainer("2\na;3\nb;3\n", five)},
         {"size beyond 32 bits", test::RawContainer("1\na;99999999999\n", five)},
         {"line longer than the line buffer",
          test::RawContainer("1\n" + longName + ";1\n", {1})},
+        {"line longer than the line buffer, its ; early",
+         test::RawContainer("1\na;1" + std::string(420, ' ') + "\n", {1})},
         {"truncated entry data", test::RawContainer("1\na;5\n", five, -1, 16 + 6 + 3)},
     };
     for (const Case& c : cases) {
@@ -168,8 +186,60 @@ TEST_F(Container, ExtractionStopsShortWhenTheFileShrinksAfterOpening) {
     EXPECT_TRUE(std::equal(got.begin(), got.end(), big.begin()));
     // A destination that cannot be created leaves nothing and no stream open.
     ContainerEntry* e = FindEntry(*c, u"big.j");
+    ASSERT_NE(e, nullptr);
     ExtractEntry(*e, test::Wide(dir + "no/such/dir/x").c_str());
     EXPECT_EQ(e->stream, nullptr);
+}
+
+// tests/data/golden/container.bin, written once and kept: a container of
+// two entries, "exam.txt" (one question in code page 1251: "1|1||1|
+// Подсказка.|Да или нет?|Да.|Нет.") and "a" (three bytes). What it must hold
+// is stated here in plain bytes; the keys of its first 16 positions are the
+// format's own.
+const std::string kGoldenExam =
+    "1\r\n1\r\n1|1||1|\xCF\xEE\xE4\xF1\xEA\xE0\xE7\xEA\xE0.|\xC4\xE0 \xE8\xEB\xE8 \xED\xE5\xF2?|"
+    "\xC4\xE0.|\xCD\xE5\xF2.\r\n";
+const test::Bytes kGoldenA = {0x00, 0x0A, 0xFF};
+const std::string kGoldenDirectory = "2\nexam.txt;46\na;3\n";
+const std::uint8_t kGoldenHeaderPlain[16] = {'F', 'R', 'U', 'F', 'R', 'U', 18, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+const std::uint8_t kGoldenHeaderKeys[16] = {0xE7, 0x49, 0xBE, 0xC0, 0x70, 0x19, 0x22, 0xC3,
+                                            0xC7, 0xAC, 0x4C, 0x8D, 0xCA, 0xF8, 0x6E, 0xE7};
+
+TEST_F(Container, GoldenFileHoldsTheStatedBytes) {
+    const test::Bytes golden = test::ReadBytes(VK_GOLDEN_DIR "/container.bin");
+    ASSERT_EQ(golden.size(), 16u + 18u + 46u + 3u);
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(golden[i], kGoldenHeaderPlain[i] ^ kGoldenHeaderKeys[i]) << i;
+    }
+    test::Bytes plain = golden;
+    ScrambleBytes(plain.data(), static_cast<std::int32_t>(plain.size()), 0);
+    EXPECT_EQ(std::string(plain.begin() + 16, plain.begin() + 34), kGoldenDirectory);
+    EXPECT_EQ(std::string(plain.begin() + 34, plain.begin() + 80), kGoldenExam);
+    EXPECT_EQ(test::Bytes(plain.begin() + 80, plain.end()), kGoldenA);
+}
+
+TEST_F(Container, GoldenFileOpensWithItsEntries) {
+    auto c = Open(VK_GOLDEN_DIR "/container.bin");
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->entryCount, 2);
+    EXPECT_EQ(test::Utf8(c->entries[0].name.get()), "exam.txt");
+    EXPECT_EQ(c->entries[0].offset, 34);
+    EXPECT_EQ(c->entries[0].size, 46);
+    EXPECT_EQ(test::Utf8(c->entries[1].name.get()), "a");
+    EXPECT_EQ(c->entries[1].offset, 80);
+    EXPECT_EQ(c->entries[1].size, 3);
+    EXPECT_EQ(Extract(*c, u"exam.txt"), test::Bytes(kGoldenExam.begin(), kGoldenExam.end()));
+    EXPECT_EQ(Extract(*c, u"a"), kGoldenA);
+}
+
+TEST_F(Container, WriterReproducesTheGoldenFileByteForByte) {
+    std::string error;
+    ASSERT_TRUE(WriteContainer(dir + "again.bin",
+                               {{"exam.txt", test::Bytes(kGoldenExam.begin(), kGoldenExam.end())},
+                                {"a", kGoldenA}},
+                               &error))
+        << error;
+    EXPECT_EQ(test::ReadBytes(dir + "again.bin"), test::ReadBytes(VK_GOLDEN_DIR "/container.bin"));
 }
 
 }  // namespace

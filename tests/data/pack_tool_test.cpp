@@ -106,6 +106,24 @@ TEST_F(PackTool, BuildThenDumpShowsTheBankAsLoaded) {
     EXPECT_EQ(r.status, 1);
 }
 
+TEST_F(PackTool, DumpAndListShowTheGoldenContainer) {
+    const std::string golden = std::string("'") + VK_GOLDEN_DIR + "/container.bin'";
+    ToolRun r = Tool("dump " + golden);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream in(r.out);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 2u) << r.out;
+    EXPECT_EQ(lines[0], R"({"firstTicket":1,"lastTicket":1})");
+    EXPECT_EQ(nlohmann::json::parse(lines[1]).dump(),
+              R"({"answers":["Да","Нет"],"correct":1,"hint":"Подсказка.","number":1,)"
+              R"("picture":"","pictureEntry":false,"text":"Да или нет?","ticket":1})");
+    r = Tool("list " + golden);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("34         46  exam.txt\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("80          3  a\n"), std::string::npos) << r.out;
+}
+
 TEST_F(PackTool, BuildReportsWhatTheProgramWouldGetWrong) {
     std::string file = "1\n40\n";
     file += "41|1||1|h|t|a|b\n";

@@ -128,6 +128,7 @@ TEST_F(Parser, LinesTheBankCannotHoldAreSkippedWhole) {
     Parse(file);
     EXPECT_EQ(Filled(), 2);
     EXPECT_EQ(bank->tickets[6].questions[6].ticket, 7);
+    ASSERT_EQ(Answers(bank->tickets[6].questions[6]).size(), 2u);
     EXPECT_EQ(Answers(bank->tickets[6].questions[6])[1].size(), 2998u - prefix);
     EXPECT_EQ(bank->tickets[7].questions[7].ticket, 8);
     EXPECT_EQ(Answers(bank->tickets[7].questions[7]), (std::vector<std::string>{"a", "b"}));

@@ -12,19 +12,22 @@ protected:
     void SetUp() override { DeriveScrambleTable(); }
 };
 
-TEST_F(Scramble, TableIsTheFillThenTheInPlaceMixOfTheSeed) {
-    std::uint8_t t[256];
-    for (int j = 0; j < 256; ++j) {
-        const int s = ScrambleSeed[j % 16];
-        t[j] = static_cast<std::uint8_t>((s + ScrambleSeed[(s + j) % 16]) % 256);
-    }
-    for (int j = 0; j < SCRAMBLE_MIX_STEPS; ++j) {
-        t[j % 256] = t[(j + SCRAMBLE_MIX_OFFSET) % 256] ^ ScrambleSeed[j % 16];
-    }
-    for (int j = 0; j < 256; ++j) ASSERT_EQ(ScrambleTable[j], t[j]) << j;
-    EXPECT_GE(SCRAMBLE_MIX_OFFSET, 1);
-    EXPECT_LE(SCRAMBLE_MIX_OFFSET, 255);
-    EXPECT_GE(SCRAMBLE_MIX_STEPS, 2 * 256);
+// The keys every existing container and settings file was written with,
+// taken once from the table and stated here as plain numbers: positions
+// 0-15 (the container header, the settings record's first fields) and a few
+// further ones. A change to the seed or the mix shows here first.
+TEST_F(Scramble, KeysAreThoseOfTheExistingFiles) {
+    const std::uint8_t first[16] = {0xE7, 0x49, 0xBE, 0xC0, 0x70, 0x19, 0x22, 0xC3,
+                                    0xC7, 0xAC, 0x4C, 0x8D, 0xCA, 0xF8, 0x6E, 0xE7};
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(ScrambleTable[i], first[i]) << i;
+    const struct {
+        int position;
+        std::uint8_t key;
+    } further[] = {
+        {16, 0xE7},  {20, 0x70},  {54, 0x77},  {63, 0x3D},  {100, 0x7B},
+        {144, 0x15}, {156, 0x08}, {187, 0x8D}, {200, 0xC7}, {255, 0xE7},
+    };
+    for (const auto& f : further) EXPECT_EQ(ScrambleTable[f.position], f.key) << f.position;
 }
 
 // A line read of the magic stops after a byte 0x0A: none of the first five

@@ -113,6 +113,25 @@ TEST_F(Settings, ShortFileIsReplacedLongerFileIsRead) {
     EXPECT_EQ(FileBytes().size(), 4000u);  // read only, not rewritten
 }
 
+// 1 to 4 bytes short is as short as 3000: the file is replaced, not read.
+TEST_F(Settings, FileJustShortOfTheRecordIsReplaced) {
+    SettingsRecord saved{};
+    saved.installRandom = 1234;
+    saved.questionStats[0] = {9, 4};
+    for (const std::size_t size : {SETTINGS_FILE_SIZE - 4, SETTINGS_FILE_SIZE - 1}) {
+        Bytes shorter = BytesOf(saved);
+        ScrambleBytes(shorter.data(), static_cast<std::int32_t>(shorter.size()), 0);
+        shorter.resize(size);
+        WriteFile(shorter);
+        SettingsRecord r{};
+        LoadSettingsRecord(r);
+        EXPECT_EQ(r.questionStats[0].askedCount, 0) << size;
+        EXPECT_EQ(r.createdTime, START_FILE_TIME) << size;
+        EXPECT_EQ(FileBytes().size(), SETTINGS_FILE_SIZE) << size;
+        EXPECT_TRUE(AllZeroExceptHeader(Plain())) << size;
+    }
+}
+
 TEST_F(Settings, AnsweringTicket12Question7ChangesOnlyItsFourBytes) {
     SettingsRecord r{};
     LoadSettingsRecord(r);
@@ -170,6 +189,62 @@ TEST_F(Settings, FailedWriteLeavesTheOldFileAndThePlainRecord) {
     }
     SaveSettingsRecord(r);
     EXPECT_EQ(Plain(), plain);
+}
+
+// tests/data/golden/vireskal.cfg, written once and kept: installRandom
+// 0x1234ABCD, created 2026-01-01T10:00:00 UTC, ticket 1 question 1 asked 3
+// times and right twice, ticket 12 question 7 once and once, ticket 40
+// question 20 32767 times and right 100 times, all else zero.
+constexpr std::uint64_t kGoldenCreated = 0x01DC7B05642D1000ull;
+
+SettingsRecord GoldenRecord() {
+    SettingsRecord r{};
+    std::memset(&r, 0, sizeof r);
+    r.installRandom = 0x1234ABCD;
+    r.createdTime = kGoldenCreated;
+    r.questionStats[0] = {3, 2};
+    r.questionStats[(12 - 1) * 20 + (7 - 1)] = {1, 1};
+    r.questionStats[799] = {32767, 100};
+    return r;
+}
+
+TEST_F(Settings, GoldenFileHoldsTheStatedBytes) {
+    std::ifstream in(VK_GOLDEN_DIR "/vireskal.cfg", std::ios::binary);
+    const Bytes golden((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(golden.size(), 3224u);
+    // Position, plain byte, key of the position.
+    const struct {
+        std::size_t position;
+        std::uint8_t plain, key;
+    } stated[] = {
+        {0x000, 0xCD, 0xE7}, {0x001, 0xAB, 0x49}, {0x002, 0x34, 0xBE}, {0x003, 0x12, 0xC0},
+        {0x004, 0x00, 0x70}, {0x005, 0x00, 0x19}, {0x006, 0x00, 0x22}, {0x007, 0x00, 0xC3},
+        {0x008, 0x00, 0xC7}, {0x009, 0x10, 0xAC}, {0x00A, 0x2D, 0x4C}, {0x00B, 0x64, 0x8D},
+        {0x00C, 0x05, 0xCA}, {0x00D, 0x7B, 0xF8}, {0x00E, 0xDC, 0x6E}, {0x00F, 0x01, 0xE7},
+        {0x014, 0x03, 0x70}, {0x015, 0x00, 0x19}, {0x016, 0x02, 0x22}, {0x017, 0x00, 0xC3},
+        {0x39C, 0x01, 0x08}, {0x39D, 0x00, 0x20}, {0x39E, 0x01, 0x62}, {0x39F, 0x00, 0x3D},
+        {0xC90, 0xFF, 0x15}, {0xC91, 0x7F, 0x5D}, {0xC92, 0x64, 0xD7}, {0xC93, 0x00, 0xD9},
+        {0xC94, 0x00, 0x7B}, {0xC97, 0x00, 0xB8},
+    };
+    for (const auto& b : stated) {
+        EXPECT_EQ(golden[b.position], b.plain ^ b.key) << "byte " << b.position;
+    }
+}
+
+TEST_F(Settings, GoldenFileIsReadAndWrittenAgainByteForByte) {
+    std::filesystem::copy_file(VK_GOLDEN_DIR "/vireskal.cfg", path);
+    SettingsRecord r{};
+    LoadSettingsRecord(r);
+    const SettingsRecord expected = GoldenRecord();
+    EXPECT_EQ(r.installRandom, 0x1234ABCD);
+    EXPECT_EQ(r.createdTime, kGoldenCreated);
+    EXPECT_EQ(BytesOf(r), BytesOf(expected));
+    std::filesystem::remove(path);
+    SettingsRecord again = GoldenRecord();
+    SaveSettingsRecord(again);
+    std::ifstream in(VK_GOLDEN_DIR "/vireskal.cfg", std::ios::binary);
+    const Bytes golden((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(FileBytes(), golden);
 }
 
 TEST(CountAnswer, GrowsAndStopsAt32767) {

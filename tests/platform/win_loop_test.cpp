@@ -274,6 +274,26 @@ TEST_F(WinModal, BoxKeysAndButtonsGiveTheResultsOfTheFlags) {
     }
 }
 
+// A box closed without any press (its window destroyed) gives its last button.
+TEST_F(WinModal, BoxEndedWithoutAPressGivesItsLastButton) {
+    const struct {
+        UINT flags;
+        int result;
+    } cases[] = {{0x34, IDNO}, {0x00, IDOK}};
+    for (const auto& c : cases) {
+        boxResult = 0;
+        hh::testing::SetIdleHandler([&] {
+            HWND box = FindWindowW(u"HHMessageBox", nullptr);
+            ASSERT_NE(box, nullptr);
+            DestroyWindow(box);
+        });
+        PostMessageW(owner, WM_USER + 7, c.flags, 0);
+        hh::testing::RunUntilIdle();
+        EXPECT_EQ(boxResult, c.result) << "flags " << c.flags;
+        EXPECT_EQ(FindWindowW(u"HHMessageBox", nullptr), nullptr);
+    }
+}
+
 TEST_F(WinLoop, PaintIsClippedToTheUpdateRegion) {
     HWND w = Create();
     hh::testing::RunUntilIdle();

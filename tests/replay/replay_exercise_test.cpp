@@ -122,6 +122,25 @@ TEST_F(RunTest, ExamFailedByTimeAtTheFirstTickAtOrAfter1200SecondsButNotOnTheCho
     EXPECT_EQ(Field(s.State(), "mode"), "3");
 }
 
+// Only the exam has a time limit: training and learning runs go on past it.
+TEST(RunLimits, TrainingAndLearningHaveNoTimeLimit) {
+    for (const char* command : {"command 32771", "command 32773"}) {
+        AppFolder app{true};
+        Session s{app};
+        s.Send(command);
+        if (std::string(command) == "command 32773") s.Send("key Return");  // ticket 1
+        const std::string question = Field(s.State(), "question");
+        ASSERT_NE(question, "-") << command;
+        s.Send("wait 1500");
+        const std::vector<std::string> lines = s.Sync();
+        ASSERT_FALSE(lines.empty()) << command;
+        EXPECT_TRUE(LinesStarting(lines, "box ").empty()) << command;
+        EXPECT_EQ(Field(lines.back(), "question"), question) << command;
+        EXPECT_EQ(Field(lines.back(), "clock"), "1") << command;
+        EXPECT_EQ(Field(lines.back(), "elapsed"), "00:25:00") << command;
+    }
+}
+
 TEST_F(RunTest, LearningFailedByRepeatedWrongAnswersOnOneQuestion) {
     StartOnTicket("32773", 5);
     for (int n = 1; n <= 20; ++n) {
@@ -231,6 +250,7 @@ TEST_F(RunTest, QuestionPageGeometry) {
     }
     Answer(true);
     const std::vector<std::string> next = s.Widgets();
+    ASSERT_GE(next.size(), 4u);
     EXPECT_EQ(next[3], "Widget y=24 h=2");  // no picture: the spacer follows the line
 }
 
@@ -259,7 +279,46 @@ TEST_F(RunTest, StatisticsFileChangesAfterEveryAnswerAtTheEntryOfTheQuestion) {
         EXPECT_EQ(correct, 1) << n;
         before = after;
     }
-    EXPECT_EQ(0x14 + 4 * 226, 0x39C);  // ticket 12, question 7
+    // Where the file keeps them, independently of the formula above: ticket
+    // 12 question 3 (asked twice, right once) at 0x38C, question 7 at 0x39C.
+    const std::vector<std::uint8_t> plain = PlainSettings();
+    ASSERT_EQ(plain.size(), 3224u);
+    EXPECT_EQ(std::vector<std::uint8_t>(plain.begin() + 0x38C, plain.begin() + 0x390),
+              (std::vector<std::uint8_t>{2, 0, 1, 0}));
+    EXPECT_EQ(std::vector<std::uint8_t>(plain.begin() + 0x39C, plain.begin() + 0x3A0),
+              (std::vector<std::uint8_t>{1, 0, 1, 0}));
+    EXPECT_EQ(plain[0x3A0], 0);  // question 8 not yet asked
+}
+
+// The golden container and statistics file of the data tests, as the
+// program opens them: the one question of ticket 1 in a learning run, and
+// the statistics page with ticket 12's one learned question.
+TEST(GoldenFiles, TheProgramShowsTheirQuestionAndStatistics) {
+    AppFolder app;
+    fs::copy_file(fs::path(VK_GOLDEN_DIR) / "container.bin", app.Dir() / "container.bin");
+    fs::copy_file(fs::path(VK_GOLDEN_DIR) / "vireskal.cfg", app.Dir() / "vireskal.cfg");
+    Session s(app);
+    s.Send("command 32788");
+    const std::vector<std::string> page = s.Widgets();
+    ASSERT_EQ(page.size(), 43u);
+    EXPECT_NE(page[3].find("text=\"1\" value=0/20"), std::string::npos) << page[3];
+    EXPECT_NE(page[14].find("text=\"12\" value=1/20"), std::string::npos) << page[14];
+    EXPECT_NE(page[42].find("text=\"40\" value=0/20"), std::string::npos) << page[42];
+
+    s.Send("command 32773");
+    s.Send("key Return");
+    ASSERT_EQ(Field(s.State(), "question"), "1-1");
+    const std::vector<std::string> w = s.Widgets();
+    std::vector<std::string> texts, buttons;
+    for (const std::string& line : w) {
+        if (line.rfind("TextLabel ", 0) == 0) texts.push_back(line);
+        if (line.rfind("Button ", 0) == 0) buttons.push_back(line);
+    }
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find("text=\"Да или нет?\""), std::string::npos) << texts[0];
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_EQ(ButtonWithText(w, "Да"), 1);
+    EXPECT_EQ(ButtonWithText(w, "Нет"), 2);
 }
 
 TEST_F(RunTest, StatisticsPageCountsLearnedQuestionsPerTicket) {
@@ -283,7 +342,9 @@ TEST_F(RunTest, StatisticsPageCountsLearnedQuestionsPerTicket) {
     EXPECT_NE(w[42].find("text=\"40\" value=0/20"), std::string::npos) << w[42];
     // The arrow keys scroll the 40 bars.
     s.Send("key Down");
-    EXPECT_EQ(s.Widgets()[0], "panel y=-10");
+    const std::vector<std::string> scrolled = s.Widgets();
+    ASSERT_FALSE(scrolled.empty());
+    EXPECT_EQ(scrolled[0], "panel y=-10");
 }
 
 }  // namespace

@@ -75,6 +75,15 @@ TEST(ImportImage, NarrowPicturesAreNeverScaledUp) {
     EXPECT_EQ(frame.width, 100);
     EXPECT_EQ(frame.height, 40);
 
+    Bytes exact = testpic::Png(240, 100);  // exactly the width: not rescaled
+    p = ConvertPicture(exact.data(), exact.size(), 240);
+    ASSERT_TRUE(p.ok) << p.error;
+    EXPECT_FALSE(p.scaled);
+    EXPECT_TRUE(p.reencoded);
+    ASSERT_TRUE(testpic::FirstFrame(p.jpeg, &frame));
+    EXPECT_EQ(frame.width, 240);
+    EXPECT_EQ(frame.height, 100);
+
     Bytes baseline = testpic::Jpeg(240, 100);  // already fit: kept byte for byte
     p = ConvertPicture(baseline.data(), baseline.size(), 240);
     ASSERT_TRUE(p.ok) << p.error;
@@ -100,6 +109,30 @@ TEST(ImportImage, HonoursOtherWidths) {
         ASSERT_TRUE(testpic::FirstFrame(p.jpeg, &frame));
         EXPECT_EQ(frame.width, width);
         EXPECT_EQ(frame.height, int(std::lround(301.0 * width / 601)));
+    }
+}
+
+// The scaled height is rounded to the nearest pixel, halves up, and is at
+// least one.
+TEST(ImportImage, ScaledHeightIsRounded) {
+    const struct {
+        int width, height, expected;
+    } cases[] = {
+        {480, 3, 2},  // 1.5
+        {480, 5, 3},  // 2.5
+        {720, 4, 1},  // 1.33
+        {600, 7, 3},  // 2.8
+        {2400, 1, 1}, // 0.1
+    };
+    for (const auto& c : cases) {
+        const Bytes png = testpic::Png(c.width, c.height);
+        ConvertedPicture p = ConvertPicture(png.data(), png.size(), 240);
+        ASSERT_TRUE(p.ok) << p.error;
+        EXPECT_TRUE(p.scaled);
+        testpic::Frame frame;
+        ASSERT_TRUE(testpic::FirstFrame(p.jpeg, &frame));
+        EXPECT_EQ(frame.width, 240);
+        EXPECT_EQ(frame.height, c.expected) << c.width << " x " << c.height;
     }
 }
 

@@ -138,6 +138,23 @@ TEST_F(PanelTest, PageShorterThanClientNeverScrolls) {
     }
 }
 
+// A scrolled page whose client area has grown to exactly the page's height
+// goes back to the top at the next scroll, whichever way it is asked.
+TEST_F(PanelTest, PageAsTallAsTheGrownClientReturnsToTheTop) {
+    Add(499, "tall");  // total 500
+    const hh::Rect normal = host.clientRect;
+    for (const int delta : {-10, 10}) {
+        host.clientRect = normal;
+        ASSERT_TRUE(panel.Scroll(-100));
+        ASSERT_EQ(panel.y, -100);
+        host.clientRect.bottom = host.clientRect.top + 499;  // client height 500
+        EXPECT_TRUE(panel.Scroll(delta)) << delta;
+        EXPECT_EQ(panel.y, 0) << delta;
+        EXPECT_FALSE(panel.Scroll(-10));
+        EXPECT_EQ(panel.y, 0);
+    }
+}
+
 TEST_F(PanelTest, ClearDestroysChildrenInOrderAndReturnsToTop) {
     Add(200, "a");
     Add(200, "b");

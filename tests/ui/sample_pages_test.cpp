@@ -1,6 +1,7 @@
 // Whole pages built from the toolkit, as the program's pages stack them, saved
 // as screenshots: into the private temporary directory, or into the folder
 // named by VK_UI_SCREENSHOT_DIR for a look by eye.
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -115,16 +116,60 @@ TEST_F(SamplePagesTest, StatisticsAndLink) {
     auto* title = panel.AddChild(std::make_unique<TextLabel>(u"Статистика", 0));
     title->align = ALIGN_CENTER;
     panel.AddChild(std::make_unique<Widget>(5));
+    // 9, 18, 6, 15, 3, 12, 0, 9, 18, 6, 15 of 20: pink, green, pale yellow and empty bars.
+    std::vector<ProgressBar*> bars;
     for (int t = 1; t <= 11; ++t) {
-        panel.AddChild(std::make_unique<ProgressBar>(Copy(std::u16string(1, u'0' + t % 10)), 20,
-                                                     20, (t * 7) % 21));
+        bars.push_back(panel.AddChild(std::make_unique<ProgressBar>(
+            Copy(std::u16string(1, u'0' + t % 10)), 20, 20, (t * 9) % 21)));
     }
-    auto link = std::make_unique<Button>(u"http://vireskalen.example", nullptr, 2, 0xFF0000,
-                                         0xFCC8AB, 3027);
+    const hh::WCHAR* const address = u"http://vireskalen.example";
+    auto link = std::make_unique<Button>(address, nullptr, 2, 0xFF0000, 0xFCC8AB, 3027);
     link->minHeight = 1;
     link->frame = false;
     link->align = ALIGN_CENTER;
-    panel.AddChild(std::move(link));
+    Button* shownLink = panel.AddChild(std::move(link));
     Repaint();
     Save("statistics.png");
+
+    // Each bar: its colour from the first filled pixel on, for (240 - caption
+    // column) * value / 20 pixels less its two border lines, white after it.
+    constexpr std::uint32_t PINK = 0xFFCCE6, PALE_YELLOW = 0xF8FFE5, GREEN = 0xCCFFDA;
+    for (ProgressBar* bar : bars) {
+        const int value = bar->value;
+        SCOPED_TRACE(value);
+        const int row = bar->y + bar->height / 2;
+        const int start = bar->captionWidth + 1;
+        const std::uint32_t colour = value >= 18 ? GREEN : value >= 14 ? PALE_YELLOW : PINK;
+        int run = 0;
+        while (start + run < CLIENT_WIDTH && Pixel(start + run, row) == colour) ++run;
+        EXPECT_EQ(run, value == 0 ? 0 : (CLIENT_WIDTH - bar->captionWidth) * value / 20 - 2);
+        EXPECT_EQ(Pixel(CLIENT_WIDTH - 3, row), WHITE);
+    }
+    // The link: blue text, one line straight below the last bar, centred, as
+    // wide as its address.
+    ASSERT_FALSE(bars.empty());
+    EXPECT_EQ(shownLink->y, bars.back()->y + bars.back()->height);
+    int left = CLIENT_WIDTH, right = -1, top = CLIENT_HEIGHT, bottom = -1;
+    bool blue = false;
+    for (int y = bars.back()->y + bars.back()->height; y < CLIENT_HEIGHT; ++y) {
+        for (int x = 0; x < CLIENT_WIDTH; ++x) {
+            if (Pixel(x, y) == WHITE) continue;
+            blue = blue || Pixel(x, y) == 0x0000FF;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    ASSERT_GE(right, left) << "no link text on screen";
+    EXPECT_TRUE(blue);
+    EXPECT_GE(top, shownLink->y);
+    EXPECT_LT(bottom, shownLink->y + shownLink->height);
+    // Centred: margins alike within the button's few pixels of inset.
+    EXPECT_LE(std::abs(left - (CLIENT_WIDTH - 1 - right)), 6) << left << " " << right;
+    hh::HDC dc = hh::GetDC(window);
+    hh::Rect measured{0, 0, CLIENT_WIDTH, 100};
+    hh::DrawTextW(dc, address, -1, &measured, hh::DT_CALCRECT);
+    hh::ReleaseDC(window, dc);
+    EXPECT_NEAR(right - left + 1, measured.right - measured.left, 4);
 }

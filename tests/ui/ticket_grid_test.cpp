@@ -177,6 +177,10 @@ TEST_F(TicketGridTest, ArrowKeysMoveTheCursorWrappingLeftAndRightStoppingUpAndDo
         {hh::VK_DOWN, 1, 5},  {hh::VK_DOWN, 1, 6},  {hh::VK_DOWN, 1, 7},  {hh::VK_DOWN, 1, 7},
         {hh::VK_RIGHT, 2, 7}, {hh::VK_RIGHT, 3, 7}, {hh::VK_RIGHT, 4, 7}, {hh::VK_RIGHT, 0, 7},
         {hh::VK_UP, 0, 6},
+        {hh::VK_UP, 0, 5},    {hh::VK_UP, 0, 4},    {hh::VK_UP, 0, 3},    {hh::VK_UP, 0, 2},
+        {hh::VK_UP, 0, 1},    {hh::VK_UP, 0, 0},    {hh::VK_UP, 0, 0},    {hh::VK_DOWN, 0, 1},
+        {hh::VK_DOWN, 0, 2},  {hh::VK_DOWN, 0, 3},  {hh::VK_DOWN, 0, 4},  {hh::VK_DOWN, 0, 5},
+        {hh::VK_DOWN, 0, 6},
     };
     for (const Step& step : steps) {
         Key(step.key);
