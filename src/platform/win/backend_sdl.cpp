@@ -9,6 +9,7 @@
 
 #include <SDL.h>
 
+#include <clocale>
 #include <cstdio>
 #include <string>
 
@@ -56,6 +57,9 @@ public:
         width_ = width;
         height_ = height;
         scale_ = scale;
+        // X11 stores the window title as UTF-8 only under a UTF-8 character
+        // type; the C locale leaves the desktop an empty title.
+        if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "");
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
         if (SDL_Init(SDL_INIT_VIDEO) != 0) {
