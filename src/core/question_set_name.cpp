@@ -43,7 +43,6 @@ std::string CleanQuestionSetName(const std::string& utf8) {
     if (first == std::string::npos) return {};
     out.erase(out.find_last_not_of(' ') + 1);
     out.erase(0, first);
-    if (out.size() > QUESTION_SET_NAME_MAX_BYTES) out.resize(QUESTION_SET_NAME_MAX_BYTES);
     return out;
 }
 

@@ -143,8 +143,7 @@ ContainerInput ImportedSetNameEntry(const std::string& name, const std::string& 
     fs::path folder = dir.empty() ? fs::path() : fs::absolute(dir).lexically_normal();
     if (!folder.empty() && folder.filename().empty()) folder = folder.parent_path();
     const std::string label = folder.filename().string();
-    return QuestionSetNameEntry(CollectionSetName(category.empty() ? "?" : category, label,
-                                                  NewestTicketTime(ticketsDir)));
+    return QuestionSetNameEntry(CollectionSetName(category, label, NewestTicketTime(ticketsDir)));
 }
 
 }  // namespace

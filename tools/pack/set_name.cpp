@@ -24,7 +24,7 @@ std::string CollectionSetName(const std::string& category, const std::string& la
         std::strftime(date, sizeof date, "%d.%m.%Y", &utc);
         details += details.empty() ? date : std::string(", ") + date;
     }
-    std::string name = "Билеты " + classes;
+    std::string name = classes.empty() ? std::string("Билеты") : "Билеты " + classes;
     if (!details.empty()) name += " (" + details + ")";
     return name;
 }
