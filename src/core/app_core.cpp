@@ -24,9 +24,10 @@ namespace {
 const hh::WCHAR* const kIntegrityMessage =
     u"Нарушена целостность программы.\nПожалуйста, переустановите программу!";
 
-// The bank from "container.bin" beside the executable; false when it cannot be loaded.
-bool LoadBankBesideExecutable(QuestionBank& bank) {
-    const std::u16string containerPath = ProgramFilePath(u"container.bin");
+// The bank from "container.bin" (beside the executable, or the learner's own
+// for an installed program); false when it cannot be loaded.
+bool LoadBankFromContainer(QuestionBank& bank) {
+    const std::u16string containerPath = ContainerFilePath();
     if (containerPath.empty()) return false;
     return LoadBank(bank, DuplicateString(containerPath.c_str()));
 }
@@ -53,7 +54,7 @@ AppCore::AppCore(hh::HWND mainWindow) {
     bank = std::make_unique<QuestionBank>();
     bank->chosenTicket = 1;
     bank->mistakeCount = 0;
-    if (!LoadBankBesideExecutable(*bank)) {
+    if (!LoadBankFromContainer(*bank)) {
         integrityFailed = true;
         integrityMessage = kIntegrityMessage;
     }

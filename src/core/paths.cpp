@@ -52,3 +52,33 @@ std::u16string ProgramFilePath(const hh::WCHAR* name) {
     if (length == 0 || length >= PATH_CAPACITY - 1) return {};
     return std::u16string(DirectoryOf(module).get()) + name;
 }
+
+bool ProgramFolderIsInstalled() {
+    const std::u16string marker = ProgramFilePath(INSTALLED_MARKER);
+    if (marker.empty()) return false;
+    if (hh::FileExistsW(marker.c_str())) return true;
+    return !hh::IsDirectoryWritableW(DirectoryOf(marker.c_str()).get());
+}
+
+std::u16string LearnerDataFolder(bool create) {
+    hh::WCHAR folder[PATH_CAPACITY];
+    if (hh::GetUserDataPathW(DATA_FOLDER_NAME, create, PATH_CAPACITY, folder) == 0) return {};
+    return folder;
+}
+
+std::u16string LearnerFilePath(const hh::WCHAR* name) {
+    if (!ProgramFolderIsInstalled()) return ProgramFilePath(name);
+    const std::u16string folder = LearnerDataFolder(true);
+    return folder.empty() ? std::u16string() : folder + name;
+}
+
+std::u16string ContainerFilePath() {
+    const std::u16string beside = ProgramFilePath(u"container.bin");
+    if (beside.empty() || !ProgramFolderIsInstalled()) return beside;
+    const std::u16string folder = LearnerDataFolder(false);
+    if (!folder.empty()) {
+        const std::u16string own = folder + u"container.bin";
+        if (hh::FileExistsW(own.c_str())) return own;
+    }
+    return beside;
+}

@@ -20,10 +20,11 @@ std::u16string& TestPath() {
     return path;
 }
 
-// The file beside the executable; the executable does not move while it
-// runs, so its path is read once.
+// The file beside the executable, or in the learner's data folder when the
+// program is installed; neither changes while it runs, so the path is
+// formed once.
 const std::u16string& ProgramSettingsPath() {
-    static const std::u16string path = ProgramFilePath(u"vireskal.cfg");
+    static const std::u16string path = LearnerFilePath(u"vireskal.cfg");
     return path;
 }
 

@@ -22,6 +22,15 @@ BOOL DeleteFileW(const WCHAR* path);
 std::FILE* OpenFileW(const WCHAR* path, const char* mode);
 // Renames a file over another one atomically (same directory).
 BOOL ReplaceFileW(const WCHAR* from, const WCHAR* to);
+// The learner's folder for a program's own data: $XDG_DATA_HOME/NAME/ (an
+// absolute $XDG_DATA_HOME only), else $HOME/.local/share/NAME/, with its
+// final separator. With create, missing folders are made (mode 0700). 0
+// when there is no usable base, the path does not fit or cannot be made.
+DWORD GetUserDataPathW(const WCHAR* folderName, BOOL create, DWORD capacity, WCHAR* buffer);
+// Whether this process may create and replace files in the directory.
+BOOL IsDirectoryWritableW(const WCHAR* path);
+// Whether path names an existing regular file.
+BOOL FileExistsW(const WCHAR* path);
 // Line read of wide text, one byte per character: stops after a line feed or
 // after capacity - 1 characters, always adds a terminating zero; null at the
 // end of the file before any character.

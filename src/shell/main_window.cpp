@@ -2,10 +2,13 @@
 #include <memory>
 
 #include "core/app_core.h"
+#include "core/question_set_name.h"
+#include "data/question_bank.h"
 #include "data/scramble.h"
 #include "exercise/engine.h"
 #include "platform/gdi.h"
 #include "platform/resource.h"
+#include "platform/runtime.h"
 #include "platform/system.h"
 #include "platform/window.h"
 #include "resources/resource_ids.h"
@@ -148,6 +151,9 @@ bool CreateMainWindow(hh::HINSTANCE instance, int showCommand) {
     if (shellApp->integrityFailed) {
         ShowModalBox(mainWindow, shellApp->integrityMessage, u"Ошибка", hh::MB_OK | hh::MB_ICONSTOP);
         hh::SendMessageW(mainWindow, hh::WM_DESTROY, 0, 0);
+    } else if (shellApp->bank && shellApp->bank->container) {
+        // The desktop window around the device names the question set.
+        hh::SetHostWindowTitle(HostWindowTitle(ReadQuestionSetName(*shellApp->bank->container)));
     }
 
     hh::ShowWindow(mainWindow, showCommand);

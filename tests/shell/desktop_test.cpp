@@ -248,6 +248,46 @@ int Counter(const std::vector<std::uint8_t>& record, int entry, int field) {
     return static_cast<std::int16_t>(record[at] | (record[at + 1] << 8));
 }
 
+// Starts a private Xvfb; its display name (":N"), or "" when it did not come up.
+std::string StartXvfb(Child& server, const std::string& xvfb, const std::vector<std::string>& env) {
+    if (!server.Start({xvfb, "-displayfd", "3", "-screen", "0", "800x800x24", "-nolisten", "tcp"}, env, {}, true))
+        return "";
+    const std::string number = server.ReadFd3Line(kWaitSeconds * 1000);
+    return number.empty() ? "" : ":" + number;
+}
+
+// The program's environment on that display, with the app folder's own
+// runtime and temporary folders.
+std::vector<std::string> ProgramEnvironment(const std::vector<std::string>& env, const std::string& display,
+                                            const replay::AppFolder& app) {
+    // The desktop libraries that SDL loads keep a few blocks until exit,
+    // which a sanitizer build's leak check would count against the program.
+    std::vector<std::string> programEnv = env;
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    programEnv.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
+                         (asan != nullptr && *asan != 0 ? ":" : "") + "detect_leaks=0");
+    programEnv.push_back("DISPLAY=" + display);
+    programEnv.push_back("XDG_RUNTIME_DIR=" + app.RuntimeDir().string());
+    programEnv.push_back("TMPDIR=" + app.TempDir().string());
+    return programEnv;
+}
+
+// The window's title as the window manager reads it (_NET_WM_NAME, UTF-8).
+std::string WindowTitle(Display* d, Window w) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom name = XInternAtom(d, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+    if (XGetWindowProperty(d, w, name, 0, 1024, False, utf8, &type, &format, &count, &after, &data) != Success ||
+        data == nullptr)
+        return "";
+    std::string title(reinterpret_cast<char*>(data), count);
+    XFree(data);
+    return title;
+}
+
 TEST(Desktop, MouseChoosesATicketADigitAnswersAndClosingTheWindowEndsWithZero) {
     const std::string xvfb = FindOnPath("Xvfb");
     const std::string xdotool = FindOnPath("xdotool");
@@ -258,21 +298,9 @@ TEST(Desktop, MouseChoosesATicketADigitAnswersAndClosingTheWindowEndsWithZero) {
     const std::vector<std::string> env = InheritedEnvironment();
 
     Child server;
-    ASSERT_TRUE(server.Start({xvfb, "-displayfd", "3", "-screen", "0", "800x800x24", "-nolisten", "tcp"}, env, {},
-                             true));
-    const std::string number = server.ReadFd3Line(kWaitSeconds * 1000);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not report its display";
-    const std::string display = ":" + number;
-
-    // The desktop libraries that SDL loads keep a few blocks until exit,
-    // which a sanitizer build's leak check would count against the program.
-    std::vector<std::string> programEnv = env;
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    programEnv.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
-                         (asan != nullptr && *asan != 0 ? ":" : "") + "detect_leaks=0");
-    programEnv.push_back("DISPLAY=" + display);
-    programEnv.push_back("XDG_RUNTIME_DIR=" + app.RuntimeDir().string());
-    programEnv.push_back("TMPDIR=" + app.TempDir().string());
+    const std::string display = StartXvfb(server, xvfb, env);
+    ASSERT_FALSE(display.empty()) << "Xvfb did not report its display";
+    const std::vector<std::string> programEnv = ProgramEnvironment(env, display, app);
     Child program;
     ASSERT_TRUE(program.Start({app.Program().string(), "--scale", std::to_string(kScale)}, programEnv, app.Dir(),
                               false));
@@ -336,10 +364,41 @@ TEST(Desktop, MouseChoosesATicketADigitAnswersAndClosingTheWindowEndsWithZero) {
     }
 }
 
+// The desktop window around the device names the question set of the
+// container; the device's own task bar keeps the program's name.
+TEST(Desktop, TheWindowTitleNamesTheQuestionSet) {
+    const std::string xvfb = FindOnPath("Xvfb");
+    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
+
+    replay::AppFolder app(false);
+    fs::copy_file(fs::path(VK_TEST_APP_DIR) / "container.bin", app.Dir() / "container.bin");
+    const std::vector<std::string> env = InheritedEnvironment();
+    Child server;
+    const std::string display = StartXvfb(server, xvfb, env);
+    ASSERT_FALSE(display.empty()) << "Xvfb did not report its display";
+    Child program;
+    ASSERT_TRUE(program.Start({app.Program().string()}, ProgramEnvironment(env, display, app), app.Dir(), false));
+
+    Display* d = XOpenDisplay(display.c_str());
+    ASSERT_NE(d, nullptr);
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    std::string title;
+    EXPECT_TRUE(WaitFor([&] {
+        const Window w = FindProgramWindow(d);
+        title = w == 0 ? "" : WindowTitle(d, w);
+        return title == "Вирескален — Демонстрационный набор вопросов";
+    })) << "title: " << title;
+    const Window w = FindProgramWindow(d);
+    if (w != 0) RequestClose(d, w);
+    EXPECT_EQ(program.Wait(kWaitSeconds), 0);
+    XCloseDisplay(d);
+}
+
 }  // namespace
 #else
 #include <gtest/gtest.h>
 TEST(Desktop, MouseChoosesATicketADigitAnswersAndClosingTheWindowEndsWithZero) {
     GTEST_SKIP() << "built without Xlib";
 }
+TEST(Desktop, TheWindowTitleNamesTheQuestionSet) { GTEST_SKIP() << "built without Xlib"; }
 #endif

@@ -8,9 +8,10 @@ if(NOT TARGET vk_pack_import)
     ${CMAKE_CURRENT_LIST_DIR}/import_collection.cpp
     ${CMAKE_CURRENT_LIST_DIR}/import_image.cpp
     ${CMAKE_CURRENT_LIST_DIR}/import_text.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/import_topics.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/import_topics.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/set_name.cpp)
   target_include_directories(vk_pack_import PUBLIC ${CMAKE_CURRENT_LIST_DIR})
   target_link_libraries(vk_pack_import
-    PUBLIC vk_data vk_platform
+    PUBLIC vk_core vk_data vk_platform
     PRIVATE PkgConfig::VK_IMPORT_IMAGE nlohmann_json::nlohmann_json Threads::Threads)
 endif()

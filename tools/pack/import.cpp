@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <thread>
@@ -14,6 +15,9 @@
 #include "import_collection.h"
 #include "import_image.h"
 #include "import_topics.h"
+#include "set_name.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -22,18 +26,20 @@ constexpr int DEVICE_WIDTH = 240;
 void Usage(std::FILE* out) {
     std::fputs(
         "usage: vireskal-pack import DIR --category NAME -o OUT [--width W]\n"
-        "                            [--tickets DIR] [--images DIR]\n"
+        "                            [--tickets DIR] [--images DIR] [--name TEXT]\n"
         "Reads the JSON ticket collection in DIR (tickets in DIR/questions/NAME/tickets,\n"
         "pictures in DIR/images/NAME) and writes a container for the program to OUT.\n"
         "  --width W      scale pictures down to at most W pixels wide (default 240)\n"
         "  --tickets DIR  the folder holding \"Билет 1.json\" to \"Билет 40.json\"\n"
         "  --images DIR   the folder holding the pictures\n"
+        "  --name TEXT    the question set's name (default: the category, the folder's\n"
+        "                 name and the date of the newest ticket file)\n"
         "With both --tickets and --images, DIR and --category may be left out.\n",
         out);
 }
 
 struct Arguments {
-    std::string dir, category, out, tickets, images;
+    std::string dir, category, out, tickets, images, name;
     int width = DEVICE_WIDTH;
 };
 
@@ -60,6 +66,8 @@ int ParseArguments(int argc, char** argv, Arguments* args) {
             if (!value(&args->tickets)) return 2;
         } else if (a == "--images") {
             if (!value(&args->images)) return 2;
+        } else if (a == "--name") {
+            if (!value(&args->name)) return 2;
         } else if (a == "--width") {
             std::string w;
             if (!value(&w)) return 2;
@@ -128,6 +136,17 @@ std::string CodePointName(char32_t c) {
     return buffer;
 }
 
+// The name entry: the given name, or one made of the category, the
+// collection folder's name and the date of its newest ticket file.
+ContainerInput ImportedSetNameEntry(const std::string& name, const std::string& dir, const std::string& category,
+                                    const std::string& ticketsDir) {
+    if (!name.empty()) return QuestionSetNameEntry(name);
+    fs::path folder = dir.empty() ? fs::path() : fs::absolute(dir).lexically_normal();
+    if (!folder.empty() && folder.filename().empty()) folder = folder.parent_path();
+    const std::string label = folder.filename().string();
+    return QuestionSetNameEntry(CollectionSetName(category, label, NewestTicketTime(ticketsDir)));
+}
+
 }  // namespace
 
 int RunImport(int argc, char** argv) {
@@ -152,6 +171,7 @@ int RunImport(int argc, char** argv) {
             names.insert(p.name + ".j");
             entries.push_back({p.name + ".j", p.jpeg});
         }
+        entries.push_back(ImportedSetNameEntry(args.name, args.dir, args.category, args.tickets));
         for (const QuestionDiagnostic& d : CheckQuestionFile(entries[0].bytes, names))
             (d.error ? result.errors : result.warnings).push_back(PlaceOfLine(result.questions, d.line) + ": " + d.message);
         const std::string topics = TopicsFileText(options.ticketsDir, &result.warnings);

@@ -1,10 +1,11 @@
 // vireskal-pack: the data container tool.
 //
-//   build --questions FILE --pictures DIR -o OUT [--force]
+//   build --questions FILE --pictures DIR -o OUT [--force] [--name TEXT]
 //   list FILE
 //   extract FILE NAME -o OUT
 //   dump FILE
 //   import ...            (when the importer is built in)
+//   fetch ...             (likewise)
 //
 // Exit status: 0 done, 1 an error (message on stderr), 2 wrong usage.
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/paths.h"
+#include "core/question_set_name.h"
 #include "data/container.h"
 #include "data/container_writer.h"
 #include "data/question_bank.h"
@@ -30,7 +32,9 @@
 #include "platform/system.h"
 
 #if defined(VK_PACK_IMPORT)
+#include "fetch.h"
 #include "import.h"
+#include "set_name.h"
 #endif
 
 namespace fs = std::filesystem;
@@ -38,20 +42,36 @@ namespace fs = std::filesystem;
 namespace {
 
 const char USAGE[] =
-    "usage: vireskal-pack build --questions FILE --pictures DIR -o OUT [--force]\n"
+    "usage: vireskal-pack build --questions FILE --pictures DIR -o OUT [--force] [--name TEXT]\n"
     "       vireskal-pack list FILE\n"
     "       vireskal-pack extract FILE NAME -o OUT\n"
     "       vireskal-pack dump FILE\n"
 #if defined(VK_PACK_IMPORT)
     "       vireskal-pack import DIR --category NAME -o OUT [options]\n"
+    "       vireskal-pack fetch [--category A_B|C_D] [--from URL|DIR|FILE] [-o OUT]\n"
 #endif
     "\n"
     "build    makes a container of the question file FILE (code page 1251) as\n"
     "         \"exam.txt\" and every NAME.jpg of DIR as \"NAME.j\"; it checks them\n"
-    "         first and writes nothing while errors remain, unless --force.\n"
-    "list     shows the entries of a container: offset, size and name.\n"
+    "         first and writes nothing while errors remain, unless --force;\n"
+    "         --name gives the question set's name (default: FILE's name).\n"
+    "list     shows the question set's name and the entries of a container:\n"
+    "         offset, size and name.\n"
     "extract  writes the plain bytes of entry NAME to OUT.\n"
-    "dump     shows the question bank as the program loads it, as JSON lines.\n";
+    "dump     shows the question bank as the program loads it, as JSON lines.\n"
+#if defined(VK_PACK_IMPORT)
+    "import   makes a container of a JSON ticket collection (import --help).\n"
+    "fetch    downloads the open collection of the official tickets and imports\n"
+    "         it where the program finds it (fetch --help).\n"
+#endif
+    ;
+
+// The name entry of build: the tool's own cleaning, so the entry reads back
+// as written.
+ContainerInput BuildSetNameEntry(const std::string& name) {
+    const std::string clean = CleanQuestionSetName(name);
+    return {QUESTION_SET_NAME_ENTRY, std::vector<std::uint8_t>(clean.begin(), clean.end())};
+}
 
 int Usage() {
     std::fputs(USAGE, stderr);
@@ -101,12 +121,14 @@ bool Open(DataContainer& container, const std::string& path) {
 }
 
 int Build(int argc, char** argv) {
-    std::string questions, pictures, out;
+    std::string questions, pictures, out, name;
     bool force = false;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--force") {
             force = true;
+        } else if (arg == "--name" && i + 1 < argc) {
+            name = argv[++i];
         } else if ((arg == "--questions" || arg == "--pictures" || arg == "-o") && i + 1 < argc) {
             (arg == "--questions" ? questions : arg == "--pictures" ? pictures : out) = argv[++i];
         } else {
@@ -180,6 +202,7 @@ int Build(int argc, char** argv) {
                      errors, warnings, out.c_str());
         return 1;
     }
+    entries.push_back(BuildSetNameEntry(name.empty() ? fs::path(questions).stem().string() : name));
     std::string error;
     if (!WriteContainer(out, entries, &error)) {
         std::fprintf(stderr, "vireskal-pack: %s\n", error.c_str());
@@ -194,6 +217,8 @@ int List(int argc, char** argv) {
     if (argc != 3) return Usage();
     DataContainer container(WideCopy(argv[2]));
     if (!Open(container, argv[2])) return 1;
+    const std::string setName = ReadQuestionSetName(container);
+    std::printf("question set: %s\n", setName.empty() ? "(no name)" : setName.c_str());
     std::printf("%10s %10s  %s\n", "offset", "size", "name");
     for (int i = 0; i < container.entryCount; ++i) {
         const ContainerEntry& e = container.entries[i];
@@ -282,6 +307,7 @@ int main(int argc, char** argv) {
     if (command == "dump") return Dump(argc, argv);
 #if defined(VK_PACK_IMPORT)
     if (command == "import") return RunImport(argc - 1, argv + 1);
+    if (command == "fetch") return RunFetch(argc - 1, argv + 1);
 #endif
     return Usage();
 }

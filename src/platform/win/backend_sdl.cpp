@@ -9,12 +9,19 @@
 
 #include <SDL.h>
 
+#include <clocale>
 #include <cstdio>
+#include <string>
 
 #include "platform/win/internal.h"
 
 namespace hh::win {
 namespace {
+
+std::string& HostTitle() {
+    static std::string title;
+    return title;
+}
 
 UINT MapKey(SDL_Keycode key) {
     if (key >= SDLK_0 && key <= SDLK_9) return static_cast<UINT>('0' + (key - SDLK_0));
@@ -50,6 +57,9 @@ public:
         width_ = width;
         height_ = height;
         scale_ = scale;
+        // X11 stores the window title as UTF-8 only under a UTF-8 character
+        // type; the C locale leaves the desktop an empty title.
+        if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "");
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
         if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -84,11 +94,13 @@ public:
 
     void Present(const gdi::Surface& screen) override {
         if (screen.width != width_ || screen.height != height_) return;
-        std::u16string title;
-        if (Window* main = Live(MainWindow())) title = main->title;
+        std::string title = HostTitle();
+        if (title.empty()) {
+            if (Window* main = Live(MainWindow())) title = ToUtf8(main->title);
+        }
         if (title != title_) {
             title_ = title;
-            SDL_SetWindowTitle(window_, ToUtf8(title).c_str());
+            SDL_SetWindowTitle(window_, title.c_str());
         }
         SDL_UpdateTexture(texture_, nullptr, screen.pixels.data(), width_ * 4);
         SDL_RenderClear(renderer_);
@@ -177,10 +189,23 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     Uint32 wakeEvent_ = 0;
-    std::u16string title_ = u"\x01";
+    std::string title_ = "\x01";
 };
 
 }  // namespace
+
+}  // namespace hh::win
+
+namespace hh {
+
+void SetHostWindowTitle(const std::string& utf8Title) {
+    win::HostTitle() = utf8Title;
+    win::MarkScreenDirty();
+}
+
+}  // namespace hh
+
+namespace hh::win {
 
 std::unique_ptr<Backend> MakeSdlBackend(int width, int height, int scale) {
     auto backend = std::make_unique<SdlBackend>();
