@@ -4,6 +4,7 @@
 #include "data/question_bank.h"
 #include "exercise/engine.h"
 #include "exercise/run_state.h"
+#include "exercise/settings.h"
 #include "ui/labels.h"
 
 std::int64_t RunElapsedSeconds() {
@@ -12,6 +13,7 @@ std::int64_t RunElapsedSeconds() {
 }
 
 void OnClockTimer(hh::HWND, hh::UINT, hh::UINT_PTR, hh::DWORD) {
+    FlushSettingsIfDue();
     if (!clockRunning || theApp == nullptr) return;
     AppCore& app = *theApp;
     const Mode mode = app.bank->mode;
