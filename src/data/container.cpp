@@ -156,7 +156,7 @@ ContainerEntry* FindEntry(DataContainer& container, const hh::WCHAR* name) {
 }
 
 bool EntryComplete(const DataContainer& container, const ContainerEntry& entry) {
-    return static_cast<long long>(entry.offset) + entry.size <= container.fileSize;
+    return entry.size == 0 || static_cast<long long>(entry.offset) + entry.size <= container.fileSize;
 }
 
 ExtractResult ExtractEntryInto(ContainerEntry& entry, std::FILE* out) {
