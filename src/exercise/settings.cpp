@@ -219,6 +219,10 @@ void SaveSettingsRecord(SettingsRecord& record) {
             CreateFile(s, record, -1);
             return;
         }
+        if (size < static_cast<long long>(SETTINGS_FILE_SIZE)) {
+            Fail(s, s.failure);
+            return;
+        }
         s.file = hh::OpenFileInPlaceW(path.c_str());
         if (s.file < 0) {
             Fail(s, errno);

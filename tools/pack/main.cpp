@@ -51,7 +51,9 @@ const char USAGE[] =
     "         first and writes nothing while errors remain, unless --force.\n"
     "list     shows the entries of a container: offset, size and name.\n"
     "extract  writes the plain bytes of entry NAME to OUT.\n"
-    "dump     shows the question bank as the program loads it, as JSON lines.\n";
+    "dump     shows the question bank as the program loads it, as JSON lines.\n"
+    "list and dump name on standard error every entry that runs past the end of\n"
+    "the file (a copy cut short) and then exit with status 1.\n";
 
 int Usage() {
     std::fputs(USAGE, stderr);
@@ -82,6 +84,21 @@ bool ReadFile(const std::string& path, std::vector<std::uint8_t>* bytes) {
     if (!in) return false;
     bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return !in.bad();
+}
+
+// Names on stderr the entries that run past the end of the file (a copy
+// cut short); the number of them.
+int ReportCutEntries(const DataContainer& container, const char* path) {
+    int cut = 0;
+    for (int i = 0; i < container.entryCount; ++i) {
+        const ContainerEntry& e = container.entries[i];
+        if (EntryComplete(container, e)) continue;
+        const long long have = std::max(0LL, container.fileSize - e.offset);
+        std::fprintf(stderr, "vireskal-pack: %s: entry \"%s\" is cut short: %lld of %d bytes in the file\n",
+                     path, Utf8(e.name.get()).c_str(), have, e.size);
+        ++cut;
+    }
+    return cut;
 }
 
 // Opens a container for list and extract; reports on stderr when it fails.
@@ -199,7 +216,7 @@ int List(int argc, char** argv) {
         const ContainerEntry& e = container.entries[i];
         std::printf("%10d %10d  %s\n", e.offset, e.size, Utf8(e.name.get()).c_str());
     }
-    return 0;
+    return ReportCutEntries(container, argv[2]) == 0 ? 0 : 1;
 }
 
 int Extract(int argc, char** argv) {
@@ -263,7 +280,8 @@ int Dump(int argc, char** argv) {
                       {"answers", answers}});
         }
     }
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    const bool flushed = std::fflush(stdout) == 0;
+    return ReportCutEntries(*bank->container, argv[2]) == 0 && flushed ? 0 : 1;
 }
 
 }  // namespace
