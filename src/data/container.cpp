@@ -71,7 +71,7 @@ bool ReadDirectory(DataContainer& container, std::FILE* header, long long fileSi
     directory.offset = CONTAINER_HEADER_SIZE;
     directory.size = length;
     const ExtractResult extracted = ExtractEntryTo(directory, directoryPath);
-    if (extracted.written != length) {
+    if (extracted.destinationFailed || extracted.written != length) {
         // The header promised these bytes, so only the destination can be at fault.
         container.tempFailed = true;
         hh::DeleteFileW(directoryPath);
