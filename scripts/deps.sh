@@ -9,6 +9,7 @@ PACKAGES=(
   libcurl4-openssl-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   xvfb xauth imagemagick xdotool
+  clang libclang-rt-14-dev  # the fuzz harnesses (libFuzzer) of tests/fuzz
   python3 python3-pil  # only for the picture generators in tools/art and tools/demo
 )
 missing=()
