@@ -179,3 +179,40 @@ TEST(ReplayFiles, AKilledRunsTemporaryDirectoryGoesAtTheNextStartALiveOneStays) 
 
 }  // namespace
 }  // namespace replay
+
+namespace replay {
+namespace {
+
+// Statistics that cannot be written: the learner is told once, in a box of
+// the main window, and the run goes on.
+TEST(ReplayFiles, StatisticsThatCannotBeWrittenAreToldOfOnceAndTheRunGoesOn) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    AppFolder app(true);
+    fs::remove(app.Dir() / "vireskal.cfg");
+    fs::create_symlink("/dev/full", app.Dir() / "vireskal.cfg");  // reads as zeros, takes no data
+    Session s(app);
+    s.Send("command 32771");
+    int boxes = 0;
+    for (int i = 0; i < 5; ++i) {
+        const std::string before = Field(s.State(), "question");
+        const int k = ButtonWithText(s.Widgets(), "Верный ответ");
+        ASSERT_GT(k, 0);
+        s.Send("key " + std::to_string(k));
+        const std::vector<std::string> lines = s.Sync();
+        const std::vector<std::string> shown = LinesStarting(lines, "box ");
+        if (!shown.empty()) {
+            ++boxes;
+            EXPECT_EQ(shown[0],
+                      "box \"Вирескален\" \"Статистика не сохраняется: на диске нет места.\\nОтветы учитываются "
+                      "только до выхода из программы.\" 0x30");
+            s.Send("box OK");
+        }
+        EXPECT_NE(Field(s.State(), "question"), before);
+    }
+    EXPECT_EQ(boxes, 1);
+    s.Send("quit");
+    EXPECT_EQ(s.Finish().status, 0);
+}
+
+}  // namespace
+}  // namespace replay
