@@ -10,6 +10,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   xvfb xauth imagemagick xdotool x11-apps
   desktop-file-utils appstream dpkg-dev fakeroot  # checks of the installed files and the .deb
+  clang libclang-rt-14-dev  # the fuzz harnesses (libFuzzer) of tests/fuzz
   python3 python3-pil  # only for the picture generators in tools/art and tools/demo
 )
 missing=()

@@ -1,22 +1,45 @@
 // Figures of the whole program.
 //
 // AnswerToNextPagePainted: in this process, the real application object on
-// the headless device with a container of the real set's size (every
-// question with a picture): one right answer in training, through selection,
-// picture extraction, decoding, page build, layout and paint.
-// DecodePictureAlone: the floor, decoding the same temporary picture file.
+// the headless device with a container shaped like the real collection
+// (pictures on two thirds of the questions, 4:2:0 JPEGs 240 wide and 90 to
+// 120 high, long wrapped texts): one right answer in training, through the
+// statistics save, selection, picture extraction, decoding, page build,
+// layout and paint. Each iteration is paired with its floor, libjpeg-turbo
+// decoding the same picture bytes from memory (tjDecompress2), measured
+// right after it; the counters give the medians of both and of the ratio
+// per pair (answers whose next question has a picture), and the median of
+// answers whose next question has none.
+// StatisticsWrite: one answer's save of the statistics file.
 // StartToFirstFrame: the program started in headless replay mode until it
 // answers its first script line, which it reads only after its first paint.
-// TrainingRunPeakMemory: 200 questions answered in training; the peak
-// resident memory of the process is reported as the counter PeakRssMB.
+// TrainingRunPeakMemory: 2000 answers in training by the program in replay
+// mode; peak resident memory as PeakRssMB. With VK_BENCH_BASELINE_PROGRAM
+// set to another build's program, the same run of that one as BaselinePeakRssMB.
+//
+// Before the figures the file systems of the program's folder and of the
+// temporary directory are printed; bench/app/run.sh runs this once as
+// built and once with both on tmpfs.
 #include <benchmark/benchmark.h>
+#include <sys/statfs.h>
+#include <turbojpeg.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <vector>
 
 #include "core/app_core.h"
+#include "core/paths.h"
+#include "data/container.h"
+#include "data/container_writer.h"
 #include "data/question_bank.h"
+#include "data/scramble.h"
 #include "exercise/engine.h"
 #include "exercise/selection.h"
 #include "exercise/settings.h"
@@ -31,31 +54,100 @@
 #include "shell/shell.h"
 
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// UTF-8 of a UTF-16 path, through the platform's conversion.
 std::string Narrow(const hh::WCHAR* text) {
     const int length = static_cast<int>(hh::WideLength(text));
-    std::string out(
-        static_cast<std::size_t>(hh::WideCharToMultiByte(hh::CP_UTF8, 0, text, length, nullptr, 0)),
-        '\0');
+    std::string out(static_cast<std::size_t>(hh::WideCharToMultiByte(hh::CP_UTF8, 0, text, length, nullptr, 0)), '\0');
     hh::WideCharToMultiByte(hh::CP_UTF8, 0, text, length, out.data(), static_cast<int>(out.size()));
     return out;
+}
+
+std::string Cp1251(const std::string& utf8) {
+    std::u16string wide(utf8.size(), u'\0');
+    wide.resize(static_cast<std::size_t>(hh::MultiByteToWideChar(hh::CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
+                                                                  wide.data(), static_cast<int>(wide.size()))));
+    std::string out(wide.size(), '\0');
+    hh::WideCharToMultiByte(hh::CP_1251, 0, wide.data(), static_cast<int>(wide.size()), out.data(),
+                            static_cast<int>(out.size()));
+    return out;
+}
+
+// A 4:2:0 baseline JPEG with a drawing-like content: flat areas, edges, some noise.
+std::vector<std::uint8_t> ShapedJpeg(int width, int height, std::mt19937& random) {
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+    const int cx = static_cast<int>(random() % width), cy = static_cast<int>(random() % height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+            const bool road = std::abs(y - height / 2) < height / 6;
+            const bool sign = (x - cx) * (x - cx) + (y - cy) * (y - cy) < 200;
+            const int noise = static_cast<int>(random() % 24);
+            p[0] = static_cast<std::uint8_t>(sign ? 220 : road ? 90 + noise : 120 + x / 4);
+            p[1] = static_cast<std::uint8_t>(sign ? 30 : road ? 90 + noise : 170 - y / 2);
+            p[2] = static_cast<std::uint8_t>(sign ? 40 : road ? 95 + noise : 80 + noise);
+        }
+    }
+    tjhandle tj = tjInitCompress();
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    tjCompress2(tj, rgb.data(), width, 0, height, TJPF_RGB, &buffer, &size, TJSAMP_420, 85, 0);
+    std::vector<std::uint8_t> out(buffer, buffer + size);
+    tjFree(buffer);
+    tjDestroy(tj);
+    return out;
+}
+
+// 800 questions; pictures on two thirds of them; texts of the real set's lengths.
+void WriteShapedContainer(const fs::path& path) {
+    DeriveScrambleTable();
+    std::mt19937 random(1976);
+    const std::string sentence = "Водитель обязан уступить дорогу транспортным средствам, приближающимся справа, ";
+    std::string text = "1\n40\n";
+    std::vector<ContainerInput> entries(1);
+    for (int t = 1; t <= 40; ++t) {
+        for (int n = 1; n <= 20; ++n) {
+            const std::string id = std::to_string(t) + "_" + std::to_string(n);
+            const bool picture = (t * 20 + n) % 3 != 0;
+            const int answers = 2 + static_cast<int>(random() % 4);
+            const int correct = 1 + static_cast<int>(random() % answers);
+            std::string question = "Вопрос " + id + ": ";
+            for (int i = 0, k = 2 + static_cast<int>(random() % 3); i < k; ++i) question += sentence;
+            std::string line = std::to_string(t) + "|" + std::to_string(n) + "|" + (picture ? "p" + id : "") + "|" +
+                               std::to_string(correct) + "|Подсказка: " + sentence + sentence + "|" + question;
+            for (int a = 1; a <= answers; ++a) {
+                line += "|" + (a == correct ? std::string("Верный ответ, ") : "Ответ номер " + std::to_string(a) + ", ") +
+                        sentence.substr(0, 40 + random() % 60);
+            }
+            text += Cp1251(line) + "\r\n";
+            if (picture) entries.push_back({"p" + id + ".j", ShapedJpeg(240, 90 + static_cast<int>(random() % 31), random)});
+        }
+    }
+    entries[0] = {"exam.txt", std::vector<std::uint8_t>(text.begin(), text.end())};
+    std::string error;
+    if (!WriteContainer(path.string(), entries, &error)) {
+        std::fprintf(stderr, "cannot write the container: %s\n", error.c_str());
+        std::exit(1);
+    }
+}
+
+fs::path ProgramDir() {
+    hh::WCHAR self[1024];
+    hh::GetModuleFileNameW(nullptr, self, 1024);
+    return fs::path(Narrow(self)).parent_path();
 }
 
 // The application object in this process, built once; the container and
 // the settings file lie beside the benchmark's executable.
 AppCore& App() {
     static AppCore* app = [] {
-        setenv("VK_MODULE_DIR", VK_BENCH_APP_DIR, 1);
+        if (!std::getenv("VK_MODULE_DIR")) setenv("VK_MODULE_DIR", VK_BENCH_APP_DIR, 1);
         hh::testing::StartHeadless();
         hh::RegisterModuleResources(nullptr, &ProgramResources());
-        hh::WCHAR self[1024];
-        hh::GetModuleFileNameW(nullptr, self, 1024);
-        const fs::path dir = fs::path(Narrow(self)).parent_path();
-        replay::WriteFullSizeContainer(dir / "container.bin");
-        fs::remove(dir / "vireskal.cfg");
+        WriteShapedContainer(ProgramDir() / "container.bin");
+        fs::remove(ProgramDir() / "vireskal.cfg");
         CreateMainWindow(hh::GetModuleHandleW(nullptr), hh::SW_SHOW);
         SwitchMode(*shellApp, MODE_TRAINING);
         hh::UpdateWindow(mainWindow);
@@ -64,57 +156,81 @@ AppCore& App() {
     return *app;
 }
 
+// The picture bytes of a question, straight from the container.
+std::vector<std::uint8_t> PictureBytes(AppCore& app, const Question& q) {
+    if (!q.picturePath || !q.pictureName) return {};
+    const std::u16string name = std::u16string(q.pictureName.get()) + u".j";
+    ContainerEntry* entry = FindEntry(*app.bank->container, name.c_str());
+    if (!entry) return {};
+    const std::u16string scratch = TempFilePath(u"bench-floor.jpg");
+    ExtractEntryTo(*entry, scratch.c_str());
+    std::ifstream in(Narrow(scratch.c_str()), std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 void AnswerToNextPagePainted(benchmark::State& state) {
     AppCore& app = App();
+    tjhandle tj = tjInitDecompress();
+    std::vector<std::uint8_t> pixels(240 * 320 * 4);
+    std::vector<double> answer, floor, ratio, plain;
     for (auto _ : state) {
+        const auto t0 = Clock::now();
         OnAnswer(app, app.currentQuestion->correctAnswer);
         hh::UpdateWindow(mainWindow);
+        const auto t1 = Clock::now();
+        const double a = std::chrono::duration<double, std::micro>(t1 - t0).count();
+        state.SetIterationTime(a / 1e6);
+        state.PauseTiming();
+        const std::vector<std::uint8_t> jpeg = PictureBytes(app, *app.currentQuestion);
+        if (jpeg.empty()) {
+            plain.push_back(a);
+        } else {
+            int w = 0, h = 0, sub = 0, cs = 0;
+            const auto f0 = Clock::now();
+            tjDecompressHeader3(tj, jpeg.data(), jpeg.size(), &w, &h, &sub, &cs);
+            tjDecompress2(tj, jpeg.data(), jpeg.size(), pixels.data(), w, 0, h, TJPF_BGRX, 0);
+            const auto f1 = Clock::now();
+            const double f = std::chrono::duration<double, std::micro>(f1 - f0).count();
+            answer.push_back(a);
+            floor.push_back(f);
+            ratio.push_back(a / f);
+        }
+        state.ResumeTiming();
     }
+    tjDestroy(tj);
+    state.counters["answer_us"] = Median(answer);
+    state.counters["floor_tjDecompress2_us"] = Median(floor);
+    state.counters["ratio"] = Median(ratio);
+    state.counters["answer_no_picture_us"] = Median(plain);
 }
-BENCHMARK(AnswerToNextPagePainted)->Unit(benchmark::kMicrosecond);
+BENCHMARK(AnswerToNextPagePainted)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(3000);
 
-void DecodePictureAlone(benchmark::State& state) {
+void StatisticsWrite(benchmark::State& state) {
     AppCore& app = App();
-    const std::u16string path = app.bank->picturePathStorage;
+    int k = 0;
     for (auto _ : state) {
-        hh::HBITMAP bitmap = hh::SHLoadImageFile(path.c_str());
-        benchmark::DoNotOptimize(bitmap);
-        hh::DeleteObject(reinterpret_cast<hh::HGDIOBJ>(bitmap));
+        state.PauseTiming();
+        CountAnswer(app.settings.questionStats[k++ % QUESTION_STAT_COUNT], true);
+        state.ResumeTiming();
+        SaveSettings(app);
     }
 }
-BENCHMARK(DecodePictureAlone)->Unit(benchmark::kMicrosecond);
-
-// Parts of the above, to see where the time goes.
-void PartSaveSettings(benchmark::State& state) {
-    AppCore& app = App();
-    for (auto _ : state) SaveSettings(app);
-}
-BENCHMARK(PartSaveSettings)->Unit(benchmark::kMicrosecond);
-
-void PartNextQuestion(benchmark::State& state) {
-    AppCore& app = App();
-    for (auto _ : state) benchmark::DoNotOptimize(NextQuestion(*app.bank, app.currentQuestion));
-}
-BENCHMARK(PartNextQuestion)->Unit(benchmark::kMicrosecond);
-
-void PartShowAndPaint(benchmark::State& state) {
-    AppCore& app = App();
-    for (auto _ : state) {
-        ShowQuestion(app, app.currentQuestion);
-        hh::InvalidateRect(mainWindow, nullptr, true);
-        hh::UpdateWindow(mainWindow);
-    }
-}
-BENCHMARK(PartShowAndPaint)->Unit(benchmark::kMicrosecond);
+BENCHMARK(StatisticsWrite)->Unit(benchmark::kMicrosecond)->Iterations(5000);
 
 void StartToFirstFrame(benchmark::State& state) {
     replay::AppFolder folder(false);
-    replay::WriteFullSizeContainer(folder.Dir() / "container.bin");
+    WriteShapedContainer(folder.Dir() / "container.bin");
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = Clock::now();
         replay::Session session(folder);
         session.State();
-        const auto end = std::chrono::steady_clock::now();
+        const auto end = Clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
         state.PauseTiming();
         session.Finish();
@@ -123,23 +239,57 @@ void StartToFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(StartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
+long PeakOf2000Answers(const replay::AppFolder& folder) {
+    replay::Session session(folder);
+    session.Send("command 32771");
+    for (int i = 0; i < 2000; ++i) {
+        const int k = replay::ButtonWithText(session.Widgets(), "Верный ответ");
+        session.Send("key " + std::to_string(k));
+    }
+    session.Send("quit");
+    return session.Finish().maxRssKb;
+}
+
 void TrainingRunPeakMemory(benchmark::State& state) {
     replay::AppFolder folder(false);
-    replay::WriteFullSizeContainer(folder.Dir() / "container.bin");
-    long peak = 0;
+    WriteShapedContainer(folder.Dir() / "container.bin");
+    const char* baseline = std::getenv("VK_BENCH_BASELINE_PROGRAM");
+    long peak = 0, base = 0;
     for (auto _ : state) {
-        replay::Session session(folder);
-        session.Send("command 32771");
-        for (int i = 0; i < 200; ++i) {
-            const int k = replay::ButtonWithText(session.Widgets(), "Верный ответ");
-            session.Send("key " + std::to_string(k));
+        peak = PeakOf2000Answers(folder);
+        if (baseline && *baseline) {
+            replay::AppFolder other(false);
+            WriteShapedContainer(other.Dir() / "container.bin");
+            fs::copy_file(baseline, other.Program(), fs::copy_options::overwrite_existing);
+            base = PeakOf2000Answers(other);
         }
-        peak = session.Finish().maxRssKb;
     }
     state.counters["PeakRssMB"] = static_cast<double>(peak) / 1024.0;
+    if (base) state.counters["BaselinePeakRssMB"] = static_cast<double>(base) / 1024.0;
 }
 BENCHMARK(TrainingRunPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+const char* FileSystemName(const std::string& path) {
+    struct statfs st{};
+    if (statfs(path.c_str(), &st) != 0) return "unknown";
+    switch (static_cast<unsigned long>(st.f_type)) {
+        case 0xEF53: return "ext4 (or ext2/3)";
+        case 0x01021994: return "tmpfs";
+        case 0x9123683E: return "btrfs";
+        case 0x58465342: return "xfs";
+        case 0x794C7630: return "overlayfs";
+        default: return "other";
+    }
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    const std::string temp = Narrow(TempFilePath(u"").c_str());
+    std::printf("program folder: %s on %s\n", ProgramDir().c_str(), FileSystemName(ProgramDir().string()));
+    std::printf("temporary folder: %s on %s\n", temp.c_str(), FileSystemName(temp));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

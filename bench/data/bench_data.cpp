@@ -173,7 +173,11 @@ void BM_SaveSettings(benchmark::State& state) {
     const std::u16string path = Wide(f.dir + "vireskal.cfg");
     SetSettingsPathForTesting(path.c_str());
     SettingsRecord record{};
-    for (auto _ : state) SaveSettingsRecord(record);
+    int k = 0;
+    for (auto _ : state) {
+        CountAnswer(record.questionStats[k++ % QUESTION_STAT_COUNT], true);  // what an answer changes
+        SaveSettingsRecord(record);
+    }
     SetSettingsPathForTesting(nullptr);
 }
 

@@ -14,6 +14,7 @@
 #include "platform/system.h"
 #include "platform/window.h"
 #include "resources/resource_ids.h"
+#include "shell/shell.h"
 #include "ui/panel.h"
 #include "ui/screen_host.h"
 
@@ -57,6 +58,15 @@ AppCore::AppCore(hh::HWND mainWindow) {
     if (!LoadBankFromContainer(*bank)) {
         integrityFailed = true;
         integrityMessage = kIntegrityMessage;
+        if (bank->tempFolderFailed) {
+            // Not a damaged installation: the temporary directory took no files.
+            hh::WCHAR temp[1024] = {};
+            const hh::DWORD n = hh::GetTempPathW(1024, temp);
+            startupMessage = u"Не удалось записать файлы во временную папку";
+            if (n > 0 && n < 1024) startupMessage += std::u16string(u" ") + temp;
+            startupMessage += u".\nВозможно, диск заполнен или папка недоступна для записи.";
+            integrityMessage = startupMessage.c_str();
+        }
     }
     bank->mistakeCount = 0;
     bank->mode = MODE_IDLE;
@@ -67,6 +77,10 @@ AppCore::AppCore(hh::HWND mainWindow) {
 
     theApp = this;
     LoadSettings(*this);
+    // A damaged statistics file was moved aside: say where it went.
+    if (const std::u16string notice = TakeSettingsNotice(); !notice.empty()) {
+        ShowModalBox(mainWindow, notice.c_str(), u"Вирескален", hh::MB_OK | hh::MB_ICONEXCLAMATION);
+    }
     ShowMainPage(*this);
     hh::SetTimer(mainWindow, CLOCK_TIMER_ID, CLOCK_PERIOD_MS, &OnClockTimer);
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 
 #include "exercise/settings.h"
 #include "platform/types.h"
@@ -29,7 +30,8 @@ struct AppCore {
     Question* currentQuestion = nullptr;  // observes a record inside bank
     SettingsRecord settings{};
     bool integrityFailed = false;
-    const hh::WCHAR* integrityMessage = nullptr;  // static text
+    const hh::WCHAR* integrityMessage = nullptr;  // static text, or startupMessage
+    std::u16string startupMessage;  // a start-up failure's text made at run time
     hh::HBITMAP scrollArrowBitmap = nullptr;
 };
 

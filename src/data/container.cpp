@@ -3,14 +3,17 @@
 //
 // A malformed directory makes OpenContainer fail rather than guess: a count
 // beyond what the directory text can hold or beyond its lines, a line
-// without ";", a line longer than the line buffer, a negative size, or
-// entries that run past the end of the file. A file that ends inside its
+// without ";", a line longer than the line buffer, a negative size, or an
+// offset beyond what the format can address. A file that ends inside its
 // 16-byte header, or cannot hold the directory its header announces, fails
-// too. Nothing is allocated before the count has been checked against the
-// directory's length.
+// too. Entries that run past the end of the file (a copy cut short) are
+// kept: extracting them yields the bytes that are there. Nothing is
+// allocated before the count has been checked against the directory's
+// length, which the file's size bounds.
 #include "data/container.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -67,10 +70,17 @@ bool ReadDirectory(DataContainer& container, std::FILE* header, long long fileSi
     directory.stream = header;
     directory.offset = CONTAINER_HEADER_SIZE;
     directory.size = length;
-    ExtractEntry(directory, directoryPath);
+    const ExtractResult extracted = ExtractEntryTo(directory, directoryPath);
+    if (extracted.destinationFailed || extracted.written != length) {
+        // The header promised these bytes, so only the destination can be at fault.
+        container.tempFailed = true;
+        hh::DeleteFileW(directoryPath);
+        return false;
+    }
 
     StreamHolder text(hh::OpenFileW(directoryPath, "r"));
     bool ok = false;
+    if (!text) container.tempFailed = true;
     if (text && StreamSize(text.get()) == length) {
         hh::WCHAR line[DIRECTORY_LINE_CHARS];
         ok = ReadDirectoryLine(text.get(), line);
@@ -93,7 +103,7 @@ bool ReadDirectory(DataContainer& container, std::FILE* header, long long fileSi
                 break;
             }
             const int size = hh::WideToInt(semicolon + 1);
-            if (size < 0 || next + size > fileSize) {
+            if (size < 0 || next + size > INT32_MAX) {
                 ok = false;
                 break;
             }
@@ -108,6 +118,7 @@ bool ReadDirectory(DataContainer& container, std::FILE* header, long long fileSi
             next += size;
         }
         if (ok) {
+            container.fileSize = fileSize;
             container.entryCount = count > 0 ? count : 0;
             container.entries = std::move(entries);
         }
@@ -144,27 +155,26 @@ ContainerEntry* FindEntry(DataContainer& container, const hh::WCHAR* name) {
     return nullptr;
 }
 
-void ExtractEntry(ContainerEntry& entry, const hh::WCHAR* destination) {
+bool EntryComplete(const DataContainer& container, const ContainerEntry& entry) {
+    return entry.size == 0 || static_cast<long long>(entry.offset) + entry.size <= container.fileSize;
+}
+
+ExtractResult ExtractEntryInto(ContainerEntry& entry, std::FILE* out) {
+    ExtractResult result;
     StreamHolder owned;
     if (!entry.stream) {
-        if (!entry.container || !entry.container->path) return;
+        if (!entry.container || !entry.container->path) return result;
         owned.reset(hh::OpenFileW(entry.container->path.get(), "rb"));
-        if (!owned) return;
+        if (!owned) return result;
         entry.stream = owned.get();
     }
     std::FILE* in = entry.stream;
-    std::vector<std::uint8_t> buffer;
-    StreamHolder out;
-    if (std::fseek(in, entry.offset, SEEK_SET) == 0) {
-        buffer.resize(EXTRACT_CHUNK_SIZE);
-        out.reset(hh::OpenFileW(destination, "wb"));
-    }
-    if (out) {
+    if (std::fseek(in, entry.offset, SEEK_SET) == 0 && out && std::fseek(out, 0, SEEK_SET) == 0) {
+        std::vector<std::uint8_t> buffer(
+            static_cast<std::size_t>(std::clamp<std::int32_t>(entry.size, 1, EXTRACT_CHUNK_SIZE)));
         long long written = 0;
         for (;;) {
-            const long position = std::ftell(in);
-            if (position < 0) break;
-            const long long done = position - static_cast<long long>(entry.offset);
+            const long long done = written;  // the stream's position less the offset
             if (done >= entry.size) break;
             const std::size_t want =
                 done + EXTRACT_CHUNK_SIZE >= entry.size ? static_cast<std::size_t>(entry.size - done)
@@ -174,10 +184,30 @@ void ExtractEntry(ContainerEntry& entry, const hh::WCHAR* destination) {
             // The key depends only on the absolute position modulo 256.
             ScrambleBytes(buffer.data(), static_cast<std::int32_t>(n),
                           static_cast<std::int32_t>((entry.offset + written) % SCRAMBLE_TABLE_SIZE));
-            if (std::fwrite(buffer.data(), 1, n, out.get()) != n) break;
-            written += static_cast<long long>(n);
+            const std::size_t put = std::fwrite(buffer.data(), 1, n, out);
+            written += static_cast<long long>(put);
+            if (put != n) {
+                result.destinationFailed = true;
+                break;
+            }
         }
+        // What an earlier, longer content left behind goes.
+        if (std::fflush(out) != 0 || !hh::TruncateStream(out, written)) result.destinationFailed = true;
+        result.written = written;
+    } else if (!out) {
+        result.destinationFailed = true;
     }
-    out.reset();
     if (owned) entry.stream = nullptr;
+    return result;
+}
+
+ExtractResult ExtractEntryTo(ContainerEntry& entry, const hh::WCHAR* destination) {
+    StreamHolder out(hh::OpenFileW(destination, "wb"));
+    ExtractResult result = ExtractEntryInto(entry, out.get());
+    if (out && std::fclose(out.release()) != 0) result.destinationFailed = true;
+    return result;
+}
+
+void ExtractEntry(ContainerEntry& entry, const hh::WCHAR* destination) {
+    ExtractEntryTo(entry, destination);
 }

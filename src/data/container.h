@@ -19,12 +19,6 @@ constexpr int EXTRACT_CHUNK_SIZE = 50000;
 
 class DataContainer;
 
-struct StreamCloser {
-    void operator()(std::FILE* f) const {
-        if (f) std::fclose(f);
-    }
-};
-using StreamHolder = std::unique_ptr<std::FILE, StreamCloser>;
 
 struct ContainerEntry {
     DataContainer* container = nullptr;  // the owner; gives the file path
@@ -43,6 +37,8 @@ public:
     StreamHolder headerStream;  // open only during OpenContainer
     std::int32_t entryCount = 0;
     std::unique_ptr<ContainerEntry[]> entries;
+    long long fileSize = 0;   // of the file when it was opened
+    bool tempFailed = false;  // the temporary directory could not take "header.tmp"
 };
 
 // Opens the file, checks the magic and reads the directory (through the
@@ -54,3 +50,17 @@ ContainerEntry* FindEntry(DataContainer& container, const hh::WCHAR* name);
 // Writes the entry's plain bytes to destination, replacing it. Failures show
 // only as an absent or short destination.
 void ExtractEntry(ContainerEntry& entry, const hh::WCHAR* destination);
+
+struct ExtractResult {
+    long long written = 0;           // bytes that reached the destination
+    bool destinationFailed = false;  // it could not be created or take them all
+};
+// ExtractEntry telling what happened: written is the entry's size exactly
+// when it was extracted whole.
+ExtractResult ExtractEntryTo(ContainerEntry& entry, const hh::WCHAR* destination);
+// The same into an open stream (binary, writable), from its start and cut
+// to the new length afterwards: the file is overwritten, never emptied
+// first. The stream stays open.
+ExtractResult ExtractEntryInto(ContainerEntry& entry, std::FILE* destination);
+// Whether the file, as opened, holds the whole entry.
+bool EntryComplete(const DataContainer& container, const ContainerEntry& entry);

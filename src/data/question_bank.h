@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,13 @@ constexpr int QUESTIONS_PER_TICKET = 20;
 constexpr int MAX_ANSWERS = 6;
 
 using WideText = std::unique_ptr<hh::WCHAR[]>;  // an owned zero-terminated UTF-16 text
+
+struct StreamCloser {
+    void operator()(std::FILE* f) const {
+        if (f) std::fclose(f);
+    }
+};
+using StreamHolder = std::unique_ptr<std::FILE, StreamCloser>;
 
 struct Question {
     std::int32_t ticket = 0;
@@ -49,10 +57,16 @@ struct QuestionBank {
     std::int32_t mistakeCount = 0;
     // Storage for the path of the temporary picture file ("tmp.jpg").
     std::u16string picturePathStorage;
+    // "tmp.jpg", open for the run once a picture has been written to it.
+    StreamHolder pictureFile;
+    // Set by LoadBank when it failed because the temporary directory could
+    // not take its files (full, unwritable, missing).
+    bool tempFolderFailed = false;
 };
 
 // Opens the container at containerPath (ownership passes to the bank's
 // container), extracts "exam.txt" to the temporary directory, parses it and
 // deletes it. False when the container cannot be opened or lacks "exam.txt",
-// or the temporary directory is unusable.
+// when "exam.txt" could not be extracted whole (nothing is parsed then), or
+// the temporary directory is unusable (tempFolderFailed tells this apart).
 bool LoadBank(QuestionBank& bank, WideText containerPath);

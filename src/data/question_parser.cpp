@@ -10,35 +10,66 @@
 // the earlier line are left behind in slots the later one does not reach.
 #include "data/question_parser.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "data/container.h"
 #include "platform/system.h"
 
 namespace {
 
-// Reads one line, its line feed included, into line (zero-terminated).
-// Returns its length, -1 at the end of the file, or -2 for a line that does
-// not fit the buffer (the rest of that line has then been consumed).
-int ReadQuestionLine(std::FILE* in, char* line) {
-    int n = 0;
-    int c = EOF;
-    while (n < QUESTION_LINE_BYTES - 1 && (c = std::getc(in)) != EOF) {
-        line[n++] = static_cast<char>(c);
-        if (c == '\n') break;
+// The file's lines, read from memory. Each line, its line feed included,
+// is copied into the line buffer (zero-terminated) for parsing in place.
+class LineReader {
+public:
+    explicit LineReader(std::vector<char> bytes) : bytes_(std::move(bytes)) {}
+
+    // The next line's length, -1 at the end of the file, or -2 for a line
+    // that does not fit the buffer (the whole of that line is passed over;
+    // the buffer holds its start).
+    int Next(char* line) {
+        if (at_ >= bytes_.size()) return -1;
+        const char* begin = bytes_.data() + at_;
+        const std::size_t left = bytes_.size() - at_;
+        const void* feed = std::memchr(begin, '\n', left);
+        const std::size_t n = feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - begin) + 1 : left;
+        at_ += n;
+        const std::size_t kept = std::min(n, static_cast<std::size_t>(QUESTION_LINE_BYTES - 1));
+        std::memcpy(line, begin, kept);
+        line[kept] = '\0';
+        return kept == n ? static_cast<int>(n) : -2;
     }
-    line[n] = '\0';
-    if (n == 0) return -1;
-    if (line[n - 1] == '\n' || c == EOF) return n;
-    const int next = std::getc(in);
-    if (next == EOF) return n;
-    if (next == '\n') return -2;  // the line break itself did not fit
-    while ((c = std::getc(in)) != EOF && c != '\n') {
+
+private:
+    std::vector<char> bytes_;
+    std::size_t at_ = 0;
+};
+
+// A question file is far smaller; anything beyond is not read.
+constexpr std::size_t MAX_QUESTION_FILE_BYTES = 256u << 20;
+
+// The whole file in one block; false when it cannot be opened.
+bool ReadWholeFile(const hh::WCHAR* path, std::vector<char>* bytes) {
+    StreamHolder in(path ? hh::OpenFileW(path, "rb") : nullptr);
+    if (!in) return false;
+    long size = -1;
+    if (std::fseek(in.get(), 0, SEEK_END) == 0) size = std::ftell(in.get());
+    std::rewind(in.get());
+    bytes->resize(size > 0 ? static_cast<std::size_t>(size) + 1 : 65536);
+    std::size_t used = 0;
+    while (used < MAX_QUESTION_FILE_BYTES) {
+        if (used == bytes->size()) bytes->resize(std::min(bytes->size() * 2, MAX_QUESTION_FILE_BYTES));
+        const std::size_t n = std::fread(bytes->data() + used, 1, bytes->size() - used, in.get());
+        if (n == 0) break;
+        used += n;
     }
-    return -2;
+    bytes->resize(used);
+    return true;
 }
 
 // The C library's decimal conversion, saturating instead of overflowing.
@@ -116,17 +147,18 @@ void ParseQuestionFile(const hh::WCHAR* path, QuestionBank& bank) {
     for (Ticket& ticket : bank.tickets) {
         for (Question& question : ticket.questions) question = Question{};
     }
-    StreamHolder in(path ? hh::OpenFileW(path, "rb") : nullptr);
-    if (!in) return;
+    std::vector<char> bytes;
+    if (!ReadWholeFile(path, &bytes)) return;
+    LineReader in(std::move(bytes));
     auto line = std::make_unique<char[]>(QUESTION_LINE_BYTES);
     // Lines 1 and 2: the ticket range. An overlong one still gives its number.
     for (std::int32_t* target : {&bank.firstTicket, &bank.lastTicket}) {
-        const int n = ReadQuestionLine(in.get(), line.get());
+        const int n = in.Next(line.get());
         if (n == -1) return;
         *target = ToNumber(line.get());
     }
     for (;;) {
-        const int n = ReadQuestionLine(in.get(), line.get());
+        const int n = in.Next(line.get());
         if (n == -1) break;
         if (n == -2) continue;
         if (!std::memchr(line.get(), '|', static_cast<std::size_t>(n))) continue;

@@ -1,4 +1,6 @@
 // Judging an answer, counting it, hints and the result of a run.
+#include <string>
+
 #include "core/app_core.h"
 #include "data/question_bank.h"
 #include "exercise/engine.h"
@@ -12,6 +14,7 @@
 
 void EndRun(AppCore& app, bool timeUp) {
     clockRunning = false;
+    FlushSettings();
     ShowExamResult(app, timeUp);
     app.bank->mistakeCount = 0;
     app.bank->mode = MODE_IDLE;
@@ -32,6 +35,7 @@ void OnAnswer(AppCore& app, int k) {
         CountAnswer(app.settings.questionStats[entry], right);
     }
     SaveSettings(app);
+    ShowSettingsNotice(app);
     if (IsPracticeRunMode(bank.mode)) {
         OnPracticeAnswer(app, *q, k, right);
         return;
@@ -55,6 +59,13 @@ void OnAnswer(AppCore& app, int k) {
     }
     ShowQuestion(app, app.currentQuestion);
     InvalidateMainWindow(app);
+}
+
+void ShowSettingsNotice(AppCore& app) {
+    const std::u16string notice = TakeSettingsNotice();
+    if (!notice.empty()) {
+        ShowModalBox(MainWindowOf(app), notice.c_str(), u"Вирескален", hh::MB_OK | hh::MB_ICONEXCLAMATION);
+    }
 }
 
 void ShowHint(AppCore& app) {

@@ -5,6 +5,7 @@
 #include "exercise/engine.h"
 #include "exercise/practice.h"
 #include "exercise/run_state.h"
+#include "exercise/settings.h"
 #include "ui/labels.h"
 
 std::int64_t RunElapsedSeconds() {
@@ -13,6 +14,7 @@ std::int64_t RunElapsedSeconds() {
 }
 
 void OnClockTimer(hh::HWND, hh::UINT, hh::UINT_PTR, hh::DWORD) {
+    FlushSettingsIfDue();
     if (!clockRunning || theApp == nullptr) return;
     AppCore& app = *theApp;
     const Mode mode = app.bank->mode;

@@ -6,6 +6,7 @@
 #include "exercise/practice.h"
 #include "exercise/run_state.h"
 #include "exercise/selection.h"
+#include "exercise/settings.h"
 #include "net/update_check.h"
 #include "pages/pages.h"
 #include "platform/window.h"
@@ -28,10 +29,17 @@ bool HasAnswer(const AppCore& app, hh::WPARAM k) {
     return app.currentQuestion->answers[k - 1] != nullptr;
 }
 
+constexpr hh::UINT kNoQuestionsFlags = hh::MB_OK | hh::MB_ICONEXCLAMATION;
+
 void StartTicket(AppCore& app, hh::WPARAM ticket) {
     SetRunStartTime(GetNowFileTime());
     app.bank->chosenTicket = static_cast<std::int32_t>(ticket);
     app.currentQuestion = NextQuestion(*app.bank, nullptr);
+    if (app.currentQuestion == nullptr) {
+        // A partial bank: nothing to run; the chooser stays, without a clock.
+        ShowModalBox(MainWindowOf(app), u"В этом билете нет вопросов.", u"Вирескален", kNoQuestionsFlags);
+        return;
+    }
     ShowQuestion(app, app.currentQuestion);
     InvalidateMainWindow(app);
     clockRunning = true;
@@ -137,9 +145,17 @@ void SwitchMode(AppCore& app, Mode newMode) {
     bank.mode = newMode;
     app.currentQuestion = nullptr;
     clockRunning = false;
+    FlushSettings();
     if (newMode == MODE_TRAINING) {
         app.currentQuestion = NextQuestion(bank, nullptr);
-        ShowQuestion(app, app.currentQuestion);
+        if (app.currentQuestion == nullptr) {
+            // No filled place in the training range: back to the main page.
+            ShowModalBox(MainWindowOf(app), u"В билетах нет вопросов.", u"Вирескален", kNoQuestionsFlags);
+            bank.mode = MODE_IDLE;
+            ShowMainPage(app);
+        } else {
+            ShowQuestion(app, app.currentQuestion);
+        }
     } else if (newMode == MODE_LEARNING || newMode == MODE_EXAM || newMode == MODE_OFFICIAL_EXAM) {
         ShowTicketChooser(app);
     }

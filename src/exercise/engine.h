@@ -33,6 +33,8 @@ void SwitchMode(AppCore& app, Mode newMode);
 
 // The learner picked answer position k (1..6) of the question on screen.
 void OnAnswer(AppCore& app, int k);
+// The statistics file's notice for the learner, if there is one, in a box.
+void ShowSettingsNotice(AppCore& app);
 // The hint of the question on screen, in a modal box.
 void ShowHint(AppCore& app);
 // The pass or fail box of the learning or exam run that is ending.

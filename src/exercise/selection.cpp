@@ -41,14 +41,24 @@ void PreparePicture(QuestionBank& bank, Question& question) {
     const std::u16string name = std::u16string(question.pictureName.get()) + u".j";
     ContainerEntry* entry = FindEntry(*bank.container, name.c_str());
     if (!entry) return;
-    ExtractEntry(*entry, bank.picturePathStorage.c_str());
+    // "tmp.jpg" stays open and is overwritten in place, then cut to the new
+    // length: emptying a file first costs the file system a discard.
+    if (!bank.pictureFile) {
+        bank.pictureFile.reset(hh::OpenFileW(bank.picturePathStorage.c_str(), "r+b"));
+        if (!bank.pictureFile) bank.pictureFile.reset(hh::OpenFileW(bank.picturePathStorage.c_str(), "w+b"));
+        if (!bank.pictureFile) return;
+        std::setvbuf(bank.pictureFile.get(), nullptr, _IONBF, 0);  // chunks go out whole
+    }
+    // The container's own stream serves, so the extraction opens nothing.
+    if (!entry->stream && bank.container->mainStream) entry->stream = bank.container->mainStream.get();
+    const ExtractResult extracted = ExtractEntryInto(*entry, bank.pictureFile.get());
+    if (entry->stream == bank.container->mainStream.get()) entry->stream = nullptr;
     // A picture that could not be written in full is not shown: the file
     // might still hold the previous question's picture.
-    std::FILE* check = hh::OpenFileW(bank.picturePathStorage.c_str(), "rb");
-    if (!check) return;
-    const bool whole = std::fseek(check, 0, SEEK_END) == 0 && std::ftell(check) == entry->size;
-    std::fclose(check);
-    if (whole) question.picturePath = bank.picturePathStorage.c_str();
+    if (extracted.destinationFailed) bank.pictureFile.reset();  // opened afresh next time
+    if (!extracted.destinationFailed && extracted.written == entry->size) {
+        question.picturePath = bank.picturePathStorage.c_str();
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 constexpr std::size_t SETTINGS_FILE_SIZE = 3224;
 constexpr int QUESTION_STAT_COUNT = 800;
@@ -32,11 +33,22 @@ static_assert(sizeof(SettingsRecord) == SETTINGS_FILE_SIZE);
 struct AppCore;
 // Reads "vireskal.cfg" beside the executable into app.settings; a missing or
 // short file is replaced by a fresh record (installRandom from rand, the
-// creation time), which is written at once.
+// creation time), which is written at once (a short file is kept aside as
+// "vireskal.cfg.bad"). The file stays open for the saves.
 void LoadSettings(AppCore& app);
-// Writes app.settings to the file: to a new file beside it, renamed over it,
-// so the file is always the old record or the new one. Memory stays plain.
+// Writes what changed in app.settings into the file in place. Memory stays
+// plain. A failure leaves the file as it was and a notice for the learner.
 void SaveSettings(AppCore& app);
+// Asks the system to put what the saves wrote on the disk: at the end of a
+// run; FlushSettingsIfDue only when the last flush is a few seconds old.
+// The program's exit flushes too.
+void FlushSettings();
+void FlushSettingsIfDue();
+// A message for the learner about the file (moved aside, or the statistics
+// not being saved), once; empty when there is none.
+std::u16string TakeSettingsNotice();
+// Whether the file is open and the last save reached it.
+bool SettingsSaved();
 // The same on a record of one's own (LoadSettings and SaveSettings use them).
 void LoadSettingsRecord(SettingsRecord& record);
 void SaveSettingsRecord(SettingsRecord& record);

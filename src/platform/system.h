@@ -3,7 +3,9 @@
 // Paths use the platform's separator "/". The executable's path is its real
 // location; the temporary directory is private to the process (mode 0700,
 // created on first use under $TMPDIR or /tmp, removed at exit) and is
-// reported with its final separator.
+// reported with its final separator. While the process lives it holds a lock
+// on the directory's ".lock"; making one removes the user's other such
+// directories whose lock nobody holds (runs that were killed).
 #pragma once
 
 #include <cstdio>
@@ -20,6 +22,17 @@ DWORD GetTempPathW(DWORD capacity, WCHAR* buffer);
 BOOL DeleteFileW(const WCHAR* path);
 // The C library's stream opened by a UTF-16 path; mode as for fopen ("rb", "wb", "r").
 std::FILE* OpenFileW(const WCHAR* path, const char* mode);
+// A file opened for reading and writing in place (a symbolic link is
+// followed to its target): a descriptor, or -1. Write and flush return 0 or
+// the system's error number (EACCES, ENOSPC, EIO, ...).
+int OpenFileInPlaceW(const WCHAR* path);
+int WriteFileAt(int file, const void* data, std::size_t size, long long offset);
+int FlushFileData(int file);  // the file's data to the disk (fdatasync)
+void CloseFile(int file);
+// The size of the file (a symbolic link followed), -1 when there is none.
+long long FileSizeW(const WCHAR* path);
+// Cuts an open stream's file to length bytes, after flushing what it buffers.
+BOOL TruncateStream(std::FILE* stream, long long length);
 // Renames a file over another one atomically (same directory).
 BOOL ReplaceFileW(const WCHAR* from, const WCHAR* to);
 // The learner's folder for a program's own data: $XDG_DATA_HOME/NAME/ (an

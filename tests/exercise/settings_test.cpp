@@ -165,32 +165,6 @@ TEST_F(Settings, SaveThenLoadGivesTheRecordByteForByte) {
     EXPECT_EQ(BytesOf(back), plainBefore);
 }
 
-TEST_F(Settings, FailedWriteLeavesTheOldFileAndThePlainRecord) {
-    SettingsRecord r{};
-    LoadSettingsRecord(r);
-    const Bytes old = FileBytes();
-    r.questionStats[1] = {5, 5};
-    const Bytes plain = BytesOf(r);
-
-    // The new file cannot be created.
-    std::filesystem::create_directory(path + ".new");
-    SaveSettingsRecord(r);
-    EXPECT_EQ(FileBytes(), old);
-    EXPECT_EQ(BytesOf(r), plain);
-    std::filesystem::remove(path + ".new");
-
-    // The new file takes no data (a full disk).
-    if (std::filesystem::exists("/dev/full")) {
-        std::filesystem::create_symlink("/dev/full", path + ".new");
-        SaveSettingsRecord(r);
-        EXPECT_EQ(FileBytes(), old);
-        EXPECT_EQ(BytesOf(r), plain);
-        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path + ".new")));
-    }
-    SaveSettingsRecord(r);
-    EXPECT_EQ(Plain(), plain);
-}
-
 // tests/data/golden/vireskal.cfg, written once and kept: installRandom
 // 0x1234ABCD, created 2026-01-01T10:00:00 UTC, ticket 1 question 1 asked 3
 // times and right twice, ticket 12 question 7 once and once, ticket 40

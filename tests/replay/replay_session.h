@@ -80,6 +80,8 @@ public:
     Result Finish();
     // Output lines read so far and not yet returned (since the last Sync).
     std::vector<std::string>& Pending() { return pending_; }
+    // The program's process.
+    pid_t Pid() const { return pid_; }
 
 private:
     bool ReadLine(std::string* line, int timeoutMs);

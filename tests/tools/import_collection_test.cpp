@@ -453,3 +453,45 @@ TEST(ImportErrors, UsageMistakesExitWithTwo) {
 }
 
 }  // namespace
+
+namespace {
+
+// A JPEG that libjpeg-turbo only warns about and a source cut in half: each
+// is reported, its question goes in without a picture, the summary says so.
+TEST_F(ImportCollectionTest, DamagedPicturesAreReportedAndLeftOut) {
+    const Bytes small = testpic::Jpeg(200, 100, false, 7);
+    Bytes warned(small.begin(), small.begin() + long(small.size() / 2));  // the decoder only warns
+    warned.insert(warned.end(), {0xFF, 0xD9});
+    const Bytes whole = testpic::Jpeg(600, 225, false, 8);
+    c.Picture("warned.jpg", warned);
+    c.Picture("half.jpg", Bytes(whole.begin(), whole.begin() + long(whole.size() / 2)));
+    c.Picture("good.jpg", testpic::Jpeg(200, 100, false, 9));
+    c.Question(2, 1)["image"] = "./images/A_B/warned.jpg";
+    c.Question(2, 2)["image"] = "./images/A_B/half.jpg";
+    c.Question(2, 3)["image"] = "./images/A_B/good.jpg";
+    c.Write();
+
+    RunOutput r = ImportDefault(c);
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    const std::string all = r.out + r.err;
+    EXPECT_NE(all.find("Билет 2.json, question 1: picture \"warned.jpg\" (JPEG) cannot be used: the JPEG is damaged"),
+              std::string::npos)
+        << all;
+    EXPECT_NE(all.find("Билет 2.json, question 2: picture \"half.jpg\" (JPEG) cannot be used: the JPEG file does "
+                       "not end with an end-of-image marker"),
+              std::string::npos)
+        << all;
+    EXPECT_NE(r.out.find("questions whose picture is missing or unusable: 2"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("damaged pictures left out (cut short or reported by the JPEG decoder): 2"),
+              std::string::npos)
+        << r.out;
+
+    Loaded l = Load(c.Output(), c.Root());
+    ASSERT_TRUE(l.ok);
+    EXPECT_EQ(Utf8(l.bank->tickets[1].questions[0].pictureName.get()), "");
+    EXPECT_EQ(Utf8(l.bank->tickets[1].questions[1].pictureName.get()), "");
+    EXPECT_NE(Utf8(l.bank->tickets[1].questions[2].pictureName.get()), "");
+    EXPECT_EQ(l.pictures.size(), 1u);
+}
+
+}  // namespace

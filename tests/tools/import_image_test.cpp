@@ -213,3 +213,41 @@ TEST(ImportImage, ReadsTheFrameHeaderWithinBounds) {
 }
 
 }  // namespace
+
+// Pictures the program's imaging module would refuse are refused here too:
+// a JPEG the decoder only warns about, and one cut short.
+TEST(ImportImage, RefusesDamagedJpegsThatTheDecoderOnlyWarnsAbout) {
+    const Bytes small = testpic::Jpeg(200, 100, false, 5);  // would be kept as it is
+    const Bytes wide = testpic::Jpeg(600, 225, false, 6);   // would be encoded anew
+    // Half of the data, then the end marker: the decoder warns of a premature end.
+    Bytes extraneous(small.begin(), small.begin() + long(small.size() / 2));
+    extraneous.insert(extraneous.end(), {0xFF, 0xD9});
+    Bytes padded = small;  // zero padding after the end marker is harmless
+    padded.insert(padded.end(), 16, 0);
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        bool ok;
+        const char* error;
+    } cases[] = {
+        {"data cut short, end marker kept", extraneous, false, "the JPEG is damaged"},
+        {"small cut in half", Bytes(small.begin(), small.begin() + long(small.size() / 2)), false,
+         "does not end with an end-of-image marker"},
+        {"wide cut in half", Bytes(wide.begin(), wide.begin() + long(wide.size() / 2)), false,
+         "does not end with an end-of-image marker"},
+        {"wide without its end marker", Bytes(wide.begin(), wide.end() - 2), false,
+         "does not end with an end-of-image marker"},
+        {"padded after the end marker", padded, true, ""},
+        {"whole", small, true, ""},
+    };
+    for (const Case& c : cases) {
+        const ConvertedPicture p = ConvertPicture(c.bytes.data(), c.bytes.size(), 240);
+        EXPECT_EQ(p.ok, c.ok) << c.what << ": " << p.error;
+        EXPECT_EQ(p.damaged, !c.ok) << c.what;
+        if (!c.ok) {
+            EXPECT_NE(p.error.find(c.error), std::string::npos) << c.what << ": " << p.error;
+        } else {
+            EXPECT_EQ(p.jpeg.back(), 0xD9) << c.what;
+        }
+    }
+}

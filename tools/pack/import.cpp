@@ -126,6 +126,9 @@ void PrintSummary(const ImportResult& r, int width) {
     if (!first) std::printf(")");
     std::printf(", %d scaled down to at most %d pixels wide, %d kept as they were\n", s.scaled, width, s.keptAsIs);
     if (s.missingPictures) std::printf("questions whose picture is missing or unusable: %d\n", s.missingPictures);
+    if (s.damagedPictures) {
+        std::printf("damaged pictures left out (cut short or reported by the JPEG decoder): %d\n", s.damagedPictures);
+    }
     std::printf("text: %zu characters replaced by an equivalent, %zu written as \"?\", %zu line breaks and %zu \"|\" replaced\n",
                 r.text.replaced, r.text.unknown, r.text.lineBreaks, r.text.bars);
 }

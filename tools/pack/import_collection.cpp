@@ -341,6 +341,7 @@ private:
             PictureSource& source = sources_[i];
             const ConvertedPicture& c = source.converted;
             if (!c.ok) {
+                if (c.damaged) ++result_.stats.damagedPictures;
                 Warning(source.firstPlace + ": picture \"" + source.firstFile + "\" (" + PictureFormatName(c.source) +
                         ") cannot be used: " + c.error + "; no picture");
                 continue;

@@ -44,6 +44,7 @@ struct ImportStats {
     int scaled = 0;            // made narrower
     int keptAsIs = 0;          // baseline JPEGs that already fitted
     int missingPictures = 0;   // questions whose picture is missing or unusable
+    int damagedPictures = 0;   // picture files refused as damaged (cut short, decoder warnings)
 };
 
 struct ImportResult {

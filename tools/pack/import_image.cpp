@@ -102,7 +102,27 @@ struct TjDeleter {
 };
 using TjHandle = std::unique_ptr<void, TjDeleter>;
 
+// A warning of the decoder (damaged data, a premature end) refuses the
+// picture as an error does: the program's imaging module refuses it too,
+// and a decode that went on would fill the missing part with grey.
+std::string DecodeFailure(void* tj) {
+    return std::string(tjGetErrorCode(tj) == TJERR_FATAL ? "the JPEG could not be decoded: "
+                                                          : "the JPEG is damaged: ") +
+           tjGetErrorStr2(tj);
+}
+
+// Whether the file ends with its end-of-image marker (trailing zero bytes
+// of padding aside); a file cut short does not.
+bool HasEndMarker(const std::uint8_t* data, std::size_t size) {
+    while (size > 0 && data[size - 1] == 0) --size;
+    return size >= 4 && data[size - 2] == 0xFF && data[size - 1] == 0xD9;
+}
+
 bool DecodeJpeg(const std::uint8_t* data, std::size_t size, RgbImage* image, std::string* error) {
+    if (!HasEndMarker(data, size)) {
+        *error = "the JPEG file does not end with an end-of-image marker (cut short?)";
+        return false;
+    }
     TjHandle tj(tjInitDecompress());
     if (!tj) {
         *error = "the JPEG decoder could not be started";
@@ -122,9 +142,8 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, RgbImage* image, std
         // Four-channel JPEGs are stored inverted (as written by the usual
         // print tools): each channel times black gives the light.
         std::vector<std::uint8_t> cmyk(pixels * 4);
-        if (tjDecompress2(tj.get(), data, (unsigned long)size, cmyk.data(), width, 0, height, TJPF_CMYK, 0) != 0 &&
-            tjGetErrorCode(tj.get()) == TJERR_FATAL) {
-            *error = std::string("the JPEG could not be decoded: ") + tjGetErrorStr2(tj.get());
+        if (tjDecompress2(tj.get(), data, (unsigned long)size, cmyk.data(), width, 0, height, TJPF_CMYK, 0) != 0) {
+            *error = DecodeFailure(tj.get());
             return false;
         }
         for (std::size_t i = 0; i < pixels; ++i) {
@@ -133,9 +152,8 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, RgbImage* image, std
         }
         return true;
     }
-    if (tjDecompress2(tj.get(), data, (unsigned long)size, image->pixels.data(), width, 0, height, TJPF_RGB, 0) != 0 &&
-        tjGetErrorCode(tj.get()) == TJERR_FATAL) {
-        *error = std::string("the JPEG could not be decoded: ") + tjGetErrorStr2(tj.get());
+    if (tjDecompress2(tj.get(), data, (unsigned long)size, image->pixels.data(), width, 0, height, TJPF_RGB, 0) != 0) {
+        *error = DecodeFailure(tj.get());
         return false;
     }
     return true;
@@ -339,10 +357,13 @@ ConvertedPicture ConvertPicture(const std::uint8_t* data, std::size_t size, int 
         JpegFrame frame;
         if (ReadJpegFrame(data, size, &frame) && frame.marker == 0xC0 && frame.precision == 8 &&
             (frame.components == 1 || frame.components == 3) && frame.width > 0 && frame.height > 0 &&
-            frame.width <= maxWidth) {
+            frame.width <= maxWidth && size >= 2 && data[size - 2] == 0xFF && data[size - 1] == 0xD9) {
             // Check that the whole file decodes before keeping it unchanged.
             RgbImage probe;
-            if (!DecodePicture(data, size, &probe, &result.error)) return result;
+            if (!DecodePicture(data, size, &probe, &result.error)) {
+                result.damaged = true;
+                return result;
+            }
             result.sourceWidth = result.width = frame.width;
             result.sourceHeight = result.height = frame.height;
             result.jpeg.assign(data, data + size);
@@ -351,7 +372,12 @@ ConvertedPicture ConvertPicture(const std::uint8_t* data, std::size_t size, int 
         }
     }
     RgbImage image;
-    if (!DecodePicture(data, size, &image, &result.error)) return result;
+    if (!DecodePicture(data, size, &image, &result.error)) {
+        result.damaged = result.source == PictureFormat::Jpeg &&
+                         (result.error.rfind("the JPEG is damaged", 0) == 0 ||
+                          result.error.rfind("the JPEG file does not end", 0) == 0);
+        return result;
+    }
     result.sourceWidth = image.width;
     result.sourceHeight = image.height;
     if (image.width > maxWidth) {

@@ -52,10 +52,12 @@ struct ConvertedPicture {
     int width = 0, height = 0;
     bool scaled = false;            // made narrower
     bool reencoded = false;         // decoded and encoded anew (false: the file is kept as it is)
+    bool damaged = false;           // refused: a JPEG cut short or that the decoder warned about
     std::vector<std::uint8_t> jpeg;
 };
 
 // Makes a picture fit for the screen: at most maxWidth pixels wide (never
 // scaled up), a baseline JPEG. A baseline 8-bit JPEG that already fits is
-// kept byte for byte.
+// kept byte for byte. A JPEG that the decoder warns about, or that lacks its
+// end marker, is refused (damaged): the program would not show it.
 ConvertedPicture ConvertPicture(const std::uint8_t* data, std::size_t size, int maxWidth);

@@ -64,6 +64,9 @@ const char USAGE[] =
     "fetch    downloads the open collection of the official tickets and imports\n"
     "         it where the program finds it (fetch --help).\n"
 #endif
+    "\n"
+    "list and dump name on standard error every entry that runs past the end of\n"
+    "the file (a copy cut short) and then exit with status 1.\n"
     ;
 
 // The name entry of build: the tool's own cleaning, so the entry reads back
@@ -102,6 +105,21 @@ bool ReadFile(const std::string& path, std::vector<std::uint8_t>* bytes) {
     if (!in) return false;
     bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return !in.bad();
+}
+
+// Names on stderr the entries that run past the end of the file (a copy
+// cut short); the number of them.
+int ReportCutEntries(const DataContainer& container, const char* path) {
+    int cut = 0;
+    for (int i = 0; i < container.entryCount; ++i) {
+        const ContainerEntry& e = container.entries[i];
+        if (EntryComplete(container, e)) continue;
+        const long long have = std::max(0LL, container.fileSize - e.offset);
+        std::fprintf(stderr, "vireskal-pack: %s: entry \"%s\" is cut short: %lld of %d bytes in the file\n",
+                     path, Utf8(e.name.get()).c_str(), have, e.size);
+        ++cut;
+    }
+    return cut;
 }
 
 // Opens a container for list and extract; reports on stderr when it fails.
@@ -224,7 +242,7 @@ int List(int argc, char** argv) {
         const ContainerEntry& e = container.entries[i];
         std::printf("%10d %10d  %s\n", e.offset, e.size, Utf8(e.name.get()).c_str());
     }
-    return 0;
+    return ReportCutEntries(container, argv[2]) == 0 ? 0 : 1;
 }
 
 int Extract(int argc, char** argv) {
@@ -288,7 +306,8 @@ int Dump(int argc, char** argv) {
                       {"answers", answers}});
         }
     }
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    const bool flushed = std::fflush(stdout) == 0;
+    return ReportCutEntries(*bank->container, argv[2]) == 0 && flushed ? 0 : 1;
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
 // The executable's path, the private temporary directory, and files opened
 // by UTF-16 paths.
+#include <dirent.h>
+#include <fcntl.h>
 #include <ftw.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -52,22 +57,76 @@ void RemoveTempDirectory() {
     nftw(temp.path.c_str(), RemoveOne, 16, FTW_DEPTH | FTW_PHYS);
 }
 
+constexpr char kTempPrefix[] = "vireskalen-";
+constexpr char kLockName[] = ".lock";
+// A folder without a lock file is being made right now, or was left by a
+// program that took no lock; such a folder is removed only once it is old.
+constexpr std::time_t kUnlockedGraceSeconds = 24 * 3600;
+
+// Holds an exclusive lock on "DIR/.lock" for the life of the process, so
+// that other runs can tell a live run's folder from a dead one's. The lock
+// file appears under its name only once it is locked.
+void LockTempDirectory(const std::string& dir) {
+    const std::string fresh = dir + kLockName + ".new";
+    const int fd = open(fresh.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || rename(fresh.c_str(), (dir + kLockName).c_str()) != 0) {
+        close(fd);
+        unlink(fresh.c_str());
+        return;
+    }
+    // Never closed: the lock ends with the process.
+}
+
+// Whether the folder (with its final "/") belongs to no live run: its lock
+// file can be locked, or it has none and is older than the grace period.
+bool Abandoned(const std::string& dir, const struct stat& st) {
+    const int fd = open((dir + kLockName).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return errno == ENOENT && std::time(nullptr) - st.st_mtime > kUnlockedGraceSeconds;
+    const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
+    close(fd);
+    return free;
+}
+
+// Removes this user's private folders in base that no live run holds.
+void RemoveAbandonedDirectories(const std::string& base, const std::string& own) {
+    DIR* listing = opendir(base.c_str());
+    if (!listing) return;
+    const uid_t user = getuid();
+    while (const struct dirent* item = readdir(listing)) {
+        const std::string name = item->d_name;
+        if (name.compare(0, sizeof kTempPrefix - 1, kTempPrefix) != 0) continue;
+        const std::string dir = base + name + "/";
+        if (dir == own) continue;
+        struct stat st{};
+        if (lstat((base + name).c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != user ||
+            (st.st_mode & 077) != 0) {
+            continue;
+        }
+        if (Abandoned(dir, st)) nftw(dir.c_str(), RemoveOne, 16, FTW_DEPTH | FTW_PHYS);
+    }
+    closedir(listing);
+}
+
 void MakeTempDirectory() {
     TempDirectory& temp = Temp();
     std::string base;
     if (const char* env = std::getenv("TMPDIR"); env && *env) base = env;
     else base = "/tmp";
     if (base.back() != '/') base.push_back('/');
-    std::string pattern = base + "vireskalen-XXXXXX";
+    std::string pattern = base + kTempPrefix + "XXXXXX";
     if (!mkdtemp(pattern.data())) {
         if (base == "/tmp/") return;
-        pattern = "/tmp/vireskalen-XXXXXX";
+        base = "/tmp/";
+        pattern = base + kTempPrefix + "XXXXXX";
         if (!mkdtemp(pattern.data())) return;
     }
     chmod(pattern.c_str(), 0700);
     temp.path = pattern + "/";
     temp.owner = getpid();
+    LockTempDirectory(temp.path);
     std::atexit(RemoveTempDirectory);
+    RemoveAbandonedDirectories(base, temp.path);
 }
 
 }  // namespace
@@ -111,6 +170,44 @@ std::FILE* OpenFileW(const WCHAR* path, const char* mode) {
     const std::string utf8 = Utf8Of(path);
     if (utf8.empty()) return nullptr;
     return std::fopen(utf8.c_str(), mode);
+}
+
+int OpenFileInPlaceW(const WCHAR* path) {
+    if (!path) return -1;
+    const std::string utf8 = Utf8Of(path);
+    if (utf8.empty()) return -1;
+    return open(utf8.c_str(), O_RDWR | O_CLOEXEC);
+}
+
+int WriteFileAt(int file, const void* data, std::size_t size, long long offset) {
+    const auto* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = pwrite(file, bytes, size, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 ? errno : EIO;
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+        offset += n;
+    }
+    return 0;
+}
+
+int FlushFileData(int file) { return fdatasync(file) == 0 ? 0 : errno; }
+
+void CloseFile(int file) {
+    if (file >= 0) close(file);
+}
+
+long long FileSizeW(const WCHAR* path) {
+    if (!path) return -1;
+    struct stat st{};
+    if (stat(Utf8Of(path).c_str(), &st) != 0) return -1;
+    return static_cast<long long>(st.st_size);
+}
+
+BOOL TruncateStream(std::FILE* stream, long long length) {
+    if (!stream || std::fflush(stream) != 0) return 0;
+    return ftruncate(fileno(stream), static_cast<off_t>(length)) == 0 ? 1 : 0;
 }
 
 BOOL ReplaceFileW(const WCHAR* from, const WCHAR* to) {

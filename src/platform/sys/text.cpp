@@ -100,6 +100,12 @@ int MultiByteToWideChar(UINT codePage, DWORD, const char* text, int length, WCHA
     if (!text || (codePage != CP_1251 && codePage != CP_UTF8)) return 0;
     if (length < 0) length = static_cast<int>(std::char_traits<char>::length(text)) + 1;
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    if (codePage == CP_1251 && capacity != 0) {
+        // One character per byte, straight into the caller's buffer.
+        if (!out || capacity < length) return 0;
+        for (int i = 0; i < length; ++i) out[i] = Cp1251ToWide(bytes[i]);
+        return length;
+    }
     std::u16string result;
     if (codePage == CP_1251) {
         result.reserve(static_cast<std::size_t>(length));
