@@ -213,7 +213,11 @@ TEST_F(Settings, GoldenFileIsReadAndWrittenAgainByteForByte) {
     EXPECT_EQ(r.installRandom, 0x1234ABCD);
     EXPECT_EQ(r.createdTime, kGoldenCreated);
     EXPECT_EQ(BytesOf(r), BytesOf(expected));
+    // A fresh file (zero counters, its own random value), then the golden record
+    // saved over it: the writer must give the golden bytes.
     std::filesystem::remove(path);
+    SettingsRecord fresh{};
+    LoadSettingsRecord(fresh);
     SettingsRecord again = GoldenRecord();
     SaveSettingsRecord(again);
     std::ifstream in(VK_GOLDEN_DIR "/vireskal.cfg", std::ios::binary);
