@@ -706,7 +706,7 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = os.path.normpath(os.path.join(here, "..", "..", "content", "demo", "pool", "pictured.json"))
     items = []
-    for i, (image, topic, question, correct, wrong, tip) in enumerate(Q):
+    for i, (image, topic, question, correct, wrong, tip, *extra) in enumerate(Q):
         items.append({
             "question": question,
             "answers": place(i, correct, wrong),
@@ -714,6 +714,8 @@ def main():
             "topic": [topic],
             "image": f"./images/A_B/{image}.jpg",
         })
+        for fields in extra:
+            items[-1].update(fields)
     os.makedirs(os.path.dirname(out), exist_ok=True)
     with open(out, "w", encoding="utf-8") as f:
         json.dump(items, f, ensure_ascii=False, indent=2)
