@@ -9,7 +9,7 @@ PACKAGES=(
   libcurl4-openssl-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   xvfb xauth imagemagick xdotool
-  python3 python3-pil  # only for the picture generators in tools/art and tools/demo
+  python3 python3-pil  # picture generators in tools/art and tools/demo, demo bank checks
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
