@@ -11,7 +11,7 @@ PACKAGES=(
   xvfb xauth imagemagick xdotool x11-apps
   desktop-file-utils appstream dpkg-dev fakeroot  # checks of the installed files and the .deb
   clang libclang-rt-14-dev  # the fuzz harnesses (libFuzzer) of tests/fuzz
-  python3 python3-pil  # only for the picture generators in tools/art and tools/demo
+  python3 python3-pil  # picture generators in tools/art and tools/demo, demo bank checks
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

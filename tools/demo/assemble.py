@@ -9,13 +9,22 @@ the text questions, each group ordered by topic, so every ticket mixes
 topics and holds about the same number of pictures; inside a ticket the
 order follows the SHA-1 of the question texts.
 
+A pool entry may carry "key": it then takes the place in the deal that a
+question with that SHA-1 had, so rewording a question (or replacing it with
+another on the same topic) leaves the other questions where they were.
+
 Refuses (exit status 1, nothing written) a pool with a repeated question
 text, a question without exactly one correct answer, with fewer than 2 or
 more than 6 answers, with an empty question, answer or hint, with text that
 code page 1251 cannot hold, or with a picture that does not exist in
-content/demo/images/A_B/. A missing or short text pool is not an error while
-the bank is being written: the tickets are then filled up by repeating
-questions, with a warning.
+content/demo/images/A_B/. Hints must teach: one that only points to a rule
+("Так требует пункт 8.2 ПДД.") or runs longer than HINT_MAX characters (a
+box on the device screen shows about that much) is refused. So is a ticket
+that asks about the same sign twice; the signs of a question are those its
+picture shows by name (sign_*, post_*), those listed in its "signs" field
+and those its question text names. A missing or short text pool is not an
+error while the bank is being written: the tickets are then filled up by
+repeating questions, with a warning.
 
 Usage: assemble.py [--root DIR] [--check]   (--check: validate, write nothing)
 """
@@ -25,6 +34,7 @@ import collections
 import hashlib
 import json
 import os
+import re
 import sys
 
 TICKETS = 40
@@ -32,6 +42,29 @@ PER_TICKET = 20
 NO_IMAGE = "./images/no_image.jpg"
 IMAGE_PREFIX = "./images/A_B/"
 POOLS = ("pictured.json", "text_a.json", "text_b.json")
+HINT_MAX = 300
+
+# A hint that opens by pointing at a rule ("Так требует пункт 8.2 ПДД",
+# "Это предусмотрено пунктом 3.6 ПДД", "Так обочина определена в пункте 1.2
+# ПДД") tells a learner where to look, not what the rule says.
+POINTER_HINT = re.compile(
+    r"^(Так|Это|Такой|Такая|Такое|Такие|Все эти)\b[^.;:]*?"
+    r"\b(требу|установлен|определ|предусмотрен|разреш|запрещ|указан|назван|описан|перечислен)",
+    re.IGNORECASE)
+# What is left of a hint once its references are taken out must still say
+# something: at least this many words of four letters or more.
+MIN_CONTENT_WORDS = 4
+REFERENCE = re.compile(
+    r"\(?\b(п\.|пункт\w*|подпункт\w*|ст\.|стать\w*|ч\.|част\w*|абзац\w*|"
+    r"приложени\w*|знак\w*|табличк\w*|разметк\w*)\s*(№\s*)?[\d.,–\- и]*\d\)?"
+    r"|\b(ПДД|КоАП|РФ|Правил\w*)\b",
+    re.IGNORECASE)
+FILLER = {"так", "это", "такой", "такая", "такое", "такие", "этот", "эта", "эти", "все",
+          "этого", "прямо", "требует", "требуют", "установлено", "определено", "определена",
+          "определён", "определяет", "предусмотрено", "разрешает", "разрешено", "запрещено",
+          "указан", "указано", "названы", "назван", "описан", "согласно", "случай", "также",
+          "поступить", "последний", "правила", "правилами", "значение"}
+SIGN_IN_TEXT = re.compile(r"\bзнак\w*\s+(\d+\.\d+(?:\.\d+)?)", re.IGNORECASE)
 
 
 def warn(msg):
@@ -91,6 +124,14 @@ def check_question(q, where, images_dir, errors):
     tip = q.get("answer_tip")
     if not isinstance(tip, str) or not tip.strip():
         errors.append(f"{where}: empty hint")
+    else:
+        errors.extend(f"{where}: {e}" for e in hint_faults(tip))
+    signs = q.get("signs", [])
+    if not isinstance(signs, list) or not all(isinstance(x, str) and x for x in signs):
+        errors.append(f"{where}: signs must be a list of sign numbers")
+    key = q.get("key")
+    if key is not None and not (isinstance(key, str) and re.fullmatch(r"[0-9a-f]{40}", key)):
+        errors.append(f"{where}: key must be a SHA-1 in hex")
     topic = q.get("topic")
     if not isinstance(topic, list) or not topic or not all(isinstance(t, str) and t for t in topic):
         errors.append(f"{where}: topic must be a list of names")
@@ -111,6 +152,56 @@ def check_question(q, where, images_dir, errors):
     return len(errors) == start
 
 
+def hint_faults(tip):
+    """What keeps a hint from teaching: too long, or only a reference."""
+    faults = []
+    if len(tip) > HINT_MAX:
+        faults.append(f"hint has {len(tip)} characters, at most {HINT_MAX}")
+    if POINTER_HINT.match(tip.strip()):
+        faults.append("hint points to a rule instead of saying what it requires")
+    else:
+        words = [w for w in re.findall(r"[А-Яа-яЁёA-Za-z]{4,}", REFERENCE.sub(" ", tip))
+                 if w.casefold() not in FILLER]
+        if len(words) < MIN_CONTENT_WORDS:
+            faults.append("hint is only a reference: it must say what the rule requires")
+    return faults
+
+
+def signs_of(q):
+    """The sign numbers a question asks about."""
+    signs = set(q.get("signs", []))
+    name = os.path.splitext(os.path.basename(q.get("image", NO_IMAGE)))[0]
+    if name.startswith("sign_"):
+        signs.add(name[5:].replace("_", "."))
+    elif name.startswith("post_"):
+        # post_<sign>_8_<plate>: a sign with a plate below it.
+        main, _, plate = name[5:].partition("_8_")
+        signs.add(main.replace("_", "."))
+        if plate:
+            signs.add("8." + plate.replace("_", "."))
+    signs.update(SIGN_IN_TEXT.findall(q.get("question", "")))
+    return signs
+
+
+def repeated_signs(tickets):
+    """Errors for tickets that ask about one sign in more than one question."""
+    errors = []
+    for n, qs in enumerate(tickets, 1):
+        asked = collections.defaultdict(list)
+        for k, q in enumerate(qs, 1):
+            for s in signs_of(q):
+                asked[s].append(k)
+        for s, where in sorted(asked.items()):
+            if len(where) > 1:
+                errors.append(f"ticket {n}: sign {s} is asked in questions "
+                              + ", ".join(map(str, where)))
+    return errors
+
+
+def place_key(q):
+    return q.get("key") or sha1(q["question"])
+
+
 def sha1(text):
     return hashlib.sha1(text.encode("utf-8")).hexdigest()
 
@@ -118,7 +209,7 @@ def sha1(text):
 def distribute(pictured, text):
     """Deals the questions into TICKETS lists, pictured ones first."""
     tickets = [[] for _ in range(TICKETS)]
-    by_topic = lambda q: (q["topic"][0], sha1(q["question"]))  # noqa: E731
+    by_topic = lambda q: (q["topic"][0], place_key(q))  # noqa: E731
     text = sorted(text, key=by_topic)
     capacity = TICKETS * PER_TICKET
     surplus = len(pictured) + len(text) - capacity
@@ -149,7 +240,7 @@ def distribute(pictured, text):
                 t.append(refill[i % len(refill)])
                 i += 1
     for t in tickets:
-        t.sort(key=lambda q: sha1(q["question"]))
+        t.sort(key=place_key)
     return tickets
 
 
@@ -218,10 +309,18 @@ def main():
     print("topics: " + "; ".join(f"{t} {c}" for t, c in topics.most_common()))
     if total < TICKETS * PER_TICKET:
         warn(f"the bank needs {TICKETS * PER_TICKET} questions, the pools hold {total}")
-    if args.check or total == 0:
+    if total == 0:
         return 0
 
     tickets = distribute(pictured, text)
+    errors = repeated_signs(tickets)
+    if errors:
+        for e in errors:
+            print("error: " + e, file=sys.stderr)
+        print(f"{len(errors)} errors; nothing written", file=sys.stderr)
+        return 1
+    if args.check:
+        return 0
     os.makedirs(out_dir, exist_ok=True)
     for n, qs in enumerate(tickets, 1):
         path = os.path.join(out_dir, f"Билет {n}.json")
