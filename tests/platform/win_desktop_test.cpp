@@ -186,7 +186,9 @@ TEST(WinDesktop, ShowsTheScaledScreenTakesKeysAndFocusAndEndsWhenClosed) {
     std::string asanOptions = std::string("ASAN_OPTIONS=") + (asan ? asan : "") + (asan && *asan ? ":" : "") +
                               "detect_leaks=0";
     ASSERT_TRUE(app.Start({VK_DEMO_APP, "--print-activation", "--scale", "2"},
-                          {"DISPLAY=" + display, "XDG_RUNTIME_DIR=" + runtime.string(), asanOptions}, true, false));
+                          {"DISPLAY=" + display, "XDG_RUNTIME_DIR=" + runtime.string(), asanOptions,
+                           std::string("VK_MODULE_DIR=") + VK_DESKTOP_MODULE_DIR},
+                          true, false));
     EXPECT_EQ(app.ReadOut(), "activate 1");
 
     Display* d = XOpenDisplay(display.c_str());

@@ -46,7 +46,7 @@ void Out(const std::string& text) {
 }
 
 std::string Quote(const std::u16string& text) {
-    std::string s = ToUtf8(text), out = "\"";
+    std::string s = sys::Utf8Of(text), out = "\"";
     for (char c : s) {
         if (c == '\n')
             out += "\\n";
@@ -208,7 +208,7 @@ void Execute(const std::string& raw) {
         Out(ReplayStateLine());
     } else if (op == "widgets") {
         if (w.size() != 1) Fail("widgets takes nothing");
-        Out(ReplayWidgetsLines());
+        Out(ReplayWidgetLines());
     } else if (op == "quit") {
         if (w.size() != 1) Fail("quit takes nothing");
         PostMessageW(Main(), WM_CLOSE, 0, 0);

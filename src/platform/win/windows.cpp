@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "platform/sys/clock.h"
 #include "platform/system.h"
@@ -36,7 +37,7 @@ struct Timer {
 
 struct System {
     DeviceConfig config;
-    std::unique_ptr<Backend> backend;
+    std::unique_ptr<backend::Backend> backend;
     std::vector<std::unique_ptr<ClassInfo>> classes;
     std::vector<std::unique_ptr<Window>> windows;
     std::vector<Window*> z;  // bottom first
@@ -52,6 +53,11 @@ struct System {
     gdi::Surface screen;
     bool composeDirty = true;
     bool presentDirty = true;
+    // What the backend shows, to find the rectangle that changed; empty
+    // until the first frame (and after an exposure): then all of it.
+    std::vector<std::uint32_t> presented;
+    std::string titleShown;
+    bool titleSent = false;
     std::vector<HWND> modal;
     HWND pen = nullptr;
     HWND appKeyWindow = nullptr;
@@ -194,7 +200,7 @@ void DestroyWindowObject(Window* w) {
 
 // --- Device ----------------------------------------------------------------
 
-void StartDevice(const DeviceConfig& config, std::unique_ptr<Backend> backend) {
+void StartDevice(const DeviceConfig& config, std::unique_ptr<backend::Backend> backend) {
     if (g) StopDevice();
     g = new System();
     g->config = config;
@@ -232,16 +238,41 @@ void StopDevice() {
 bool DeviceRunning() { return g != nullptr; }
 int ScreenWidth() { return g ? g->config.width : 240; }
 int ScreenHeight() { return g ? g->config.height : 320; }
-Backend* CurrentBackend() { return g ? g->backend.get() : nullptr; }
+backend::Backend* CurrentBackend() { return g ? g->backend.get() : nullptr; }
 void ShutdownBackend() {
-    if (g) g->backend = MakeHeadlessBackend();
+    if (g) g->backend = backend::MakeHeadless();
 }
-bool UsingVirtualClock() { return g && g->config.virtualClock; }
+
+namespace {
+// Set by SetHostWindowTitle; kept across device restarts and set before
+// the desktop window exists.
+std::optional<std::string>& ExplicitHostTitle() {
+    static std::optional<std::string> title;
+    return title;
+}
+}  // namespace
+
+void SetHostTitle(const std::string& utf8Title) {
+    ExplicitHostTitle() = utf8Title;
+    RefreshHostTitle();
+}
+
+void RefreshHostTitle() {
+    if (!g || !g->backend) return;
+    std::string title;
+    if (ExplicitHostTitle())
+        title = *ExplicitHostTitle();
+    else if (Window* main = Live(g->main))
+        title = sys::Utf8Of(main->title);
+    if (g->titleSent && title == g->titleShown) return;
+    g->titleShown = title;
+    g->titleSent = true;
+    g->backend->SetTitle(title);
+}
 
 void SetIdleHook(std::function<void()> hook) {
     if (g) g->idle = std::move(hook);
 }
-bool HasIdleHook() { return g && g->idle; }
 
 // --- Windows ----------------------------------------------------------------
 
@@ -442,8 +473,6 @@ void RequestClockAdvance(std::int64_t micros) {
     g->advancePending = true;
 }
 
-bool ClockAdvancePending() { return g && g->advancePending; }
-
 bool StepClockAdvance() {
     if (!g || !g->advancePending) return false;
     std::int64_t now = sys::NowLocalMicros();
@@ -492,11 +521,42 @@ bool RunModalLoop(HWND window, const std::function<bool()>& done) {
 
 void PresentIfDirty() {
     if (!g) return;
+    RefreshHostTitle();
     if (g->composeDirty) Compose();
-    if (g->presentDirty && g->backend) {
-        g->backend->Present(g->screen);
-        g->presentDirty = false;
+    if (!g->presentDirty || !g->backend) return;
+    g->presentDirty = false;
+    const gdi::Surface& s = g->screen;
+    backend::Frame frame;
+    frame.pixels = s.pixels.data();
+    frame.width = s.width;
+    frame.height = s.height;
+    if (g->presented.size() != s.pixels.size()) {
+        frame.changedRight = s.width;
+        frame.changedBottom = s.height;
+    } else {
+        // The bounding box of the pixels that differ; nothing to show when
+        // a repaint drew what was there.
+        int top = s.height, bottom = 0, left = s.width, right = 0;
+        for (int y = 0; y < s.height; ++y) {
+            const std::uint32_t* now = &s.pixels[static_cast<std::size_t>(y) * s.width];
+            const std::uint32_t* was = &g->presented[static_cast<std::size_t>(y) * s.width];
+            if (std::equal(now, now + s.width, was)) continue;
+            top = std::min(top, y);
+            bottom = y + 1;
+            int l = 0, r = s.width;
+            while (now[l] == was[l]) ++l;
+            while (now[r - 1] == was[r - 1]) --r;
+            left = std::min(left, l);
+            right = std::max(right, r);
+        }
+        if (bottom == 0) return;
+        frame.changedLeft = left;
+        frame.changedTop = top;
+        frame.changedRight = right;
+        frame.changedBottom = bottom;
     }
+    g->backend->Present(frame);
+    g->presented = s.pixels;
 }
 
 const gdi::Surface& ComposedScreen() {
@@ -535,6 +595,35 @@ void InputPenDown(int x, int y) {
     Enqueue(target, WM_LBUTTONDOWN, 1, ClientPoint(target, x, y));
 }
 
+void InputPenMove(int x, int y) {
+    if (!g) return;
+    Window* w = Live(g->pen);
+    // Only the platform's own windows follow the stylus (a box scrolls its
+    // text); the program is told of downs and ups only.
+    if (!w || w->kind == Kind::Program) return;
+    LPARAM lp = ClientPoint(w, x, y);
+    // One pending move is enough: a newer one replaces it.
+    if (!g->posted.empty() && g->posted.back().message == WM_MOUSEMOVE && g->posted.back().hwnd == w) {
+        g->posted.back().lParam = lp;
+        return;
+    }
+    Enqueue(w, WM_MOUSEMOVE, 1, lp);
+}
+
+void InputWheel(int x, int y, int notches) {
+    if (!g || notches == 0) return;
+    HWND target = PenTarget(x, y);
+    Window* w = Live(target);
+    if (!w || w->kind == Kind::Popup) target = TopModal() ? TopModal() : target;
+    if (!Live(target)) return;
+    UINT vk = notches > 0 ? VK_UP : VK_DOWN;
+    int n = std::min(notches > 0 ? notches : -notches, 10);
+    for (int i = 0; i < n; ++i) {
+        Enqueue(target, WM_KEYDOWN, vk, 1);
+        Enqueue(target, WM_KEYUP, vk, static_cast<LPARAM>(1 | 0xC0000000u));
+    }
+}
+
 void InputPenUp(int x, int y) {
     if (!g) return;
     HWND target = Live(g->pen) ? g->pen : PenTarget(x, y);
@@ -557,6 +646,29 @@ void InputKey(UINT virtualKey, bool down, bool ctrl) {
 void InputCloseMain() {
     if (!g) return;
     if (Live(g->main)) PostMessageW(g->main, WM_CLOSE, 0, 0);
+}
+
+namespace {
+class Sink final : public backend::InputSink {
+public:
+    void PenDown(int x, int y) override { InputPenDown(x, y); }
+    void PenMove(int x, int y) override { InputPenMove(x, y); }
+    void PenUp(int x, int y) override { InputPenUp(x, y); }
+    void Key(unsigned virtualKey, bool down, bool ctrl) override { InputKey(virtualKey, down, ctrl); }
+    void Wheel(int x, int y, int notches) override { InputWheel(x, y, notches); }
+    void CloseRequested() override { InputCloseMain(); }
+    void FocusChanged(bool focused) override { SetDeviceFocus(focused); }
+    void Exposed() override {
+        if (!g) return;
+        g->presented.clear();
+        MarkScreenDirty();
+    }
+};
+}  // namespace
+
+backend::InputSink* DeviceInput() {
+    static Sink sink;
+    return &sink;
 }
 
 }  // namespace hh::win
@@ -848,6 +960,7 @@ BOOL GetMessageW(MSG* msg, HWND, UINT, UINT) {
         return 0;
     }
     for (;;) {
+        if (win::TakeTerminationRequest()) win::InputCloseMain();
         win::HandleInstanceRequests();
         if (win::PeekNext(msg)) return msg->message != WM_QUIT;
         win::PresentIfDirty();
