@@ -53,6 +53,8 @@ protected:
 class Backend {
 public:
     virtual ~Backend() = default;
+    // False when nothing is shown: frames are then not composed for it.
+    virtual bool Shows() const { return true; }
     // Shows a frame; called only when something changed.
     virtual void Present(const Frame& frame) = 0;
     // Sleeps until input arrives (given to the sink), Wake, or timeoutMs

@@ -22,6 +22,7 @@ public:
     Headless(const Headless&) = delete;
     Headless& operator=(const Headless&) = delete;
 
+    bool Shows() const override { return false; }
     void Present(const Frame&) override {}
 
     void Wait(int timeoutMs) override {

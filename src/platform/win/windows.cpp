@@ -522,8 +522,8 @@ bool RunModalLoop(HWND window, const std::function<bool()>& done) {
 void PresentIfDirty() {
     if (!g) return;
     RefreshHostTitle();
+    if (!g->presentDirty || !g->backend || !g->backend->Shows()) return;
     if (g->composeDirty) Compose();
-    if (!g->presentDirty || !g->backend) return;
     g->presentDirty = false;
     const gdi::Surface& s = g->screen;
     backend::Frame frame;
