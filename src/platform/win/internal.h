@@ -214,6 +214,9 @@ void CreateShellWindows();
 void RegisterShellClasses();
 void RegisterModalClasses();
 bool TaskBarVisible();
+// A menu bar without buttons along the bottom, owned by (and destroyed
+// with) owner: a dialog's empty menu bar.
+HWND CreateEmptyMenuBar(HWND owner);
 void OnActiveWindowChanged();  // repaint the task bar title
 // Message boxes.
 struct BoxInfo;

@@ -105,8 +105,12 @@ struct BoxInfo {
     std::u16string text;
     UINT flags = 0;
     std::vector<Button> buttons;
-    Rect textRect{};
+    Rect textRect{};     // the visible part of the text
+    int textHeight = 0;  // all of it
+    int scroll = 0;      // pixels of text above the visible part
     int pressed = -1;
+    bool dragging = false;
+    int dragY = 0, dragScroll = 0;
     bool done = false;
     int result = 0;
 };
@@ -117,6 +121,42 @@ void PressResult(BoxInfo* st, int result) {
     if (st->done) return;
     st->done = true;
     st->result = result;
+}
+
+constexpr int BOX_LINE = 15;  // one line of text: a press of Up or Down
+
+int MaxScroll(const BoxInfo* st) { return std::max(0, st->textHeight - (st->textRect.bottom - st->textRect.top)); }
+
+void ScrollBoxTo(HWND window, BoxInfo* st, int scroll) {
+    scroll = std::clamp(scroll, 0, MaxScroll(st));
+    if (scroll == st->scroll) return;
+    st->scroll = scroll;
+    InvalidateRect(window, nullptr, 0);
+}
+
+// A small solid triangle pointing up or down, centred on (cx, y..y+4).
+void Triangle(HDC dc, int cx, int y, bool down, COLORREF color) {
+    for (int row = 0; row < 5; ++row) {
+        int half = down ? 4 - row : row;
+        FillSolid(dc, Rect{cx - half, y + row, cx + half + 1, y + row + 1}, color);
+    }
+}
+
+// The signs of a text taller than its box: a scroll bar beside it and a
+// triangle above or below it where more text lies.
+void DrawBoxScrollSigns(HDC dc, const BoxInfo* st) {
+    const int max = MaxScroll(st);
+    if (max == 0) return;
+    const Rect& v = st->textRect;
+    const int view = v.bottom - v.top;
+    Rect track{v.right + 3, v.top, v.right + 7, v.bottom};
+    FillSolid(dc, track, RGB(0xE0, 0xE0, 0xE0));
+    int thumb = std::max(12, view * view / st->textHeight);
+    int top = v.top + (view - thumb) * st->scroll / max;
+    FillSolid(dc, Rect{track.left, top, track.right, top + thumb}, HIGHLIGHT);
+    const int cx = (v.left + v.right) / 2;
+    if (st->scroll > 0) Triangle(dc, cx, v.top - 7, false, HIGHLIGHT);
+    if (st->scroll < max) Triangle(dc, cx, v.bottom + 3, true, HIGHLIGHT);
 }
 
 LRESULT CALLBACK_Box(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -131,14 +171,29 @@ LRESULT CALLBACK_Box(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_KEYDOWN:
             if (wParam == VK_RETURN && !st->buttons.empty()) PressResult(st, st->buttons.front().result);
             if (wParam == VK_ESCAPE && !st->buttons.empty()) PressResult(st, st->buttons.back().result);
+            if (wParam == VK_UP || wParam == VK_DOWN)
+                ScrollBoxTo(window, st, st->scroll + (wParam == VK_DOWN ? BOX_LINE : -BOX_LINE));
+            if (wParam == VK_LEFT || wParam == VK_RIGHT) {
+                const int page = std::max(BOX_LINE, st->textRect.bottom - st->textRect.top - BOX_LINE);
+                ScrollBoxTo(window, st, st->scroll + (wParam == VK_RIGHT ? page : -page));
+            }
             return 0;
         case WM_LBUTTONDOWN:
             st->pressed = -1;
             for (std::size_t i = 0; i < st->buttons.size(); ++i)
                 if (Contains(st->buttons[i].rect, PointX(lParam), PointY(lParam))) st->pressed = static_cast<int>(i);
+            // Anywhere else the stylus drags the text.
+            st->dragging = st->pressed < 0 && MaxScroll(st) > 0;
+            st->dragY = PointY(lParam);
+            st->dragScroll = st->scroll;
             InvalidateRect(window, nullptr, 0);
             return 0;
+        case WM_MOUSEMOVE:
+            if (st->dragging) ScrollBoxTo(window, st, st->dragScroll - (PointY(lParam) - st->dragY));
+            return 0;
         case WM_LBUTTONUP: {
+            if (st->dragging) ScrollBoxTo(window, st, st->dragScroll - (PointY(lParam) - st->dragY));
+            st->dragging = false;
             int pressed = st->pressed;
             st->pressed = -1;
             InvalidateRect(window, nullptr, 0);
@@ -158,7 +213,18 @@ LRESULT CALLBACK_Box(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
                       RGB(255, 255, 255), true);
             FrameSolid(dc, r, BORDER);
             DrawBoxIcon(dc, 8, CAPTION + 8, st->flags);
-            DrawLabel(dc, st->text, st->textRect, DT_LEFT | DT_WORDBREAK, RGB(0, 0, 0));
+            // The whole text, moved up by the scroll offset and clipped to
+            // its visible part.
+            const Rect& v = st->textRect;
+            Rect clip{std::max(v.left, ps.paint.left), std::max(v.top, ps.paint.top),
+                      std::min(v.right, ps.paint.right), std::min(v.bottom, ps.paint.bottom)};
+            if (clip.left < clip.right && clip.top < clip.bottom) {
+                gdi::SetDcClip(dc, &clip);
+                DrawLabel(dc, st->text, Rect{v.left, v.top - st->scroll, v.right, v.top - st->scroll + st->textHeight},
+                          DT_LEFT | DT_WORDBREAK, RGB(0, 0, 0));
+                gdi::SetDcClip(dc, &ps.paint);
+            }
+            DrawBoxScrollSigns(dc, st);
             for (std::size_t i = 0; i < st->buttons.size(); ++i)
                 DrawButton(dc, st->buttons[i].rect, st->buttons[i].label, st->pressed == static_cast<int>(i));
             EndPaint(window, &ps);
@@ -295,6 +361,7 @@ struct DialogState {
     std::u16string caption;
     std::vector<Control> controls;
     bool doneButton = false;
+    HWND emptyMenuBar = nullptr;  // owned by the dialog window
     int pressed = -1;  // control index, or -2 for the OK button of the title bar
     bool done = false;
     LRESULT result = 0;
@@ -458,16 +525,27 @@ int MessageBoxW(HWND owner, const WCHAR* text, const WCHAR* caption, UINT flags)
     } else {
         st->buttons.push_back({u"OK", IDOK, {}});
     }
-    int sw = win::ScreenWidth(), sh = win::ScreenHeight();
-    int width = std::min(sw - 16, 224);
+    // The box never grows beyond the work area: a taller text scrolls
+    // inside it, with a scroll bar at its right, and the buttons stay below.
+    Rect work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    const int workWidth = work.right - work.left, workHeight = work.bottom - work.top;
+    int width = std::min(workWidth - 16, 224);
     bool icon = (flags & 0xF0) != 0;
     int textLeft = icon ? 48 : 10;
     int textWidth = width - textLeft - 10;
-    int textHeight = std::max(win::TextHeightWrapped(st->text, textWidth), 15);
-    int content = std::max(textHeight, icon ? 32 : 0);
-    int height = win::CAPTION + 8 + content + 12 + 24 + 8;
-    height = std::min(height, sh);
-    st->textRect = Rect{textLeft, win::CAPTION + 8, textLeft + textWidth, win::CAPTION + 8 + textHeight};
+    int textHeight = std::max(win::TextHeightWrapped(st->text, textWidth), win::BOX_LINE);
+    const int chrome = win::CAPTION + 8 + 12 + 24 + 8;
+    int view = std::max(textHeight, icon ? 32 : 0);
+    if (chrome + view > workHeight) {
+        textWidth -= 8;  // room for the scroll bar
+        textHeight = std::max(win::TextHeightWrapped(st->text, textWidth), win::BOX_LINE);
+        view = std::max(win::BOX_LINE, workHeight - chrome);
+    }
+    int height = chrome + view;
+    st->textHeight = textHeight;
+    st->textRect = Rect{textLeft, win::CAPTION + 8, textLeft + textWidth,
+                        win::CAPTION + 8 + std::min(textHeight, view)};
     int n = static_cast<int>(st->buttons.size());
     int bw = 64, gap = 12;
     int bx = (width - (n * bw + (n - 1) * gap)) / 2;
@@ -475,7 +553,11 @@ int MessageBoxW(HWND owner, const WCHAR* text, const WCHAR* caption, UINT flags)
         b.rect = Rect{bx, height - 8 - 24, bx + bw, height - 8};
         bx += bw + gap;
     }
-    Rect rect{(sw - width) / 2, (sh - height) / 2, (sw - width) / 2 + width, (sh - height) / 2 + height};
+    // Centred on the screen, moved into the work area where it would leave it.
+    const int sw = win::ScreenWidth(), sh = win::ScreenHeight();
+    const int left = std::clamp((sw - width) / 2, work.left, std::max(work.left, work.right - width));
+    const int top = std::clamp((sh - height) / 2, work.top, std::max(work.top, work.bottom - height));
+    Rect rect{left, top, left + width, top + height};
     win::BoxInfo* raw = st.get();
     HWND box = win::CreatePlatformWindow(win::Kind::MessageBox, win::BOX_CLASS, caption ? caption : u"", rect,
                                          Live(owner), true, st);
@@ -578,10 +660,16 @@ BOOL SHInitDialog(ShInitDlgInfo* info) {
     if (f & SHIDIF_DONEBUTTON) st->doneButton = true;
     int sw = win::ScreenWidth(), sh = win::ScreenHeight();
     int top = win::TaskBarVisible() ? win::BAR_HEIGHT : 0;
-    if (f & (SHIDIF_SIZEDLGFULLSCREEN | SHIDIF_FULLSCREENNOMENUBAR))
+    // An empty menu bar lies below the dialog, which leaves room for it.
+    const bool emptyMenu = (f & SHIDIF_EMPTYMENU) != 0;
+    const int menu = emptyMenu ? win::BAR_HEIGHT : 0;
+    if (f & SHIDIF_FULLSCREENNOMENUBAR)
         MoveWindow(info->dialog, 0, top, sw, sh - top, 0);
+    else if (f & SHIDIF_SIZEDLGFULLSCREEN)
+        MoveWindow(info->dialog, 0, top, sw, sh - top - menu, 0);
     else if (f & SHIDIF_SIZEDLG)
         MoveWindow(info->dialog, 0, top, sw, sh - top - win::BAR_HEIGHT, 0);
+    if (emptyMenu && !st->emptyMenuBar) st->emptyMenuBar = win::CreateEmptyMenuBar(info->dialog);
     if (f & SHIDIF_SIPDOWN) ShowWindow(FindWindowW(win::SIP_CLASS, nullptr), SW_HIDE);
     InvalidateRect(info->dialog, nullptr, 1);
     return 1;

@@ -377,6 +377,15 @@ void CreateShellWindows() {
                          nullptr, true, std::make_shared<SipButtonState>());
 }
 
+HWND CreateEmptyMenuBar(HWND owner) {
+    int w = ScreenWidth(), h = ScreenHeight();
+    HWND bar = CreatePlatformWindow(Kind::MenuBar, MENUBAR_CLASS, u"", Rect{0, h - BAR_HEIGHT, w, h}, owner, true,
+                                    std::make_shared<MenuBarState>());
+    // The input-panel button stays above it.
+    if (Window* button = Live(FindShell(SIPBUTTON_CLASS))) BringToTop(button);
+    return bar;
+}
+
 bool TaskBarVisible() { return IsWindowVisible(FindShell(TASKBAR_CLASS)) != 0; }
 
 void OnActiveWindowChanged() {
