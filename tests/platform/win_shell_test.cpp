@@ -392,6 +392,16 @@ TEST_F(WinShell, InputPanelButtonTogglesThePanelWhoseKeysReachTheActiveWindow) {
             keys.push_back({rec.message, rec.wParam});
     std::vector<std::pair<UINT, WPARAM>> expected = {{WM_KEYDOWN, '1'}, {WM_KEYUP, '1'}};
     EXPECT_EQ(keys, expected);
+    // The last key, "Esc", shows its whole label: ink inside the key, and
+    // the columns just inside its frame left white.
+    const int left = r.left + 9 * 24 + 2, right = r.right - 3, top = r.top + 62, bottom = r.top + 78;
+    bool ink = false, edgeClear = true;
+    for (int y = top; y < bottom; ++y) {
+        edgeClear = edgeClear && ht::ScreenPixel(left, y) == 0xFFFFFFu && ht::ScreenPixel(right, y) == 0xFFFFFFu;
+        for (int x = left + 1; x < right; ++x) ink = ink || ht::ScreenPixel(x, y) < 0x808080u;
+    }
+    EXPECT_TRUE(ink);
+    EXPECT_TRUE(edgeClear);
     ht::Tap(230, 307);
     EXPECT_FALSE(IsWindowVisible(sip));
 }

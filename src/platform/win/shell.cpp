@@ -117,6 +117,24 @@ struct SipState {
     int pressed = -1;  // row * 10 + column
 };
 
+// A key's label, whole: in a smaller font when the default one would not
+// fit between the key's edges.
+void DrawKeyLabel(HDC dc, const char16_t* label, const Rect& key, COLORREF color) {
+    const std::u16string text = label;
+    if (TextWidth(text) <= key.right - key.left - 4) {
+        DrawLabel(dc, text, key, DT_CENTER | DT_VCENTER | DT_SINGLELINE, color);
+        return;
+    }
+    static const HFONT small = CreatePlatformFont(11, false);
+    int saved = SaveDC(dc);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, color);
+    SelectObject(dc, Obj(small));
+    Rect r = key;
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    RestoreDC(dc, saved);
+}
+
 int SipKeyAt(HWND window, LPARAM lParam) {
     Rect r{};
     GetClientRect(window, &r);
@@ -161,8 +179,7 @@ LRESULT CALLBACK_Sip(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
                     bool down = st->pressed == row * 10 + col;
                     FillSolid(dc, k, down ? PRESSED_BG : RGB(255, 255, 255));
                     FrameSolid(dc, k, RGB(0x70, 0x70, 0x78));
-                    DrawLabel(dc, SIP_KEYS[row][col].label, k, DT_CENTER | DT_VCENTER | DT_SINGLELINE,
-                              down ? RGB(255, 255, 255) : RGB(0, 0, 0));
+                    DrawKeyLabel(dc, SIP_KEYS[row][col].label, k, down ? RGB(255, 255, 255) : RGB(0, 0, 0));
                 }
             }
             EndPaint(window, &ps);
