@@ -1,5 +1,6 @@
-// Fonts and text: FreeType faces found through fontconfig, a glyph cache,
-// and DrawTextW's layout (line feeds, word wrapping, alignment) and drawing.
+// Fonts and text: FreeType faces (DejaVu Sans at its Debian path, else found
+// through fontconfig), a glyph cache, and DrawTextW's layout (line feeds,
+// word wrapping, alignment) and drawing.
 //
 // A font is described by its line height in pixels: every line of text is
 // exactly that tall, and the face is scaled so that its ascent plus descent
@@ -13,6 +14,7 @@
 // exactly.
 
 #include <fontconfig/fontconfig.h>
+#include <unistd.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -85,12 +87,22 @@ struct FontFiles {
     std::string bold;
 };
 
-// Loading the fontconfig configuration is the costly part: it is done once,
-// on first use, for both weights.
+// Where Debian's fonts-dejavu-core puts the family.
+constexpr const char* KNOWN_REGULAR = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* KNOWN_BOLD = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+bool Readable(const char* path) { return access(path, R_OK) == 0; }
+
+// The family's files at their known place; only when they are not there is
+// fontconfig asked (loading its configuration parses dozens of files). Done
+// once, on first use, for both weights.
 const std::string& FindFontFile(bool bold) {
     static const FontFiles files = [] {
         FontFiles found;
-        if (FcConfig* config = FcInitLoadConfigAndFonts()) {
+        if (Readable(KNOWN_REGULAR) && Readable(KNOWN_BOLD)) {
+            found.regular = KNOWN_REGULAR;
+            found.bold = KNOWN_BOLD;
+        } else if (FcConfig* config = FcInitLoadConfigAndFonts()) {
             found.regular = MatchFontFile(config, false);
             found.bold = MatchFontFile(config, true);
             FcConfigDestroy(config);
