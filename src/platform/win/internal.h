@@ -210,9 +210,26 @@ void PresentIfDirty();
 const gdi::Surface& ComposedScreen();
 
 // --- Shell ---------------------------------------------------------------
+// Classes of the platform's windows.
+inline constexpr char16_t TASKBAR_CLASS[] = u"HHTaskBar";
+inline constexpr char16_t SIPBUTTON_CLASS[] = u"MS_SIPBUTTON";
+inline constexpr char16_t MENUBAR_CLASS[] = u"HHMenuBar";
+inline constexpr char16_t BOX_CLASS[] = u"HHMessageBox";
+inline constexpr char16_t POPUP_CLASS[] = u"HHPopupMenu";
+inline constexpr char16_t DIALOG_CLASS[] = u"HHDialog";
+// Each registers its class (task_bar.cpp, input_panel.cpp, menu_bar.cpp,
+// message_box.cpp, popup_menu.cpp, dialog.cpp).
+void RegisterTaskBarClass();
+void RegisterInputPanelClasses();
+void RegisterMenuBarClass();
+void RegisterMessageBoxClass();
+void RegisterPopupMenuClass();
+void RegisterDialogClass();
+void RegisterShellClasses();  // all of the above
 void CreateShellWindows();
-void RegisterShellClasses();
-void RegisterModalClasses();
+void CreateInputPanelWindows();  // the panel (hidden) and its button
+// The start icon of the task bar, hidden by SHFullScreen's flag 0x20.
+void SetStartIconShown(bool shown);
 bool TaskBarVisible();
 // A menu bar without buttons along the bottom, owned by (and destroyed
 // with) owner: a dialog's empty menu bar.
@@ -223,13 +240,6 @@ struct BoxInfo;
 HWND TopMessageBox();
 bool PressBoxButton(HWND box, const std::string& button);  // "OK", "Yes", "No"
 bool AnyModalOpen();  // a box, popup or dialog
-// Drawing helpers for the platform's chrome.
-void FillSolid(HDC dc, const Rect& r, COLORREF color);
-void FrameSolid(HDC dc, const Rect& r, COLORREF color);
-void DrawLabel(HDC dc, const std::u16string& text, Rect r, UINT format, COLORREF color,
-               bool bold = false);
-int TextWidth(const std::u16string& text, bool bold = false);
-int TextHeightWrapped(const std::u16string& text, int width);
 
 // --- Termination signals -----------------------------------------------------
 // SIGTERM, SIGHUP and SIGINT end the program as closing its desktop window
