@@ -36,9 +36,9 @@ namespace {
 static_assert(std::endian::native == std::endian::little,
               "pixels are written as B, G, R, X bytes");
 
-constexpr int kMaxSide = 4096;
-constexpr long long kMaxPixels = 16 * 1000 * 1000;
-constexpr long kMaxFileBytes = 64L * 1024 * 1024;
+constexpr int MAX_SIDE = 4096;
+constexpr long long MAX_PIXELS = 16 * 1000 * 1000;
+constexpr long MAX_FILE_BYTES = 64L * 1024 * 1024;
 
 struct ErrorManager {
     jpeg_error_mgr base;
@@ -68,7 +68,7 @@ unsigned char* ReadFile(const char* path, unsigned long* size) {
     unsigned char* data = nullptr;
     long length = -1;
     if (std::fseek(file, 0, SEEK_END) == 0) length = std::ftell(file);
-    if (length > 0 && length <= kMaxFileBytes && std::fseek(file, 0, SEEK_SET) == 0) {
+    if (length > 0 && length <= MAX_FILE_BYTES && std::fseek(file, 0, SEEK_SET) == 0) {
         data = static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(length)));
         if (data && std::fread(data, 1, static_cast<std::size_t>(length), file) !=
                         static_cast<std::size_t>(length)) {
@@ -121,8 +121,8 @@ bool Decode(const unsigned char* data, unsigned long size, AllocateFn allocate, 
     }
     const long long width = info.image_width;
     const long long height = info.image_height;
-    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide ||
-        width * height > kMaxPixels) {
+    if (width <= 0 || height <= 0 || width > MAX_SIDE || height > MAX_SIDE ||
+        width * height > MAX_PIXELS) {
         jpeg_destroy_decompress(&info);
         return false;
     }
