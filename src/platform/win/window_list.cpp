@@ -382,14 +382,6 @@ int GetWindowTextW(HWND window, WCHAR* buffer, int capacity) {
     return n;
 }
 
-BOOL SetWindowTextW(HWND window, const WCHAR* text) {
-    Window* w = Live(window);
-    if (!w || w->kind == win::Kind::Remote) return 0;
-    w->title = win::FromWide(text);
-    if (g->active == window) win::OnActiveWindowChanged();
-    return 1;
-}
-
 HWND GetParent(HWND window) {
     Window* w = Live(window);
     return w ? w->owner : nullptr;
