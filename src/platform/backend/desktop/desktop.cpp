@@ -178,9 +178,7 @@ private:
             case SDL_MOUSEWHEEL: {
                 int notches = e.wheel.y;
                 if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
-                int mx = 0, my = 0;
-                SDL_GetMouseState(&mx, &my);
-                if (notches != 0 && ToDevice(mx, my, &x, &y)) sink_->Wheel(x, y, notches);
+                if (notches != 0 && ToDevice(e.wheel.mouseX, e.wheel.mouseY, &x, &y)) sink_->Wheel(x, y, notches);
                 break;
             }
             case SDL_KEYDOWN:
