@@ -1,6 +1,7 @@
 // Internals of the window system shared by its files (windows and the loop,
-// the shell windows, modal loops, resources, backends, replay and the
-// single-instance registry). Not part of the program's interface.
+// the shell windows, modal loops, resources, replay and the single-instance
+// registry); the device's own state is in device.h. Not part of the
+// program's interface.
 //
 // Model: every window is top-level (the handheld program creates no child
 // windows); a window's "parent" is its owner. Each window draws into its own
