@@ -11,7 +11,7 @@
 // "activate N" for every activate message of the main window;
 // --second-window opens a second window over the main one at start-up;
 // --print-keys prints "key N" for every key down that reaches the main
-// window.
+// window; --host-title=TEXT sets the desktop window's title.
 
 #include <cstdio>
 #include <cstring>
@@ -232,6 +232,8 @@ int main(int argc, char** argv) {
             secondWindow = true;
         else if (std::strcmp(argv[i], "--print-keys") == 0)
             printKeys = true;
+        else if (std::strncmp(argv[i], "--host-title=", 13) == 0)
+            SetHostWindowTitle(argv[i] + 13);  // before the desktop window exists
         else
             args.push_back(argv[i]);
     }

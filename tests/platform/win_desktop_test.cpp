@@ -205,7 +205,7 @@ TEST(WinDesktop, ShowsTheScaledScreenTakesKeysAndFocusAndEndsWhenClosed) {
     const char* asan = std::getenv("ASAN_OPTIONS");
     std::string asanOptions = std::string("ASAN_OPTIONS=") + (asan ? asan : "") + (asan && *asan ? ":" : "") +
                               "detect_leaks=0";
-    ASSERT_TRUE(app.Start({VK_DEMO_APP, "--print-activation", "--print-keys", "--scale", "2"},
+    ASSERT_TRUE(app.Start({VK_DEMO_APP, "--print-activation", "--print-keys", "--host-title=Demo host", "--scale", "2"},
                           {"DISPLAY=" + display, "XDG_RUNTIME_DIR=" + runtime.string(), asanOptions,
                            std::string("VK_MODULE_DIR=") + VK_DESKTOP_MODULE_DIR},
                           true, false));
@@ -215,6 +215,15 @@ TEST(WinDesktop, ShowsTheScaledScreenTakesKeysAndFocusAndEndsWhenClosed) {
     ASSERT_NE(d, nullptr);
     Window w = 0;
     ASSERT_TRUE(WaitFor([&] { return (w = FindDeviceWindow(d, 480, 640)) != 0; })) << "no 480 x 640 window";
+    // The title set before the window existed.
+    std::string title;
+    EXPECT_TRUE(WaitFor([&] {
+        char* name = nullptr;
+        if (XFetchName(d, w, &name) == 0 || name == nullptr) return false;
+        title = name;
+        XFree(name);
+        return title == "Demo host";
+    })) << title;
     // The task bar (dark blue) at the top, the white window, the grey menu bar.
     EXPECT_TRUE(WaitFor([&] { return PixelAt(d, w, 240, 10) == 0x122A6E; }));
     EXPECT_EQ(PixelAt(d, w, 240, 300), 0xFFFFFFul);
