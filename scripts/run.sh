@@ -5,8 +5,4 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$(nproc 2>/dev/null || echo 2)"
-if [ -x build/app/vireskalen ]; then
-  exec build/app/vireskalen "$@"
-else
-  exec build/app/vireskal-pack --help
-fi
+exec build/app/vireskalen "$@"

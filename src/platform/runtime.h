@@ -19,6 +19,11 @@ using AppMainFn = int (*)(HINSTANCE instance, HINSTANCE previous, const WCHAR* c
 // script error). Unknown options are an error (status 2, usage on stderr).
 int RunPlatform(int argc, char** argv, AppMainFn appMain);
 
+// Sets the title of the desktop window around the device (nothing headless).
+// Kept when called before that window exists; until it is called, the window
+// shows the main window's title.
+void SetHostWindowTitle(const std::string& utf8Title);
+
 // Replay mode asks the program for these lines. Each provider returns the
 // text to print without the final line feed: the whole `state ...` line, or
 // the `panel y=...` line and the widget lines joined by line feeds.
@@ -51,6 +56,9 @@ void SetIdleHandler(std::function<void()> handler);
 void Tap(int x, int y);
 void PenDown(int x, int y);
 void PenUp(int x, int y);
+void PenMove(int x, int y);  // while down: dragging
+// The mouse wheel over (x, y); positive notches away from the user.
+void Wheel(int x, int y, int notches);
 void KeyDown(UINT virtualKey, bool ctrl = false);
 void KeyUp(UINT virtualKey, bool ctrl = false);
 // Advances the virtual clock, dispatching every message and timer that

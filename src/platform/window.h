@@ -64,7 +64,6 @@ BOOL UpdateWindow(HWND window);  // paints now when the window has an invalid re
 BOOL GetWindowRect(HWND window, Rect* rect);  // screen coordinates
 BOOL GetClientRect(HWND window, Rect* rect);  // (0, 0, width, height)
 int GetWindowTextW(HWND window, WCHAR* buffer, int capacity);
-BOOL SetWindowTextW(HWND window, const WCHAR* text);
 HWND GetParent(HWND window);
 
 // Messages.

@@ -1,8 +1,6 @@
 #include "resources/resources.h"
 
-#include <cmath>
 #include <cstring>
-#include <functional>
 #include <memory>
 
 extern const EmbeddedFile kEmbeddedFiles[];
@@ -51,106 +49,26 @@ std::vector<unsigned char> MakeBmp(int width, int height, const std::uint32_t* p
 
 namespace {
 
-constexpr std::uint32_t kMagenta = 0xFF00FF;  // the key colour of the drawn-over bitmaps
-constexpr std::uint32_t kWhite = 0xFFFFFF;
-
-// Digits 1 to 6 in a 3 × 5 grid, one row a string.
-constexpr const char* kDigitGlyphs[6][5] = {
-    {".#.", "##.", ".#.", ".#.", "###"}, {"##.", "..#", ".#.", "#..", "###"},
-    {"##.", "..#", ".#.", "..#", "##."}, {"#.#", "#.#", "###", "..#", "..#"},
-    {"###", "#..", "##.", "..#", "##."}, {".##", "#..", "###", "#.#", "###"},
-};
-
-using PixelFn = std::function<std::uint32_t(int x, int y)>;
-
-std::vector<unsigned char> Draw(int width, int height, const PixelFn& fn) {
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) pixels[static_cast<std::size_t>(y) * width + x] = fn(x, y);
-    return MakeBmp(width, height, pixels.data());
-}
-
-double Distance(double x, double y, double cx, double cy) { return std::hypot(x - cx, y - cy); }
-
-// Stand-ins drawn in code for pictures whose files were missing at build time.
-std::vector<unsigned char> PlaceholderBadge(int digit) {
-    return Draw(36, 36, [digit](int x, int y) -> std::uint32_t {
-        const double d = Distance(x + 0.5, y + 0.5, 18, 18);
-        if (d > 16.5) return kMagenta;
-        if (d > 15) return 0x1F4E9A;
-        const int gx = (x - 12) / 4, gy = (y - 8) / 4;
-        if (x >= 12 && y >= 8 && gx < 3 && gy < 5 && kDigitGlyphs[digit - 1][gy][gx] == '#')
-            return kWhite;
-        return 0x3A7BD5;
-    });
-}
-
-std::vector<unsigned char> PlaceholderEmblem() {
-    return Draw(120, 120, [](int x, int y) -> std::uint32_t {
-        const double d = Distance(x + 0.5, y + 0.5, 60, 60);
-        if (d > 58) return kWhite;
-        if (d > 48) return 0xD22630;
-        if (std::abs(x - 60) < 6 && y > 30 && y < 90) return 0x1F4E9A;
-        return kWhite;
-    });
-}
-
-std::vector<unsigned char> PlaceholderMobile() {
-    return Draw(120, 157, [](int x, int y) -> std::uint32_t {
-        if (x < 30 || x >= 90 || y < 10 || y >= 147) return kWhite;
-        if (x >= 36 && x < 84 && y >= 26 && y < 100) return 0xA8D8F0;
-        if (y >= 110 && y < 140 && x >= 40 && x < 80 && ((x - 40) % 14 < 10) && ((y - 110) % 10 < 7))
-            return 0x808080;
-        return 0x303030;
-    });
-}
-
-std::vector<unsigned char> PlaceholderScrollArrow() {
-    return Draw(23, 14, [](int x, int y) -> std::uint32_t {
-        // Downward triangle: at row y the half width is (13 - y) * 11 / 13.
-        const double half = (13.0 - y) * 11.0 / 13.0;
-        const double dx = std::abs(x - 11.0);
-        if (dx > half + 0.5) return kMagenta;
-        if (dx > half - 1.5 || y == 0) return kWhite;
-        return 0x20A020;
-    });
-}
-
-std::vector<unsigned char> PlaceholderIcon(int size) {
-    return Draw(size, size, [size](int x, int y) -> std::uint32_t {
-        const double c = size / 2.0;
-        const double d = Distance(x + 0.5, y + 0.5, c, c);
-        if (d > c - 0.5) return kWhite;
-        if (d > c * 0.8) return 0xD22630;
-        return 0x3A7BD5;
-    });
-}
-
-// Embedded bytes of a file, or a placeholder kept alive in store.
+// Embedded bytes of a picture file of src/resources/bitmaps (the build
+// fails when one is missing).
 struct ImageBytes {
     const unsigned char* data;
     std::size_t size;
 };
 
-template <typename Make>
-ImageBytes FileOr(const char* name, Make make, std::vector<std::vector<unsigned char>>& store) {
+ImageBytes Embedded(const char* name) {
     const EmbeddedFile* f = FindEmbeddedFile(name);
-    if (f != nullptr && f->data != nullptr && f->size > 0) return {f->data, f->size};
-    store.push_back(make());
-    return {store.back().data(), store.back().size()};
+    if (f == nullptr) return {nullptr, 0};
+    return {f->data, f->size};
 }
 
 struct Built {
-    // The table points into these; a placeholder's bytes stay in place when
-    // the list grows, as a moved vector keeps its buffer.
-    std::vector<std::vector<unsigned char>> placeholders;
     hh::ResourceTable table;
 };
 
 std::unique_ptr<Built> Build() {
     auto built = std::make_unique<Built>();
     hh::ResourceTable& t = built->table;
-    auto& store = built->placeholders;
 
     t.strings = {
         {IDS_TITLE, u"Вирескален"},
@@ -216,16 +134,16 @@ std::unique_ptr<Built> Build() {
                                                "badge_4.bmp", "badge_5.bmp", "badge_6.bmp"};
     auto addBitmap = [&t](hh::UINT id, ImageBytes b) { t.bitmaps.push_back({id, {b.data}, {b.size}}); };
     for (int i = 0; i < 6; ++i)
-        addBitmap(IDB_BADGE_FIRST + i,
-                  FileOr(kBadgeNames[i], [i] { return PlaceholderBadge(i + 1); }, store));
-    addBitmap(IDB_EMBLEM, FileOr("emblem.bmp", PlaceholderEmblem, store));
-    addBitmap(IDB_MOBILE, FileOr("mobile.bmp", PlaceholderMobile, store));
-    addBitmap(IDB_SCROLL_ARROW, FileOr("scroll_arrow.bmp", PlaceholderScrollArrow, store));
+        addBitmap(IDB_BADGE_FIRST + i, Embedded(kBadgeNames[i]));
+    addBitmap(IDB_EMBLEM, Embedded("emblem.bmp"));
+    addBitmap(IDB_MOBILE, Embedded("mobile.bmp"));
+    addBitmap(IDB_SCROLL_ARROW, Embedded("scroll_arrow.bmp"));
 
+    // Five images: 32 × 32 and 16 × 16 in 16 colours, then 48 × 48, 32 × 32
+    // and 16 × 16 in 256 colours (of one size the later has more colours).
     hh::ImageResource icon{IDI_PROGRAM, {}, {}};
-    const ImageBytes icons[3] = {FileOr("icon_16.bmp", [] { return PlaceholderIcon(16); }, store),
-                                 FileOr("icon_32.bmp", [] { return PlaceholderIcon(32); }, store),
-                                 FileOr("icon_48.bmp", [] { return PlaceholderIcon(48); }, store)};
+    const ImageBytes icons[5] = {Embedded("icon_32_16c.bmp"), Embedded("icon_16_16c.bmp"), Embedded("icon_48.bmp"),
+                                 Embedded("icon_32.bmp"), Embedded("icon_16.bmp")};
     for (const ImageBytes& b : icons) {
         icon.data.push_back(b.data);
         icon.sizes.push_back(b.size);

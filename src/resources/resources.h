@@ -13,8 +13,7 @@
 // The table, built on first use and kept for the whole process.
 const hh::ResourceTable& ProgramResources();
 
-// A file embedded at build time from src/resources/bitmaps/; data is null
-// and size 0 when the file did not exist when the program was built.
+// A file embedded at build time from src/resources/bitmaps/.
 struct EmbeddedFile {
     const char* name;
     const unsigned char* data;

@@ -75,6 +75,15 @@ void ScreenHost::HandleInput(hh::UINT& message, hh::WPARAM& wParam, hh::LPARAM& 
     case hh::WM_LBUTTONUP:
         panel->Broadcast(&input);
         return;
+    case hh::WM_SIZE:
+        // Full screen starting or ending: the toolkit follows the window's
+        // new height, and the page keeps within it.
+        if (windowRef != nullptr && windowRef->window != nullptr &&
+            hh::GetClientRect(windowRef->window, &clientRect) != 0) {
+            panel->Scroll(0);
+            if (panel->TotalHeight() < ClientHeight()) panel->y = 0;
+        }
+        return;
     default:
         return;
     }

@@ -39,12 +39,13 @@ public:
     // Routes a window message to the page. Key down: scrolls (and consumes the
     // arrow keys) when arrowKeysScroll is set, else is offered to the widgets.
     // Stylus down: to the widget under it. Stylus up: to every widget.
+    // Resize: clientRect follows the window (the message is not consumed).
     void HandleInput(hh::UINT& message, hh::WPARAM& wParam, hh::LPARAM& lParam);
 
     std::unique_ptr<WindowRef> windowRef;  // null until SetWindow
     Panel* panel = nullptr;                // not owned
     bool needsLayout = true;
-    hh::Rect clientRect{};  // the main window's client rectangle, read once at start-up
+    hh::Rect clientRect{};  // the main window's client rectangle, read at start-up and at each resize
     bool arrowKeysScroll = true;
 };
 

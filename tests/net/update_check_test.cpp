@@ -159,7 +159,7 @@ protected:
         ht::StartHeadless();
         hh::win::SetBoxObserver(
             [this](const std::u16string& caption, const std::u16string& text, hh::UINT flags) {
-                boxes.push_back({hh::win::ToUtf8(caption), hh::win::ToUtf8(text), flags});
+                boxes.push_back({hh::sys::Utf8Of(caption), hh::sys::Utf8Of(text), flags});
             },
             nullptr);
         // Whoever waits for input while a box is open presses its OK.

@@ -9,7 +9,9 @@
 //
 // Own options, taken out before the platform's: --print-activation prints
 // "activate N" for every activate message of the main window;
-// --second-window opens a second window over the main one at start-up.
+// --second-window opens a second window over the main one at start-up;
+// --print-keys prints "key N" for every key down that reaches the main
+// window; --host-title=TEXT sets the desktop window's title.
 
 #include <cstdio>
 #include <cstring>
@@ -32,6 +34,7 @@ int ticks = 0;
 int answer = 0;
 bool fullScreen = false;
 bool printActivation = false;
+bool printKeys = false;
 bool secondWindow = false;
 
 LRESULT CALLBACK_Second(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcW(w, m, wp, lp); }
@@ -139,6 +142,10 @@ LRESULT CALLBACK_Main(HWND w, UINT m, WPARAM wp, LPARAM lp) {
             Paint(w);
             return 0;
         case WM_KEYDOWN:
+            if (printKeys) {
+                std::printf("key %u\n", static_cast<unsigned>(wp));
+                std::fflush(stdout);
+            }
             if (wp == VK_RETURN) SetFullScreen(!fullScreen);
             return 0;
         case WM_COMMAND:
@@ -223,6 +230,10 @@ int main(int argc, char** argv) {
             printActivation = true;
         else if (std::strcmp(argv[i], "--second-window") == 0)
             secondWindow = true;
+        else if (std::strcmp(argv[i], "--print-keys") == 0)
+            printKeys = true;
+        else if (std::strncmp(argv[i], "--host-title=", 13) == 0)
+            SetHostWindowTitle(argv[i] + 13);  // before the desktop window exists
         else
             args.push_back(argv[i]);
     }

@@ -137,6 +137,26 @@ Window FindDeviceWindow(Display* d, int width, int height) {
     return found;
 }
 
+// The wheel turned one notch over window point (x, y): button 4 is away
+// from the user, 5 towards.
+void SendWheel(Display* d, Window w, unsigned button, int x, int y) {
+    for (int type : {ButtonPress, ButtonRelease}) {
+        XButtonEvent e{};
+        e.type = type;
+        e.display = d;
+        e.window = w;
+        e.root = DefaultRootWindow(d);
+        e.time = CurrentTime;
+        e.x = x;
+        e.y = y;
+        e.same_screen = True;
+        e.button = button;
+        XSendEvent(d, w, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask,
+                   reinterpret_cast<XEvent*>(&e));
+    }
+    XFlush(d);
+}
+
 unsigned long PixelAt(Display* d, Window w, int x, int y) {
     XImage* img = XGetImage(d, w, x, y, 1, 1, AllPlanes, ZPixmap);
     if (!img) return 0xFFFFFFFFul;
@@ -185,14 +205,25 @@ TEST(WinDesktop, ShowsTheScaledScreenTakesKeysAndFocusAndEndsWhenClosed) {
     const char* asan = std::getenv("ASAN_OPTIONS");
     std::string asanOptions = std::string("ASAN_OPTIONS=") + (asan ? asan : "") + (asan && *asan ? ":" : "") +
                               "detect_leaks=0";
-    ASSERT_TRUE(app.Start({VK_DEMO_APP, "--print-activation", "--scale", "2"},
-                          {"DISPLAY=" + display, "XDG_RUNTIME_DIR=" + runtime.string(), asanOptions}, true, false));
+    ASSERT_TRUE(app.Start({VK_DEMO_APP, "--print-activation", "--print-keys", "--host-title=Demo host", "--scale", "2"},
+                          {"DISPLAY=" + display, "XDG_RUNTIME_DIR=" + runtime.string(), asanOptions,
+                           std::string("VK_MODULE_DIR=") + VK_DESKTOP_MODULE_DIR},
+                          true, false));
     EXPECT_EQ(app.ReadOut(), "activate 1");
 
     Display* d = XOpenDisplay(display.c_str());
     ASSERT_NE(d, nullptr);
     Window w = 0;
     ASSERT_TRUE(WaitFor([&] { return (w = FindDeviceWindow(d, 480, 640)) != 0; })) << "no 480 x 640 window";
+    // The title set before the window existed.
+    std::string title;
+    EXPECT_TRUE(WaitFor([&] {
+        char* name = nullptr;
+        if (XFetchName(d, w, &name) == 0 || name == nullptr) return false;
+        title = name;
+        XFree(name);
+        return title == "Demo host";
+    })) << title;
     // The task bar (dark blue) at the top, the white window, the grey menu bar.
     EXPECT_TRUE(WaitFor([&] { return PixelAt(d, w, 240, 10) == 0x122A6E; }));
     EXPECT_EQ(PixelAt(d, w, 240, 300), 0xFFFFFFul);
@@ -207,7 +238,13 @@ TEST(WinDesktop, ShowsTheScaledScreenTakesKeysAndFocusAndEndsWhenClosed) {
     XSetInputFocus(d, w, RevertToParent, CurrentTime);
     XSync(d, False);
     SendKey(d, w, XK_Return);
+    EXPECT_EQ(app.ReadOut(), "key 13");
     EXPECT_TRUE(WaitFor([&] { return PixelAt(d, w, 240, 10) == 0xFFFFFF; })) << "the key did not arrive";
+    // The wheel over the window gives it the Down and Up keys.
+    SendWheel(d, w, 5, 240, 300);
+    EXPECT_EQ(app.ReadOut(), "key 40");
+    SendWheel(d, w, 4, 240, 300);
+    EXPECT_EQ(app.ReadOut(), "key 38");
 
     // Losing the focus deactivates the main window; regaining reactivates it.
     XSetInputFocus(d, PointerRoot, RevertToPointerRoot, CurrentTime);

@@ -117,7 +117,8 @@ protected:
 
 TEST_F(WinInstance, AnotherProcessFindsTheWindowAndASecondStartRaisesItAndEnds) {
     Child first;
-    ASSERT_TRUE(Spawn(&first, {"--headless", "--print-activation", "--second-window"}, runtime));
+    ASSERT_TRUE(
+        Spawn(&first, {"--headless", "--instance-registry", "--print-activation", "--second-window"}, runtime));
     EXPECT_EQ(first.ReadLine(), "activate 1");
     EXPECT_EQ(first.ReadLine(), "activate 0");  // the second window came over it
 
@@ -131,7 +132,7 @@ TEST_F(WinInstance, AnotherProcessFindsTheWindowAndASecondStartRaisesItAndEnds) 
 
     // A second start finds the first, raises it and ends with 0.
     Child second;
-    ASSERT_TRUE(Spawn(&second, {"--headless", "--print-activation"}, runtime));
+    ASSERT_TRUE(Spawn(&second, {"--headless", "--instance-registry", "--print-activation"}, runtime));
     EXPECT_EQ(second.Wait(), 0);
     EXPECT_EQ(first.ReadLine(), "activate 1");
 

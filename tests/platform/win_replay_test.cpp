@@ -195,17 +195,28 @@ TEST(WinReplay, ErrorsNameTheLineAndEndWithStatusTwo) {
     EXPECT_EQ(r.out, "box \"Ошибка\" \"Ошибка\" 0x10\nstate ticks=0 answer=0 fullscreen=0\n");
     EXPECT_NE(r.err.find("still open"), std::string::npos) << r.err;
 
-    const char* bad[] = {"tap a b",   "tap 240 10",   "tap 1 2 3", "down -1 5",     "key Foo",
+    const std::vector<std::string> bad = {"tap a b",   "tap 240 10",   "tap 1 2 3", "down -1 5",     "key Foo",
                          "key Ctrl+1", "keydown",      "wait -1",   "wait 1e3",      "wait abc",
                          "command 70000", "command x", "box Maybe", "box OK",        "frobnicate",
-                         "state now", "screenshot",    "quit now"};
-    for (const char* line : bad) {
+                         "state now", "screenshot",    "quit now",  "wait 86400.5",  "wait 100000000",
+                         "\x01",      std::string("tap 1\0 2", 7)};
+    for (const std::string& line : bad) {
         std::string script = std::string("state\n") + line + "\nstate\n";
         r = RunDemo({"--headless", "--replay", "-"}, dir.path(), script);
         EXPECT_EQ(r.status, 2) << line;
         EXPECT_NE(r.err.find("line 2"), std::string::npos) << line << ": " << r.err;
         EXPECT_EQ(r.out, "state ticks=0 answer=0 fullscreen=0\n") << line;
     }
+}
+
+// Blanks of every kind (space, tab, vertical tab, form feed, carriage
+// return) make a blank line and separate words; a day's wait runs every tick.
+TEST(WinReplay, BlanksOfEveryKindAndADayLongWait) {
+    TempDir dir;
+    Result r = RunDemo({"--headless", "--replay", "-"}, dir.path(),
+                       "\v\n\f\n \t\v\f\r\n\r\n\fwait\v1\f\r\nstate\r\nwait 86399\nstate\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "state ticks=1 answer=0 fullscreen=0\nstate ticks=86400 answer=0 fullscreen=0\nexit 0\n");
 }
 
 TEST(WinReplay, OptionsAreChecked) {

@@ -328,10 +328,12 @@ TEST_F(WinShell, DialogFromTemplateRunsModallyAndEndsByItsOkButtonReturnOrClosin
         log.clear();
         dialogLog.clear();
         Rect dr{};
+        std::uint32_t menuBarPixel = 0;
         ht::SetIdleHandler([&] {
             HWND d = GetActiveWindow();
             ASSERT_NE(d, main);
             GetWindowRect(d, &dr);
+            menuBarPixel = ht::ScreenPixel(100, 310);
             std::string how = c.how;
             if (how == "tap ok")
                 ht::Tap(dr.right - 20, dr.top + 12);
@@ -340,9 +342,11 @@ TEST_F(WinShell, DialogFromTemplateRunsModallyAndEndsByItsOkButtonReturnOrClosin
         });
         LRESULT r = DialogBoxIndirectParamW(nullptr, tmpl, main, &CALLBACK_About, 0);
         EXPECT_EQ(r, c.result) << c.how;
-        // Sized to the work area (the task bar is shown).
+        // Sized to the work area (the task bar is shown) less the empty menu
+        // bar (flag 0x20) below it, in the menu bar's grey.
         EXPECT_EQ(dr.top, 26) << c.how;
-        EXPECT_EQ(dr.bottom, 320) << c.how;
+        EXPECT_EQ(dr.bottom, 294) << c.how;
+        EXPECT_EQ(menuBarPixel, 0xD8D8D8u) << c.how;
         EXPECT_EQ(dr.right - dr.left, 240) << c.how;
         ASSERT_FALSE(dialogLog.empty());
         EXPECT_EQ(dialogLog.front(), WM_INITDIALOG);
@@ -352,6 +356,7 @@ TEST_F(WinShell, DialogFromTemplateRunsModallyAndEndsByItsOkButtonReturnOrClosin
         std::vector<WPARAM> expected = {WA_INACTIVE, WA_ACTIVE};
         EXPECT_EQ(activations, expected) << c.how;
         EXPECT_EQ(GetActiveWindow(), main);
+        EXPECT_EQ(FindWindowW(u"HHMenuBar", nullptr), nullptr) << "the empty menu bar went with the dialog";
     }
 }
 
@@ -387,6 +392,16 @@ TEST_F(WinShell, InputPanelButtonTogglesThePanelWhoseKeysReachTheActiveWindow) {
             keys.push_back({rec.message, rec.wParam});
     std::vector<std::pair<UINT, WPARAM>> expected = {{WM_KEYDOWN, '1'}, {WM_KEYUP, '1'}};
     EXPECT_EQ(keys, expected);
+    // The last key, "Esc", shows its whole label: ink inside the key, and
+    // the columns just inside its frame left white.
+    const int left = r.left + 9 * 24 + 2, right = r.right - 3, top = r.top + 62, bottom = r.top + 78;
+    bool ink = false, edgeClear = true;
+    for (int y = top; y < bottom; ++y) {
+        edgeClear = edgeClear && ht::ScreenPixel(left, y) == 0xFFFFFFu && ht::ScreenPixel(right, y) == 0xFFFFFFu;
+        for (int x = left + 1; x < right; ++x) ink = ink || ht::ScreenPixel(x, y) < 0x808080u;
+    }
+    EXPECT_TRUE(ink);
+    EXPECT_TRUE(edgeClear);
     ht::Tap(230, 307);
     EXPECT_FALSE(IsWindowVisible(sip));
 }
@@ -402,6 +417,67 @@ TEST_F(WinShell, ActivationRecordFollowsTheInputPanel) {
     EXPECT_TRUE(IsWindowVisible(sip));  // up again, as it was when deactivated
     EXPECT_EQ(info.flags & 0x4u, 0x4u);
     EXPECT_TRUE(SHHandleWMSettingChange(main, 0, 0, &info));
+}
+
+// Whether the box shows its "more" sign (a triangle in the scroll colour)
+// in the band of rows [top, bottom) of the screen, near the box's middle.
+bool SignIn(const Rect& box, int top, int bottom) {
+    const int cx = (box.left + box.right) / 2;
+    for (int y = top; y < bottom; ++y)
+        for (int x = cx - 40; x <= cx + 40; ++x)
+            if (ht::ScreenPixel(x, y) == 0x316AC5u) return true;
+    return false;
+}
+
+// A text of 25 lines in a box: the box stays inside the work area, shows
+// that more follows below, scrolls by the keys, the wheel and dragging,
+// and its OK button is always there to press.
+TEST_F(WinShell, TallMessageBoxScrollsInsideTheWorkAreaWithItsButtonsVisible) {
+    std::u16string text;
+    for (int i = 1; i <= 25; ++i) text += u"Строка подсказки номер " + std::u16string(1, u'0' + i % 10) + u"\n";
+    text.pop_back();
+    enum class How { Keys, Wheel, Drag };
+    for (How how : {How::Keys, How::Wheel, How::Drag}) {
+        Rect box{};
+        bool signBelowFirst = false, signAboveFirst = true, signBelowLast = true, signAboveLast = false;
+        int step = 0;
+        ht::SetIdleHandler([&] {
+            switch (step++) {
+                case 0:
+                    GetWindowRect(FindWindowW(u"HHMessageBox", nullptr), &box);
+                    signBelowFirst = SignIn(box, box.bottom - 44, box.bottom - 32);
+                    signAboveFirst = SignIn(box, box.top + 22, box.top + 30);
+                    for (int i = 0; i < 40; ++i) {
+                        if (how == How::Keys) ht::KeyDown(VK_DOWN);
+                        if (how == How::Wheel) ht::Wheel((box.left + box.right) / 2, box.top + 60, -1);
+                    }
+                    if (how == How::Drag) {
+                        ht::PenDown(box.left + 60, box.bottom - 50);
+                        ht::PenMove(box.left + 60, box.bottom - 200);
+                        ht::PenMove(box.left + 60, box.top - 400);
+                        ht::PenUp(box.left + 60, box.top - 400);
+                    }
+                    break;
+                case 1:
+                    signBelowLast = SignIn(box, box.bottom - 44, box.bottom - 32);
+                    signAboveLast = SignIn(box, box.top + 22, box.top + 30);
+                    ht::Tap((box.left + box.right) / 2, box.bottom - 20);  // OK
+                    break;
+                default:
+                    ht::KeyDown(VK_ESCAPE);  // the box did not close: end it
+                    break;
+            }
+        });
+        EXPECT_EQ(MessageBoxW(main, text.c_str(), u"Вирескален", MB_OK), IDOK);
+        EXPECT_EQ(step, 2) << "the OK button did not close the box";
+        EXPECT_GE(box.top, 26);
+        EXPECT_LE(box.bottom, 320);
+        EXPECT_GT(box.bottom - box.top, 200);
+        EXPECT_TRUE(signBelowFirst);
+        EXPECT_FALSE(signAboveFirst);
+        EXPECT_FALSE(signBelowLast) << static_cast<int>(how);
+        EXPECT_TRUE(signAboveLast) << static_cast<int>(how);
+    }
 }
 
 TEST_F(WinShell, ApplicationButtonGoesToTheAssociatedWindow) {

@@ -203,9 +203,14 @@ void WriteTestContainer(const fs::path& path, int answers) {
                 for (int i = 0; i < 24; ++i)
                     question += "Длинный текст вопроса, который не помещается на одном экране. ";
             }
+            std::string hint = "Подсказка к вопросу " + std::to_string(t) + "-" + std::to_string(n) + ".";
+            if (t == 3 && n == 1) {
+                // A hint of 25 lines in its box.
+                for (int i = 1; i <= 24; ++i) hint += " Строка " + std::to_string(i + 1) + " подсказки.";
+                hint += " Последняя.";
+            }
             std::string line = std::to_string(t) + "|" + std::to_string(n) + "|" + picture + "|" +
-                               std::to_string(correct) + "|Подсказка к вопросу " + std::to_string(t) +
-                               "-" + std::to_string(n) + ".|" + question;
+                               std::to_string(correct) + "|" + hint + "|" + question;
             for (int a = 1; a <= answers; ++a)
                 line += "|" + (a == correct ? std::string("Верный ответ") : "Ответ " + std::to_string(a));
             text += line + "\r\n";

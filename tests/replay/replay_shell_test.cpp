@@ -173,13 +173,28 @@ TEST(ReplayShell, CtrlQDoesNothingAndExitEndsWithCodeZeroEvenDuringAnExam) {
 
 TEST(ReplayShell, ASecondInstanceBringsTheFirstForwardAndEndsHavingCreatedNothing) {
     AppFolder app(true);
-    Session first(app);
+    Session first(app, {"--instance-registry"});
     EXPECT_EQ(Field(first.State(), "mode"), "3");
     fs::remove(app.Dir() / "vireskal.cfg");
-    const Result second = RunWithInput(app, {"--headless", "--replay", "-"}, "");
+    const Result second = RunWithInput(app, {"--headless", "--instance-registry", "--replay", "-"}, "");
     EXPECT_EQ(second.status, 0) << second.errors;
     EXPECT_TRUE(LinesStarting(second.lines, "box ").empty());
     EXPECT_FALSE(fs::exists(app.Dir() / "vireskal.cfg"));
+    EXPECT_EQ(Field(first.State(), "mode"), "3");
+    EXPECT_EQ(first.Finish().status, 0);
+}
+
+// A headless run is a device of its own: while an instance is registered
+// for the same user, a script still runs the whole program to its end.
+TEST(ReplayShell, AScriptRunsToItsEndWhileAnotherInstanceIsOpen) {
+    AppFolder app(true);
+    Session first(app, {"--instance-registry"});
+    EXPECT_EQ(Field(first.State(), "mode"), "3");
+    const Result run = RunWithInput(app, {"--headless", "--replay", "-"}, "command 32771\nstate\nquit\n");
+    EXPECT_EQ(run.status, 0) << run.errors;
+    const std::vector<std::string> states = LinesStarting(run.lines, "state ");
+    ASSERT_EQ(states.size(), 1u);
+    EXPECT_EQ(Field(states[0], "mode"), "0");
     EXPECT_EQ(Field(first.State(), "mode"), "3");
     EXPECT_EQ(first.Finish().status, 0);
 }

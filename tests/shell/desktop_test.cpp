@@ -133,6 +133,8 @@ public:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
+    pid_t Pid() const { return pid_; }
+
     // Runs to its end (bounded); true when it exited with 0.
     bool Succeeded(int seconds) { return Wait(seconds) == 0; }
 
@@ -394,6 +396,40 @@ TEST(Desktop, TheWindowTitleNamesTheQuestionSet) {
     XCloseDisplay(d);
 }
 
+// A termination signal ends the program as closing its window does: exit
+// status 0, and its private temporary folder is gone.
+TEST(Desktop, TerminationSignalEndsTheProgramAndLeavesNoTemporaryFolder) {
+    const std::string xvfb = FindOnPath("Xvfb");
+    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
+
+    replay::AppFolder app(true);
+    const std::vector<std::string> env = InheritedEnvironment();
+    Child server;
+    const std::string display = StartXvfb(server, xvfb, env);
+    ASSERT_FALSE(display.empty()) << "Xvfb did not report its display";
+    const std::vector<std::string> programEnv = ProgramEnvironment(env, display, app);
+
+    for (int signo : {SIGTERM, SIGHUP, SIGINT}) {
+        Child program;
+        ASSERT_TRUE(program.Start({app.Program().string(), "--scale", std::to_string(kScale)}, programEnv,
+                                  app.Dir(), false));
+        Display* d = XOpenDisplay(display.c_str());
+        ASSERT_NE(d, nullptr);
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        ASSERT_TRUE(WaitFor([&] {
+            const Window w = FindProgramWindow(d);
+            if (w == 0) return false;
+            const auto p = Pixels(d, w, 300, 600, 1, 1);
+            return !p.empty() && p[0] == 0xD8D8D8;
+        })) << "the main page was not painted";
+        XCloseDisplay(d);
+        ASSERT_FALSE(fs::is_empty(app.TempDir())) << "the program made no temporary folder";
+        ASSERT_EQ(kill(program.Pid(), signo), 0);
+        EXPECT_EQ(program.Wait(kWaitSeconds), 0) << "signal " << signo;
+        EXPECT_TRUE(fs::is_empty(app.TempDir())) << "signal " << signo;
+    }
+}
+
 }  // namespace
 #else
 #include <gtest/gtest.h>
@@ -401,4 +437,5 @@ TEST(Desktop, MouseChoosesATicketADigitAnswersAndClosingTheWindowEndsWithZero) {
     GTEST_SKIP() << "built without Xlib";
 }
 TEST(Desktop, TheWindowTitleNamesTheQuestionSet) { GTEST_SKIP() << "built without Xlib"; }
+TEST(Desktop, TerminationSignalEndsTheProgramAndLeavesNoTemporaryFolder) { GTEST_SKIP() << "built without Xlib"; }
 #endif

@@ -110,6 +110,27 @@ TEST_F(ScreenHostTest, ArrowOnAPageThatFitsIsConsumedWithoutRepaint) {
     EXPECT_TRUE(counter->keys.empty());
 }
 
+// Full screen makes the window taller: a page that fits the new height no
+// longer scrolls, and one scrolled to its end comes back within the window.
+TEST_F(ScreenHostTest, ClientHeightFollowsTheWindowWhenItIsResized) {
+    panel.AddChild(std::make_unique<Counter>(CLIENT_HEIGHT + 30));
+    Repaint();
+    Key(hh::VK_RIGHT);
+    EXPECT_EQ(panel.y, CLIENT_HEIGHT + 1 - panel.TotalHeight());
+    hh::MoveWindow(window, 0, 0, CLIENT_WIDTH, 320, 1);
+    hh::testing::RunUntilIdle();
+    EXPECT_EQ(host.ClientHeight(), 321);
+    EXPECT_EQ(panel.y, 0);
+    Key(hh::VK_DOWN);
+    EXPECT_TRUE(lastKeyConsumed);
+    EXPECT_EQ(panel.y, 0);
+    hh::MoveWindow(window, 0, WINDOW_TOP, CLIENT_WIDTH, CLIENT_HEIGHT, 1);
+    hh::testing::RunUntilIdle();
+    EXPECT_EQ(host.ClientHeight(), CLIENT_HEIGHT + 1);
+    Key(hh::VK_DOWN);
+    EXPECT_EQ(panel.y, -10);
+}
+
 TEST_F(ScreenHostTest, OtherKeysWhileScrollingReachNeitherWidgetsNorAreConsumed) {
     auto* counter = panel.AddChild(std::make_unique<Counter>(100));
     hh::testing::KeyDown(hh::VK_RETURN);

@@ -11,12 +11,12 @@ namespace {
 
 // Largest bitmap accepted from any source: a side of 16384 and 16 million
 // pixels (64 MB of pixels).
-constexpr int kMaxSide = 16384;
-constexpr std::int64_t kMaxPixels = 16 * 1000 * 1000;
+constexpr int MAX_SIDE = 16384;
+constexpr std::int64_t MAX_PIXELS = 16 * 1000 * 1000;
 
 bool SizeOk(std::int64_t width, std::int64_t height) {
-    return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide &&
-           width * height <= kMaxPixels;
+    return width > 0 && height > 0 && width <= MAX_SIDE && height <= MAX_SIDE &&
+           width * height <= MAX_PIXELS;
 }
 
 HBITMAP NewBitmap(int width, int height, std::uint32_t fill) {

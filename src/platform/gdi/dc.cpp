@@ -115,7 +115,7 @@ GdiObject* StockObject(int which) {
         COLORREF color;
         bool hollow;
     };
-    static constexpr Stock kStock[] = {
+    static constexpr Stock STOCK[] = {
         {WHITE_BRUSH, GdiObject::Kind::Brush, 0xFFFFFF, false},
         {BLACK_BRUSH, GdiObject::Kind::Brush, 0, false},
         {NULL_BRUSH, GdiObject::Kind::Brush, 0, true},
@@ -123,10 +123,10 @@ GdiObject* StockObject(int which) {
         {BLACK_PEN, GdiObject::Kind::Pen, 0, false},
         {NULL_PEN, GdiObject::Kind::Pen, 0, true},
     };
-    static GdiObject* made[std::size(kStock)] = {};
+    static GdiObject* made[std::size(STOCK)] = {};
     if (which == SYSTEM_FONT) return reinterpret_cast<GdiObject*>(DefaultFont());
-    for (std::size_t i = 0; i < std::size(kStock); ++i) {
-        const Stock& stock = kStock[i];
+    for (std::size_t i = 0; i < std::size(STOCK); ++i) {
+        const Stock& stock = STOCK[i];
         if (stock.which != which) continue;
         if (!made[i]) made[i] = MakeStock(stock.kind, stock.color, stock.hollow);
         return made[i];

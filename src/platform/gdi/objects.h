@@ -13,7 +13,7 @@
 #include "platform/gdi/internal.h"
 
 namespace hh::gdi {
-struct FontFace;  // text.cpp
+struct FontFace;  // font.h
 }
 
 namespace hh {

@@ -73,7 +73,7 @@ std::string RuntimeDirectory() {
 }
 
 std::string SocketPath(const std::string& dir, const std::u16string& cls, const std::u16string& title) {
-    std::string key = ToUtf8(cls) + '\0' + ToUtf8(title);
+    std::string key = sys::Utf8Of(cls) + '\0' + sys::Utf8Of(title);
     std::uint64_t h = 1469598103934665603ull;
     for (unsigned char c : key) {
         h ^= c;
@@ -157,7 +157,7 @@ void Serve(int listener) {
         for (const Entry& e : reg->entries)
             if (e.fd == listener) reg->requests.push_back({e.window, owned});
     }
-    if (Backend* b = CurrentBackend()) b->Wake();
+    if (backend::Backend* b = CurrentBackend()) b->Wake();
 }
 
 void ThreadMain() {

@@ -1,6 +1,7 @@
 // Internals of the window system shared by its files (windows and the loop,
-// the shell windows, modal loops, resources, backends, replay and the
-// single-instance registry). Not part of the program's interface.
+// the shell windows, modal loops, resources, replay and the single-instance
+// registry); the device's own state is in device.h. Not part of the
+// program's interface.
 //
 // Model: every window is top-level (the handheld program creates no child
 // windows); a window's "parent" is its owner. Each window draws into its own
@@ -17,8 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend/backend.h"
 #include "platform/gdi/internal.h"
 #include "platform/resource.h"
+#include "platform/sys/text.h"
 #include "platform/window.h"
 
 namespace hh {
@@ -101,6 +104,10 @@ inline HGDIOBJ Obj(HFONT f) { return reinterpret_cast<HGDIOBJ>(f); }
 inline HBRUSH StockBrush(int which) { return reinterpret_cast<HBRUSH>(GetStockObject(which)); }
 inline HPEN StockPen(int which) { return reinterpret_cast<HPEN>(GetStockObject(which)); }
 
+// Stylus movement, sent to the platform's own windows only (the program is
+// told of downs and ups).
+constexpr UINT WM_MOUSEMOVE = 512;
+
 // Key messages carry the state of the Ctrl key in this bit of lParam.
 constexpr LPARAM KEY_CTRL_FLAG = LPARAM(1) << 28;
 
@@ -115,23 +122,8 @@ inline int PointY(LPARAM lParam) { return static_cast<std::int16_t>(HIWORD(stati
 inline bool Contains(const Rect& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
 
 // --- Backends -------------------------------------------------------------
-class Backend {
-public:
-    virtual ~Backend() = default;
-    // Shows the composed screen.
-    virtual void Present(const gdi::Surface& screen) = 0;
-    // Sleeps until input arrives (fed through the Input* calls below), a
-    // wake-up, or timeoutMs milliseconds (-1: no limit).
-    virtual void Wait(int timeoutMs) = 0;
-    // Thread-safe: ends a Wait early.
-    virtual void Wake() = 0;
-    // Brings the desktop window to the front.
-    virtual void Raise() {}
-    virtual bool IsHeadless() const { return true; }
-};
-
-std::unique_ptr<Backend> MakeHeadlessBackend();
-std::unique_ptr<Backend> MakeSdlBackend(int screenWidth, int screenHeight, int scale);
+// The input the backends deliver, fed into the device (InputSink below).
+backend::InputSink* DeviceInput();
 
 // --- Device ----------------------------------------------------------------
 struct DeviceConfig {
@@ -144,21 +136,23 @@ struct DeviceConfig {
 };
 
 // Brings the window system up with a backend and creates the shell windows.
-void StartDevice(const DeviceConfig& config, std::unique_ptr<Backend> backend);
+void StartDevice(const DeviceConfig& config, std::unique_ptr<backend::Backend> backend);
 // Destroys every window, forgets program classes, stops the registry.
 void StopDevice();
 bool DeviceRunning();
 int ScreenWidth();
 int ScreenHeight();
-Backend* CurrentBackend();
+backend::Backend* CurrentBackend();
 void ShutdownBackend();  // swaps the backend for a headless one
-bool UsingVirtualClock();
+// Title of the desktop window: the one set by SetHostWindowTitle, else the
+// main window's.
+void RefreshHostTitle();
+void SetHostTitle(const std::string& utf8Title);
 
 // Called when a loop has nothing to do (replay driver, tests). It must make
 // progress (feed input, advance the clock, end the program) or the loop
 // calls it again.
 void SetIdleHook(std::function<void()> hook);
-bool HasIdleHook();
 
 // --- Windows ----------------------------------------------------------------
 Window* Live(HWND window);  // null for anything that is not a live local window
@@ -184,7 +178,11 @@ T* Extra(HWND window) {
 
 // --- Input ----------------------------------------------------------------
 void InputPenDown(int x, int y);
+void InputPenMove(int x, int y);  // to a platform window holding the stylus
 void InputPenUp(int x, int y);
+// The wheel as the Up and Down keys, one press a notch, for the window under
+// the point.
+void InputWheel(int x, int y, int notches);
 void InputKey(UINT virtualKey, bool down, bool ctrl);
 void InputCloseMain();  // the desktop window's close button
 
@@ -202,7 +200,6 @@ HWND TopModal();
 // loop has nothing to do it advances to the next timer due on the way (so
 // each fires in order and what follows is dispatched), then to the end.
 void RequestClockAdvance(std::int64_t micros);
-bool ClockAdvancePending();
 // One step of a pending advance; false when none is pending.
 bool StepClockAdvance();
 // Milliseconds until the next timer is due (-1: no timer).
@@ -214,26 +211,50 @@ void PresentIfDirty();
 const gdi::Surface& ComposedScreen();
 
 // --- Shell ---------------------------------------------------------------
+// Classes of the platform's windows.
+inline constexpr char16_t TASKBAR_CLASS[] = u"HHTaskBar";
+inline constexpr char16_t SIPBUTTON_CLASS[] = u"MS_SIPBUTTON";
+inline constexpr char16_t MENUBAR_CLASS[] = u"HHMenuBar";
+inline constexpr char16_t BOX_CLASS[] = u"HHMessageBox";
+inline constexpr char16_t POPUP_CLASS[] = u"HHPopupMenu";
+inline constexpr char16_t DIALOG_CLASS[] = u"HHDialog";
+// Each registers its class (task_bar.cpp, input_panel.cpp, menu_bar.cpp,
+// message_box.cpp, popup_menu.cpp, dialog.cpp).
+void RegisterTaskBarClass();
+void RegisterInputPanelClasses();
+void RegisterMenuBarClass();
+void RegisterMessageBoxClass();
+void RegisterPopupMenuClass();
+void RegisterDialogClass();
+void RegisterShellClasses();  // all of the above
 void CreateShellWindows();
-void RegisterShellClasses();
-void RegisterModalClasses();
+void CreateInputPanelWindows();  // the panel (hidden) and its button
+// The start icon of the task bar, hidden by SHFullScreen's flag 0x20.
+void SetStartIconShown(bool shown);
 bool TaskBarVisible();
+// A menu bar without buttons along the bottom, owned by (and destroyed
+// with) owner: a dialog's empty menu bar.
+HWND CreateEmptyMenuBar(HWND owner);
 void OnActiveWindowChanged();  // repaint the task bar title
 // Message boxes.
 struct BoxInfo;
 HWND TopMessageBox();
 bool PressBoxButton(HWND box, const std::string& button);  // "OK", "Yes", "No"
 bool AnyModalOpen();  // a box, popup or dialog
-// Drawing helpers for the platform's chrome.
-void FillSolid(HDC dc, const Rect& r, COLORREF color);
-void FrameSolid(HDC dc, const Rect& r, COLORREF color);
-void DrawLabel(HDC dc, const std::u16string& text, Rect r, UINT format, COLORREF color,
-               bool bold = false);
-int TextWidth(const std::u16string& text, bool bold = false);
-int TextHeightWrapped(const std::u16string& text, int width);
+
+// --- Termination signals -----------------------------------------------------
+// SIGTERM, SIGHUP and SIGINT end the program as closing its desktop window
+// does: the handler only writes to a pipe; a watcher thread wakes the
+// backend, and the loop posts the close message to the main window.
+void InstallTerminationSignals(backend::Backend* wake);
+void RemoveTerminationSignals();
+bool TakeTerminationRequest();  // true once per signal received
 
 // --- Resources ------------------------------------------------------------
 Module* ExecutableModule();
+// Where LoadLibraryW looks for modules: $VK_MODULE_DIR when set, else the
+// executable's directory.
+std::string ModuleDirectory();
 HMENU MenuFromTemplate(const MenuTemplate& menu);
 bool IsLiveMenu(HMENU menu);
 Module* ResolveModule(HMODULE module);
@@ -254,7 +275,7 @@ struct ReplayOptions {
 int RunReplay(const ReplayOptions& options, const std::function<int()>& runProgram);
 // What the program gives for the `state` and `widgets` lines.
 std::string ReplayStateLine();
-std::string ReplayWidgetsLines();
+std::string ReplayWidgetLines();
 
 // --- Single instance --------------------------------------------------------
 void StartInstanceRegistry();
@@ -269,9 +290,7 @@ void HandleInstanceRequests();  // on the loop's thread
 HWND CreateRemoteWindow(const std::string& path, const std::u16string& className, const std::u16string& title);
 
 // --- Text helpers -----------------------------------------------------------
-std::string ToUtf8(const std::u16string& s);
-std::u16string FromUtf8(const std::string& s);
-std::u16string FromWide(const WCHAR* s);  // null: empty
+inline std::u16string FromWide(const WCHAR* s) { return s ? std::u16string(s) : std::u16string(); }  // null: empty
 
 }  // namespace win
 }  // namespace hh

@@ -32,6 +32,8 @@ std::set<Module*>& Loaded() {
     return *loaded;
 }
 
+}  // namespace
+
 std::string ModuleDirectory() {
     if (const char* dir = std::getenv("VK_MODULE_DIR"); dir && *dir) return dir;
     char buf[PATH_MAX];
@@ -43,14 +45,13 @@ std::string ModuleDirectory() {
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
-}  // namespace
 }  // namespace hh::win
 
 namespace hh {
 
 HMODULE LoadLibraryW(const WCHAR* name) {
     if (!name) return nullptr;
-    std::string file = win::ToUtf8(name);
+    std::string file = sys::Utf8Of(name);
     if (file.size() <= 4) return nullptr;
     std::string ext = file.substr(file.size() - 4);
     for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -90,7 +91,7 @@ BOOL FreeLibrary(HMODULE module) {
 
 BOOL ShellExecuteEx(ShellExecuteInfo* info) {
     if (!info || !info->file || !info->file[0]) return 0;
-    std::string file = win::ToUtf8(info->file);
+    std::string file = sys::Utf8Of(info->file);
     char opener[] = "xdg-open";
     char* argv[] = {opener, file.data(), nullptr};
     pid_t child = fork();

@@ -5,13 +5,17 @@
 // is open. The clock is virtual and moves only with `wait`. Output lines go
 // to standard output, flushed one by one; an error names the line on
 // standard error and ends the run with status 2.
+//
+// Blanks are space, tab, vertical tab, form feed and carriage return: a line
+// made only of them is blank, and they separate the words of a line. A
+// `wait` is at most a day (MAX_WAIT_SECONDS), and every timer falls due in
+// turn on the way; a line is at most MAX_LINE bytes.
 
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 
 #include "platform/win/internal.h"
 
@@ -28,6 +32,11 @@ struct Replay {
 };
 
 Replay* replay = nullptr;
+
+constexpr double MAX_WAIT_SECONDS = 86400;
+constexpr std::size_t MAX_LINE = 64 * 1024;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r'; }
 
 void Out(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
@@ -46,7 +55,7 @@ void Out(const std::string& text) {
 }
 
 std::string Quote(const std::u16string& text) {
-    std::string s = ToUtf8(text), out = "\"";
+    std::string s = sys::Utf8Of(text), out = "\"";
     for (char c : s) {
         if (c == '\n')
             out += "\\n";
@@ -65,13 +74,21 @@ bool ReadLine(std::string* out) {
     if (replay->fromStdin) std::fflush(stdout);
     int c;
     bool any = false;
-    while ((c = std::fgetc(replay->in)) != EOF) {
+    bool tooLong = false;
+    while ((c = std::getc(replay->in)) != EOF) {
         any = true;
         if (c == '\n') break;
-        *out += static_cast<char>(c);
+        if (out->size() < MAX_LINE)
+            *out += static_cast<char>(c);
+        else
+            tooLong = true;
     }
     if (!any) return false;
-    if (!out->empty() && out->back() == '\r') out->pop_back();
+    if (tooLong) {
+        ++replay->lineNo;
+        out->resize(80);
+        Fail("line longer than " + std::to_string(MAX_LINE) + " bytes");
+    }
     return true;
 }
 
@@ -99,7 +116,7 @@ bool ParseSeconds(const std::string& t, double* out) {
     }
     if (dots > 1 || digits == 0) return false;
     double v = std::strtod(t.c_str(), nullptr);
-    if (!std::isfinite(v) || v > 1e8) return false;
+    if (!std::isfinite(v) || v > MAX_WAIT_SECONDS) return false;
     *out = v;
     return true;
 }
@@ -144,10 +161,14 @@ bool ParseKey(const std::string& name, Key* key) {
 }
 
 std::vector<std::string> Words(const std::string& s) {
-    std::istringstream in(s);
     std::vector<std::string> words;
-    std::string w;
-    while (in >> w) words.push_back(w);
+    std::size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && IsBlank(s[i])) ++i;
+        std::size_t start = i;
+        while (i < s.size() && !IsBlank(s[i])) ++i;
+        if (i > start) words.push_back(s.substr(start, i - start));
+    }
     return words;
 }
 
@@ -168,11 +189,13 @@ HWND Main() {
 
 void Execute(const std::string& raw) {
     std::string line = raw;
-    auto first = line.find_first_not_of(" \t");
-    if (first == std::string::npos || line[first] == '#') return;
+    std::size_t first = 0;
+    while (first < line.size() && IsBlank(line[first])) ++first;
+    if (first == line.size() || line[first] == '#') return;
     line = line.substr(first);
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
+    while (!line.empty() && IsBlank(line.back())) line.pop_back();
     std::vector<std::string> w = Words(line);
+    if (w.empty()) Fail("unknown line");
     const std::string& op = w[0];
     if (op == "tap" || op == "down" || op == "up") {
         int x = 0, y = 0;
@@ -190,7 +213,7 @@ void Execute(const std::string& raw) {
         PostMessageW(Main(), WM_COMMAND, static_cast<WPARAM>(id), 0);
     } else if (op == "wait") {
         double seconds = 0;
-        if (w.size() != 2 || !ParseSeconds(w[1], &seconds)) Fail("expected a number of seconds");
+        if (w.size() != 2 || !ParseSeconds(w[1], &seconds)) Fail("expected a number of seconds up to 86400");
         RequestClockAdvance(static_cast<std::int64_t>(std::llround(seconds * 1e6)));
     } else if (op == "box") {
         if (w.size() != 2 || (w[1] != "OK" && w[1] != "Yes" && w[1] != "No")) Fail("expected box OK, Yes or No");
@@ -199,16 +222,18 @@ void Execute(const std::string& raw) {
         if (!PressBoxButton(box, w[1])) Fail("the message box has no such button");
     } else if (op == "screenshot") {
         std::string file = line.substr(op.size());
-        auto start = file.find_first_not_of(" \t");
-        if (start == std::string::npos) Fail("expected a file name");
+        std::size_t start = 0;
+        while (start < file.size() && IsBlank(file[start])) ++start;
+        if (start == file.size() || start == 0) Fail("expected a file name");
         file = file.substr(start);
+        if (file.find('\0') != std::string::npos) Fail("a file name holds no zero byte");
         if (!gdi::WritePng(file.c_str(), ComposedScreen())) Fail("cannot write the screenshot");
     } else if (op == "state") {
         if (w.size() != 1) Fail("state takes nothing");
         Out(ReplayStateLine());
     } else if (op == "widgets") {
         if (w.size() != 1) Fail("widgets takes nothing");
-        Out(ReplayWidgetsLines());
+        Out(ReplayWidgetLines());
     } else if (op == "quit") {
         if (w.size() != 1) Fail("quit takes nothing");
         PostMessageW(Main(), WM_CLOSE, 0, 0);

@@ -1,11 +1,7 @@
-// Starting the device: options, the headless backend, RunPlatform and the
-// testing API.
+// Starting the device: options, the backend (the desktop module or
+// headless), RunPlatform and the testing API.
 
 #include "platform/runtime.h"
-
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -20,44 +16,6 @@
 namespace hh::win {
 namespace {
 
-// No display: the screen lives in memory. Waiting is a poll on a wake pipe
-// with the time to the next timer.
-class HeadlessBackend : public Backend {
-public:
-    HeadlessBackend() {
-        if (pipe(fds_) == 0) {
-            for (int fd : fds_) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-            for (int fd : fds_) fcntl(fd, F_SETFD, FD_CLOEXEC);
-        } else {
-            fds_[0] = fds_[1] = -1;
-        }
-    }
-    ~HeadlessBackend() override {
-        for (int fd : fds_)
-            if (fd >= 0) close(fd);
-    }
-    void Present(const gdi::Surface&) override {}
-    void Wait(int timeoutMs) override {
-        pollfd p{fds_[0], POLLIN, 0};
-        int rc = poll(&p, fds_[0] >= 0 ? 1 : 0, timeoutMs);
-        if (rc > 0) {
-            char buf[64];
-            while (read(fds_[0], buf, sizeof buf) > 0) {
-            }
-        }
-    }
-    void Wake() override {
-        if (fds_[1] >= 0) {
-            char c = 1;
-            ssize_t n = write(fds_[1], &c, 1);
-            (void)n;
-        }
-    }
-
-private:
-    int fds_[2] = {-1, -1};
-};
-
 std::function<std::string()> stateProvider;
 std::function<std::string()> widgetsProvider;
 int idleDepth = 0;
@@ -67,11 +25,14 @@ const char* const DEFAULT_CLOCK = "2026-01-01T10:00:00";
 
 const char* const USAGE =
     "usage: %s [--headless] [--replay FILE|-] [--clock YYYY-MM-DDTHH:MM:SS] [--scale N] [--screen WxH]\n"
+    "          [--instance-registry]\n"
     "  --headless   no desktop window; the screen lives in memory\n"
     "  --replay     run against a script (implies --headless and a virtual clock)\n"
     "  --clock      start of the virtual clock in replay mode (default 2026-01-01T10:00:00)\n"
     "  --scale      size of a device pixel in the desktop window (1 to 8, default 2)\n"
-    "  --screen     device screen size (default 240x320)\n";
+    "  --screen     device screen size (default 240x320)\n"
+    "  --instance-registry\n"
+    "               take part in the single-instance registry also headless\n";
 
 bool ParseInt(const char* text, int lo, int hi, int* out) {
     if (!text || !*text) return false;
@@ -85,14 +46,14 @@ bool ParseInt(const char* text, int lo, int hi, int* out) {
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeHeadlessBackend() { return std::make_unique<HeadlessBackend>(); }
-
 std::string ReplayStateLine() { return stateProvider ? stateProvider() : std::string("state"); }
-std::string ReplayWidgetsLines() { return widgetsProvider ? widgetsProvider() : std::string("panel y=0"); }
+std::string ReplayWidgetLines() { return widgetsProvider ? widgetsProvider() : std::string("panel y=0"); }
 
 }  // namespace hh::win
 
 namespace hh {
+
+void SetHostWindowTitle(const std::string& utf8Title) { win::SetHostTitle(utf8Title); }
 
 void SetReplayStateProvider(std::function<std::string()> provider) { win::stateProvider = std::move(provider); }
 void SetReplayWidgetsProvider(std::function<std::string()> provider) {
@@ -102,6 +63,7 @@ void SetReplayWidgetsProvider(std::function<std::string()> provider) {
 int RunPlatform(int argc, char** argv, AppMainFn appMain) {
     const char* self = argc > 0 && argv[0] ? argv[0] : "vireskalen";
     bool headless = false;
+    bool registry = false;
     const char* replay = nullptr;
     const char* clock = nullptr;
     int scale = 2, width = 240, height = 320;
@@ -116,6 +78,8 @@ int RunPlatform(int argc, char** argv, AppMainFn appMain) {
         bool ok = true;
         if (a == "--headless") {
             headless = true;
+        } else if (a == "--instance-registry") {
+            registry = true;
         } else if (a == "--replay") {
             ok = value(&replay);
         } else if (a == "--clock") {
@@ -163,14 +127,21 @@ int RunPlatform(int argc, char** argv, AppMainFn appMain) {
     WCHAR temp[512];
     GetTempPathW(512, temp);
 
-    std::unique_ptr<win::Backend> backend;
+    // A headless run is a device of its own: only the desktop program (or a
+    // run asking for it with --instance-registry) takes part in the per-user
+    // single-instance registry.
+    config.registry = !headless || registry;
+    std::unique_ptr<backend::Backend> screen;
     if (headless) {
-        backend = win::MakeHeadlessBackend();
+        screen = backend::MakeHeadless();
     } else {
-        backend = win::MakeSdlBackend(width, height, scale);
-        if (!backend) return 1;
+        screen = backend::LoadDesktop(win::ModuleDirectory(), win::DeviceInput(), width, height, scale);
+        if (!screen) return 1;
     }
-    win::StartDevice(config, std::move(backend));
+    // A script decides itself when the run ends; other runs end on a
+    // termination signal as on closing the window.
+    if (!replay) win::InstallTerminationSignals(screen.get());
+    win::StartDevice(config, std::move(screen));
     auto run = [&] { return appMain(win::ExecutableModule(), nullptr, u"", SW_SHOW); };
     int status = 0;
     if (replay) {
@@ -182,6 +153,7 @@ int RunPlatform(int argc, char** argv, AppMainFn appMain) {
     }
     // The program's windows end with the process, as on the device; only the
     // registry and the backend are taken down.
+    win::RemoveTerminationSignals();
     win::StopInstanceRegistry();
     win::ShutdownBackend();
     return status;
@@ -204,7 +176,7 @@ void StartHeadless(const DeviceOptions& options) {
         }
         config.clockStartLocalMicros = start;
     }
-    win::StartDevice(config, win::MakeHeadlessBackend());
+    win::StartDevice(config, backend::MakeHeadless());
 }
 
 void Shutdown() { win::StopDevice(); }
@@ -248,6 +220,14 @@ void PenDown(int x, int y) {
 }
 void PenUp(int x, int y) {
     win::InputPenUp(x, y);
+    AfterInput();
+}
+void PenMove(int x, int y) {
+    win::InputPenMove(x, y);
+    AfterInput();
+}
+void Wheel(int x, int y, int notches) {
+    win::InputWheel(x, y, notches);
     AfterInput();
 }
 void KeyDown(UINT virtualKey, bool ctrl) {

@@ -36,9 +36,9 @@ namespace {
 static_assert(std::endian::native == std::endian::little,
               "pixels are written as B, G, R, X bytes");
 
-constexpr int kMaxSide = 4096;
-constexpr long long kMaxPixels = 16 * 1000 * 1000;
-constexpr long kMaxFileBytes = 64L * 1024 * 1024;
+constexpr int MAX_SIDE = 4096;
+constexpr long long MAX_PIXELS = 16 * 1000 * 1000;
+constexpr long MAX_FILE_BYTES = 64L * 1024 * 1024;
 
 struct ErrorManager {
     jpeg_error_mgr base;
@@ -68,7 +68,7 @@ unsigned char* ReadFile(const char* path, unsigned long* size) {
     unsigned char* data = nullptr;
     long length = -1;
     if (std::fseek(file, 0, SEEK_END) == 0) length = std::ftell(file);
-    if (length > 0 && length <= kMaxFileBytes && std::fseek(file, 0, SEEK_SET) == 0) {
+    if (length > 0 && length <= MAX_FILE_BYTES && std::fseek(file, 0, SEEK_SET) == 0) {
         data = static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(length)));
         if (data && std::fread(data, 1, static_cast<std::size_t>(length), file) !=
                         static_cast<std::size_t>(length)) {
@@ -81,19 +81,19 @@ unsigned char* ReadFile(const char* path, unsigned long* size) {
     return data;
 }
 
-// Copies n pixels, clearing their padding byte, four at a time (a plain
+// Clears the padding byte of n pixels in place, four at a time (a plain
 // loop over single pixels compiles to much slower code).
-void CopyClearingPadding(std::uint32_t* out, const std::uint32_t* in, std::size_t n) {
+void ClearPadding(std::uint32_t* pixels, std::size_t n) {
     typedef std::uint32_t Quad __attribute__((vector_size(16)));
     const Quad mask = {0xFFFFFFu, 0xFFFFFFu, 0xFFFFFFu, 0xFFFFFFu};
     std::size_t i = 0;
     for (; i + 4 <= n; i += 4) {
         Quad quad;
-        std::memcpy(&quad, in + i, sizeof quad);
+        std::memcpy(&quad, pixels + i, sizeof quad);
         quad &= mask;
-        std::memcpy(out + i, &quad, sizeof quad);
+        std::memcpy(pixels + i, &quad, sizeof quad);
     }
-    for (; i < n; ++i) out[i] = in[i] & 0xFFFFFFu;
+    for (; i < n; ++i) pixels[i] &= 0xFFFFFFu;
 }
 
 // Gives the pixel buffer for a picture of the given size (width * height
@@ -121,8 +121,8 @@ bool Decode(const unsigned char* data, unsigned long size, AllocateFn allocate, 
     }
     const long long width = info.image_width;
     const long long height = info.image_height;
-    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide ||
-        width * height > kMaxPixels) {
+    if (width <= 0 || height <= 0 || width > MAX_SIDE || height > MAX_SIDE ||
+        width * height > MAX_PIXELS) {
         jpeg_destroy_decompress(&info);
         return false;
     }
@@ -139,25 +139,21 @@ bool Decode(const unsigned char* data, unsigned long size, AllocateFn allocate, 
         jpeg_destroy_decompress(&info);
         return false;
     }
-    // The library writes a few rows at a time into a small buffer that
-    // stays in the cache; they are copied out with the padding cleared.
-    // The buffer is the library's own memory, freed with the decompressor.
-    const JDIMENSION chunk = std::max<JDIMENSION>(1, info.rec_outbuf_height) *
-                             static_cast<JDIMENSION>(info.max_v_samp_factor) * 8;
-    JSAMPARRAY scratch = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
-                                                   info.output_width * 4, chunk);
+    // The library writes its rows straight into the picture, a few at a
+    // time; their padding byte is cleared while they are still in the cache.
+    constexpr JDIMENSION CHUNK = 16;
+    JSAMPROW rows[CHUNK];
     while (info.output_scanline < info.output_height) {
         const JDIMENSION first = info.output_scanline;
-        const JDIMENSION got = jpeg_read_scanlines(&info, scratch, chunk);
+        const JDIMENSION want = std::min<JDIMENSION>(CHUNK, info.output_height - first);
+        for (JDIMENSION i = 0; i < want; ++i)
+            rows[i] = reinterpret_cast<JSAMPROW>(pixels + static_cast<std::size_t>(first + i) * width);
+        const JDIMENSION got = jpeg_read_scanlines(&info, rows, want);
         if (got == 0) {
             jpeg_destroy_decompress(&info);
             return false;
         }
-        for (JDIMENSION i = 0; i < got; ++i) {
-            CopyClearingPadding(pixels + static_cast<std::size_t>(first + i) * width,
-                                reinterpret_cast<const std::uint32_t*>(scratch[i]),
-                                static_cast<std::size_t>(width));
-        }
+        ClearPadding(pixels + static_cast<std::size_t>(first) * width, static_cast<std::size_t>(got) * width);
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Idle cost of the program itself: vireskalen in its desktop window under a
+# private Xvfb display, in an exam (the clock label repaints every second),
+# for a number of real seconds. Reports the CPU time used (target: under
+# 0.2 % of one core), the wake-ups and the resident memory at the end
+# (target: under 24 MB). VK_IDLE_SHOT=FILE.png keeps a picture of the window
+# at the end, to see that the exam was running.
+#
+# usage: program.sh APP_DIR [SECONDS]   (APP_DIR holds vireskalen and container.bin)
+set -euo pipefail
+dir=${1:?usage: program.sh APP_DIR [SECONDS]}
+seconds=${2:-20}
+command -v Xvfb >/dev/null || { echo "Xvfb is not installed" >&2; exit 1; }
+command -v xdotool >/dev/null || { echo "xdotool is not installed" >&2; exit 1; }
+
+work=$(mktemp -d)
+cleanup() {
+  [ -n "${app_pid:-}" ] && kill "$app_pid" 2>/dev/null || true
+  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+chmod 700 "$work"
+# A copy of the program's folder, so that its statistics file stays apart.
+cp -r "$dir" "$work/app"
+rm -f "$work/app/vireskal.cfg"
+
+exec 3> >(cat > "$work/display")
+Xvfb -displayfd 3 -screen 0 640x700x24 -nolisten tcp 2>/dev/null &
+xvfb_pid=$!
+exec 3>&-
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+display=":$(head -n1 "$work/display")"
+
+(cd "$work/app" && DISPLAY=$display XDG_RUNTIME_DIR=$work TMPDIR=$work exec ./vireskalen --scale 2) >/dev/null 2>&1 &
+app_pid=$!
+for _ in $(seq 100); do
+  win=$(DISPLAY=$display xdotool search --pid "$app_pid" 2>/dev/null | head -n1 || true)
+  [ -n "$win" ] && break
+  sleep 0.05
+done
+[ -n "${win:-}" ] || { echo "the program's window did not appear" >&2; exit 1; }
+sleep 0.5
+# F1 opens "Файл"; the third item is "Экзамен"; Return on the chooser takes
+# ticket 1: the exam runs with its clock.
+DISPLAY=$display xdotool windowfocus --sync "$win" key F1 Down Down Down Return
+sleep 0.3
+DISPLAY=$display xdotool key Return
+sleep 1  # start-up is not idle time
+
+# Time on a CPU in nanoseconds (all threads), finer than the clock ticks.
+cpu_of() { local s=0 f; for f in /proc/$1/task/*/schedstat; do s=$((s + $(cut -d' ' -f1 "$f"))); done; echo "$s"; }
+switches_of() { awk '/^(voluntary|nonvoluntary)_ctxt_switches/ {s += $2} END {print s}' "/proc/$1/status"; }
+c0=$(cpu_of "$app_pid"); w0=$(switches_of "$app_pid")
+sleep "$seconds"
+[ -n "${VK_IDLE_SHOT:-}" ] && DISPLAY=$display import -window "$win" "$VK_IDLE_SHOT"
+c1=$(cpu_of "$app_pid"); w1=$(switches_of "$app_pid")
+rss=$(awk '/^VmRSS/ {print $2}' "/proc/$app_pid/status")
+threads=$(awk '/^Threads/ {print $2}' "/proc/$app_pid/status")
+kill -TERM "$app_pid"; wait "$app_pid" 2>/dev/null || true
+app_pid=
+awk -v c=$((c1 - c0)) -v s="$seconds" -v w=$((w1 - w0)) -v r="$rss" -v th="$threads" 'BEGIN {
+  cpu = c / 1e9
+  printf "exam clock ticking: %.3f s CPU in %d s = %.3f %% of one core, %d wake-ups (%.1f per second), RSS %.1f MB, %d threads\n",
+         cpu, s, 100 * cpu / s, w, w / s, r / 1024, th }'

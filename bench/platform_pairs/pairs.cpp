@@ -1,0 +1,227 @@
+// Platform figures beside their floors; see CMakeLists.txt. Each iteration
+// measures the figure and then its floor; the counters give the medians of
+// both and of the per-pair ratio.
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <turbojpeg.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/paths.h"
+#include "data/container.h"
+#include "data/question_bank.h"
+#include "platform/gdi.h"
+#include "platform/system.h"
+#include "platform/window.h"
+#include "replay_session.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Figure and floor times of each pair, reported as medians (in ms or µs).
+struct Pairs {
+    std::vector<double> figure, floor, ratio;
+    void Add(double a, double b) {
+        figure.push_back(a);
+        floor.push_back(b);
+        ratio.push_back(a / b);
+    }
+    void Report(benchmark::State& state, double scale, const char* unit) {
+        state.counters[std::string("figure_") + unit] = Median(figure) * scale;
+        state.counters[std::string("floor_") + unit] = Median(floor) * scale;
+        state.counters["ratio"] = Median(ratio);
+    }
+};
+
+// A full-size container in an app folder, with the numbers the floor needs.
+struct StartFixture {
+    replay::AppFolder folder{false};
+    std::string container;
+    long directoryEnd = 0, questionOffset = 0, questionSize = 0;
+    StartFixture() {
+        container = (folder.Dir() / "container.bin").string();
+        replay::WriteFullSizeContainer(container);
+        std::u16string wide(container.begin(), container.end());
+        DataContainer c(DuplicateString(wide.c_str()));
+        if (OpenContainer(c) && c.entryCount > 0) {
+            directoryEnd = c.entries[0].offset;
+            questionOffset = c.entries[0].offset;
+            questionSize = c.entries[0].size;
+        }
+    }
+};
+
+StartFixture& Start() {
+    static StartFixture* f = new StartFixture();
+    return *f;
+}
+
+double RunFloorStart(const StartFixture& f) {
+    std::vector<std::string> args = {VK_FLOOR_START, f.container, std::to_string(f.directoryEnd),
+                                     std::to_string(f.questionOffset), std::to_string(f.questionSize)};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const auto t0 = Clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return 0;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return Seconds(t0, Clock::now());
+}
+
+void StartToFirstFrame(benchmark::State& state) {
+    StartFixture& f = Start();
+    if (f.questionSize == 0) {
+        state.SkipWithError("no container");
+        return;
+    }
+    Pairs pairs;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        double figure = 0;
+        {
+            replay::Session session(f.folder);
+            session.State();
+            figure = Seconds(t0, Clock::now());
+            session.Finish();
+        }
+        pairs.Add(figure, RunFloorStart(f));
+    }
+    pairs.Report(state, 1e3, "ms");
+}
+BENCHMARK(StartToFirstFrame)->Iterations(30)->Unit(benchmark::kMillisecond);
+
+void LoadBank(benchmark::State& state) {
+    StartFixture& f = Start();
+    const std::u16string wide(f.container.begin(), f.container.end());
+    // The whole container is the bytes the load reads at most.
+    Pairs pairs;
+    std::vector<unsigned char> buffer(1 << 16);
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        {
+            auto bank = std::make_unique<QuestionBank>();
+            benchmark::DoNotOptimize(LoadBank(*bank, DuplicateString(wide.c_str())));
+        }
+        const double figure = Seconds(t0, Clock::now());
+        t0 = Clock::now();
+        unsigned x = 0;
+        if (std::FILE* in = std::fopen(f.container.c_str(), "rb")) {
+            std::fseek(in, 0, SEEK_SET);
+            long left = f.directoryEnd;
+            for (int part = 0; part < 2; ++part) {
+                while (left > 0) {
+                    const std::size_t got =
+                        std::fread(buffer.data(), 1, std::min<std::size_t>(buffer.size(), left), in);
+                    if (got == 0) break;
+                    for (std::size_t i = 0; i < got; ++i) x ^= buffer[i];
+                    left -= static_cast<long>(got);
+                }
+                std::fseek(in, f.questionOffset, SEEK_SET);
+                left = f.questionSize;
+            }
+            std::fclose(in);
+        }
+        benchmark::DoNotOptimize(x);
+        pairs.Add(figure, Seconds(t0, Clock::now()));
+    }
+    pairs.Report(state, 1e3, "ms");
+}
+BENCHMARK(LoadBank)->Iterations(50)->Unit(benchmark::kMillisecond);
+
+// A photo-like 600 × 225 JPEG (4:2:0, quality 85), as a question's picture.
+struct Picture {
+    std::string dir, path;
+    std::vector<unsigned char> bytes;
+    Picture() {
+        std::string pattern = (fs::temp_directory_path() / "pairs-bench-XXXXXX").string();
+        std::vector<char> b(pattern.begin(), pattern.end());
+        b.push_back(0);
+        if (!mkdtemp(b.data())) return;
+        dir = b.data();
+        const int w = 600, h = 225;
+        std::vector<unsigned char> rgb(static_cast<std::size_t>(w) * h * 3);
+        unsigned noise = 12345;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                noise = noise * 1103515245u + 12345u;
+                const int n = static_cast<int>((noise >> 16) & 31) - 16;
+                unsigned char* p = &rgb[(static_cast<std::size_t>(y) * w + x) * 3];
+                p[0] = static_cast<unsigned char>(std::clamp(60 + x / 5 + n, 0, 255));
+                p[1] = static_cast<unsigned char>(std::clamp(140 - y / 3 + n, 0, 255));
+                p[2] = static_cast<unsigned char>(std::clamp(200 - y / 2 + n, 0, 255));
+            }
+        tjhandle tj = tjInitCompress();
+        unsigned char* jpeg = nullptr;
+        unsigned long size = 0;
+        if (tjCompress2(tj, rgb.data(), w, 0, h, TJPF_RGB, &jpeg, &size, TJSAMP_420, 85, 0) == 0) {
+            bytes.assign(jpeg, jpeg + size);
+            path = dir + "/tmp.jpg";
+            if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+                std::fwrite(jpeg, 1, size, f);
+                std::fclose(f);
+            }
+        }
+        tjFree(jpeg);
+        tjDestroy(tj);
+    }
+    ~Picture() {
+        std::error_code ec;
+        if (!dir.empty()) fs::remove_all(dir, ec);
+    }
+};
+
+void DecodePicture(benchmark::State& state) {
+    setenv("VK_MODULE_DIR", VK_BENCH_APP_DIR, 0);
+    static Picture picture;
+    const std::u16string wide(picture.path.begin(), picture.path.end());
+    tjhandle tj = tjInitDecompress();
+    Pairs pairs;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        hh::HBITMAP bitmap = hh::SHLoadImageFile(wide.c_str());
+        const double figure = Seconds(t0, Clock::now());
+        if (!bitmap) {
+            state.SkipWithError("SHLoadImageFile failed");
+            break;
+        }
+        hh::DeleteObject(reinterpret_cast<hh::HGDIOBJ>(bitmap));
+        t0 = Clock::now();
+        int w = 0, h = 0, sub = 0, space = 0;
+        tjDecompressHeader3(tj, picture.bytes.data(), picture.bytes.size(), &w, &h, &sub, &space);
+        std::vector<unsigned char> pixels(static_cast<std::size_t>(w) * h * 4);
+        tjDecompress2(tj, picture.bytes.data(), picture.bytes.size(), pixels.data(), w, 0, h, TJPF_BGRX, 0);
+        benchmark::DoNotOptimize(pixels.data());
+        pairs.Add(figure, Seconds(t0, Clock::now()));
+    }
+    tjDestroy(tj);
+    pairs.Report(state, 1e6, "us");
+}
+BENCHMARK(DecodePicture)->Iterations(400)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,84 @@
+// The edge of the platform: what shows the device screen and gives its input.
+// A backend presents finished frames and waits; it knows nothing of windows.
+// The headless backend is built in; the desktop backend (an SDL2 window) is a
+// shared module, desktop.so, opened by name beside the other components only
+// when a desktop window is wanted, so nothing else links or loads SDL2.
+//
+// The interface crosses a module boundary: it holds only plain values and
+// abstract classes, and a module is created through one C entry point that
+// checks BACKEND_ABI first.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace hh::backend {
+
+// Version of the interface below; a module built for another one is refused.
+constexpr int BACKEND_ABI = 1;
+
+// A composed screen: 0x00RRGGBB pixels, row by row, no padding. The changed
+// rectangle (right and bottom exclusive) is where it differs from the frame
+// presented before; the whole screen for the first frame.
+struct Frame {
+    const std::uint32_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    int changedLeft = 0;
+    int changedTop = 0;
+    int changedRight = 0;
+    int changedBottom = 0;
+};
+
+// What a backend delivers, in device pixels of the whole screen and the
+// device's virtual-key codes. Called on the thread that runs Wait.
+class InputSink {
+public:
+    virtual void PenDown(int x, int y) = 0;
+    virtual void PenMove(int x, int y) = 0;  // only while the stylus is down
+    virtual void PenUp(int x, int y) = 0;
+    virtual void Key(unsigned virtualKey, bool down, bool ctrl) = 0;
+    // Wheel turned over (x, y): positive notches away from the user.
+    virtual void Wheel(int x, int y, int notches) = 0;
+    virtual void CloseRequested() = 0;
+    virtual void FocusChanged(bool focused) = 0;
+    // What was shown is lost (window exposed or resized): present all again.
+    virtual void Exposed() = 0;
+
+protected:
+    ~InputSink() = default;
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    // False when nothing is shown: frames are then not composed for it.
+    virtual bool Shows() const { return true; }
+    // Shows a frame; called only when something changed.
+    virtual void Present(const Frame& frame) = 0;
+    // Sleeps until input arrives (given to the sink), Wake, or timeoutMs
+    // milliseconds (-1: no limit).
+    virtual void Wait(int timeoutMs) = 0;
+    // Thread-safe: ends a Wait early.
+    virtual void Wake() = 0;
+    // Brings the desktop window to the front.
+    virtual void Raise() {}
+    // Title of the desktop window around the device.
+    virtual void SetTitle(const std::string& utf8Title) { (void)utf8Title; }
+};
+
+// The screen in memory only; Wait polls a wake pipe.
+std::unique_ptr<Backend> MakeHeadless();
+
+// Opens directory/desktop.so and creates its backend: a window of
+// width × height device pixels, each shown as scale × scale. Null (with the
+// reason on standard error) when the module or the display is missing.
+std::unique_ptr<Backend> LoadDesktop(const std::string& directory, InputSink* sink, int width, int height,
+                                     int scale);
+
+// The module's entry point, by this name.
+inline constexpr char DESKTOP_ENTRY[] = "VkCreateDesktopBackend";
+using DesktopEntryFn = Backend* (*)(int abi, InputSink* sink, int width, int height, int scale);
+
+}  // namespace hh::backend
