@@ -217,11 +217,20 @@ TEST(WinDesktop, ShowsTheScaledScreenTakesKeysAndFocusAndEndsWhenClosed) {
     ASSERT_TRUE(WaitFor([&] { return (w = FindDeviceWindow(d, 480, 640)) != 0; })) << "no 480 x 640 window";
     // The title set before the window existed.
     std::string title;
+    // The title as the window manager reads it (_NET_WM_NAME, UTF-8).
+    const Atom netName = XInternAtom(d, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
     EXPECT_TRUE(WaitFor([&] {
-        char* name = nullptr;
-        if (XFetchName(d, w, &name) == 0 || name == nullptr) return false;
-        title = name;
-        XFree(name);
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(d, w, netName, 0, 1024, False, utf8, &type, &format, &count, &after, &data) !=
+                Success ||
+            data == nullptr)
+            return false;
+        title.assign(reinterpret_cast<char*>(data), count);
+        XFree(data);
         return title == "Demo host";
     })) << title;
     // The task bar (dark blue) at the top, the white window, the grey menu bar.
