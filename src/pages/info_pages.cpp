@@ -101,22 +101,20 @@ void ShowHelpPage(AppCore& app) {
                              u"Полную версию справки, дополнительную информацию и ответы на часто "
                              u"задаваемые вопросы Вы можете найти на нашем сайте"),
              kBlack);
-    AddLabel(panel, u"Статистика", kBlue);
-    AddLabel(panel, kHelpStatistics, kBlack);
-    AddLabel(panel, u"Тренировка", kBlue);
-    AddLabel(panel, kHelpTraining, kBlack);
-    AddLabel(panel, u"Обучение", kBlue);
-    AddLabel(panel, kHelpLearning, kBlack);
-    AddLabel(panel, u"Экзамен", kBlue);
-    AddLabel(panel, kHelpExam, kBlack);
-    AddLabel(panel, u"Экзамен ГИБДД", kBlue);
-    AddLabel(panel, kHelpOfficialExam, kBlack);
-    AddLabel(panel, u"Работа над ошибками", kBlue);
-    AddLabel(panel, kHelpReview, kBlack);
-    AddLabel(panel, u"Марафон", kBlue);
-    AddLabel(panel, kHelpMarathon, kBlack);
-    AddLabel(panel, u"Темы", kBlue);
-    AddLabel(panel, kHelpTopics, kBlack);
+    // Each section: its heading in blue, its text in black.
+    static const struct {
+        const hh::WCHAR* heading;
+        const hh::WCHAR* text;
+    } sections[] = {
+        {u"Статистика", kHelpStatistics},       {u"Тренировка", kHelpTraining},
+        {u"Обучение", kHelpLearning},           {u"Экзамен", kHelpExam},
+        {u"Экзамен ГИБДД", kHelpOfficialExam},  {u"Работа над ошибками", kHelpReview},
+        {u"Марафон", kHelpMarathon},            {u"Темы", kHelpTopics},
+    };
+    for (const auto& section : sections) {
+        AddLabel(panel, section.heading, kBlue);
+        AddLabel(panel, section.text, kBlack);
+    }
     InvalidateMainWindow(app);
 }
 
