@@ -2,6 +2,10 @@
 // aligned as DrawTextW's format asks, everything clipped.
 
 #include <algorithm>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/gdi/font.h"
 #include "platform/system.h"
@@ -20,6 +24,48 @@ inline std::uint32_t Blend(std::uint32_t dst, std::uint32_t src, std::uint32_t a
     return rb | g;
 }
 
+// One row of coverage blended onto n pixels, without a branch per pixel:
+// no coverage keeps the pixel, full coverage takes the colour, anything in
+// between is Blend's (the fourth byte cleared, as Blend clears it).
+void BlendRow(std::uint32_t* dst, const std::uint8_t* alpha, int n, std::uint32_t color) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ones = _mm_set1_epi32(-1);
+    const __m128i low3 = _mm_set1_epi32(0x00FFFFFF);
+    const __m128i src32 = _mm_set1_epi32(static_cast<int>(color));
+    const __m128i src16 = _mm_unpacklo_epi8(src32, zero);
+    const __m128i all = _mm_set1_epi16(255);
+    const __m128i half = _mm_set1_epi16(128);
+    for (; i + 4 <= n; i += 4) {
+        std::uint32_t four;
+        std::memcpy(&four, alpha + i, 4);
+        if (four == 0) continue;
+        __m128i a = _mm_cvtsi32_si128(static_cast<int>(four));
+        a = _mm_unpacklo_epi8(a, a);
+        a = _mm_unpacklo_epi16(a, a);  // each pixel's coverage in its four bytes
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        auto half_blend = [&](__m128i d16, __m128i a16) {
+            __m128i t = _mm_add_epi16(_mm_mullo_epi16(src16, a16),
+                                      _mm_mullo_epi16(d16, _mm_sub_epi16(all, a16)));
+            t = _mm_add_epi16(t, half);
+            return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+        };
+        const __m128i lo = half_blend(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(a, zero));
+        const __m128i hi = half_blend(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(a, zero));
+        __m128i r = _mm_and_si128(_mm_packus_epi16(lo, hi), low3);
+        const __m128i none = _mm_cmpeq_epi32(a, zero);
+        const __m128i full = _mm_cmpeq_epi32(a, ones);
+        r = _mm_or_si128(_mm_andnot_si128(none, r), _mm_and_si128(none, d));
+        r = _mm_or_si128(_mm_andnot_si128(full, r), _mm_and_si128(full, src32));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), r);
+    }
+#endif
+    for (; i < n; ++i) {
+        if (alpha[i]) dst[i] = Blend(dst[i], color, alpha[i]);
+    }
+}
+
 void DrawGlyph(const Target& t, const Rect& clip, const Glyph& glyph, int x, int y,
                std::uint32_t color) {
     const int x0 = std::max(x, clip.left);
@@ -31,9 +77,7 @@ void DrawGlyph(const Target& t, const Rect& clip, const Glyph& glyph, int x, int
         const std::uint8_t* src = glyph.alpha.data() +
                                   static_cast<std::size_t>(row - y) * glyph.width + (x0 - x);
         std::uint32_t* dst = t.surface->pixels.data() + static_cast<std::size_t>(row) * t.surface->width;
-        for (int col = x0; col < x1; ++col, ++src) {
-            if (*src) dst[col] = Blend(dst[col], color, *src);
-        }
+        BlendRow(dst + x0, src, x1 - x0, color);
     }
 }
 
