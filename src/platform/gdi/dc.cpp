@@ -39,8 +39,14 @@ WindowDcReleaser windowDcReleaser = nullptr;
 void Surface::Resize(int w, int h, std::uint32_t fill) {
     width = std::max(w, 0);
     height = std::max(h, 0);
-    pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    FillPixels(pixels.data(), pixels.size(), fill);
+    const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (fill == 0) {
+        pixels.clear();
+        pixels.resize(n);  // zeroed in one pass
+    } else {
+        pixels.resize(n);
+        FillPixels(pixels.data(), n, fill);
+    }
 }
 
 GdiObject* NewObject(GdiObject::Kind kind) {
