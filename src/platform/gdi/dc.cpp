@@ -4,6 +4,9 @@
 #include <cstring>
 #include <iterator>
 #include <unordered_map>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/gdi/objects.h"
 
@@ -36,7 +39,14 @@ WindowDcReleaser windowDcReleaser = nullptr;
 void Surface::Resize(int w, int h, std::uint32_t fill) {
     width = std::max(w, 0);
     height = std::max(h, 0);
-    pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), fill);
+    const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (fill == 0) {
+        pixels.clear();
+        pixels.resize(n);  // zeroed in one pass
+    } else {
+        pixels.resize(n);
+        FillPixels(pixels.data(), n, fill);
+    }
 }
 
 GdiObject* NewObject(GdiObject::Kind kind) {
@@ -168,7 +178,17 @@ void FillSpan(const Target& t, int y, int x0, int x1, std::uint32_t pixel) {
     x1 = std::min(x1, t.clip.right);
     if (x0 >= x1) return;
     std::uint32_t* row = t.surface->pixels.data() + static_cast<std::size_t>(y) * t.surface->width;
-    std::fill(row + x0, row + x1, pixel);
+    FillPixels(row + x0, static_cast<std::size_t>(x1 - x0), pixel);
+}
+
+void FillPixels(std::uint32_t* p, std::size_t n, std::uint32_t pixel) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Four pixels a store: the compiler leaves this loop scalar at -O2.
+    const __m128i four = _mm_set1_epi32(static_cast<int>(pixel));
+    for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), four);
+#endif
+    for (; i < n; ++i) p[i] = pixel;
 }
 
 void PlotPixel(const Target& t, int x, int y, std::uint32_t pixel) {

@@ -2,6 +2,10 @@
 // aligned as DrawTextW's format asks, everything clipped.
 
 #include <algorithm>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/gdi/font.h"
 #include "platform/system.h"
@@ -20,20 +24,86 @@ inline std::uint32_t Blend(std::uint32_t dst, std::uint32_t src, std::uint32_t a
     return rb | g;
 }
 
+// One row of coverage blended onto n pixels, without a branch per pixel:
+// no coverage keeps the pixel, full coverage takes the colour, anything in
+// between is Blend's (the fourth byte cleared, as Blend clears it). Where
+// tint is given, pixels that still hold back take tint's precomputed blend.
+void BlendRow(std::uint32_t* dst, const std::uint8_t* alpha, int n, std::uint32_t color,
+              const std::uint32_t* tint, std::uint32_t back) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ones = _mm_set1_epi32(-1);
+    const __m128i low3 = _mm_set1_epi32(0x00FFFFFF);
+    const __m128i src32 = _mm_set1_epi32(static_cast<int>(color));
+    const __m128i src16 = _mm_unpacklo_epi8(src32, zero);
+    const __m128i all = _mm_set1_epi16(255);
+    const __m128i half = _mm_set1_epi16(128);
+    const __m128i back32 = _mm_set1_epi32(static_cast<int>(back));
+    for (; i + 4 <= n; i += 4) {
+        std::uint32_t four;
+        std::memcpy(&four, alpha + i, 4);
+        if (four == 0) continue;
+        __m128i a = _mm_cvtsi32_si128(static_cast<int>(four));
+        a = _mm_unpacklo_epi8(a, a);
+        a = _mm_unpacklo_epi16(a, a);  // each pixel's coverage in its four bytes
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        if (tint && _mm_movemask_epi8(_mm_cmpeq_epi32(d, back32)) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(tint + i)));
+            continue;
+        }
+        auto half_blend = [&](__m128i d16, __m128i a16) {
+            __m128i t = _mm_add_epi16(_mm_mullo_epi16(src16, a16),
+                                      _mm_mullo_epi16(d16, _mm_sub_epi16(all, a16)));
+            t = _mm_add_epi16(t, half);
+            return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+        };
+        const __m128i lo = half_blend(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(a, zero));
+        const __m128i hi = half_blend(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(a, zero));
+        __m128i r = _mm_and_si128(_mm_packus_epi16(lo, hi), low3);
+        const __m128i none = _mm_cmpeq_epi32(a, zero);
+        const __m128i full = _mm_cmpeq_epi32(a, ones);
+        r = _mm_or_si128(_mm_andnot_si128(none, r), _mm_and_si128(none, d));
+        r = _mm_or_si128(_mm_andnot_si128(full, r), _mm_and_si128(full, src32));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), r);
+    }
+#endif
+    for (; i < n; ++i) {
+        if (alpha[i]) dst[i] = tint && dst[i] == back ? tint[i] : Blend(dst[i], color, alpha[i]);
+    }
+}
+
+// The glyph blended onto back in color, kept in one of the glyph's two
+// slots (text mostly comes in a couple of colour pairs).
+const std::uint32_t* Tint(const Glyph& glyph, std::uint32_t color, std::uint32_t back) {
+    for (Glyph::Tint& slot : glyph.tints) {
+        if (!slot.pixels.empty() && slot.color == color && slot.back == back) return slot.pixels.data();
+    }
+    Glyph::Tint& slot = glyph.tints[glyph.nextTint];
+    glyph.nextTint = (glyph.nextTint + 1) % 2;
+    slot.color = color;
+    slot.back = back;
+    slot.pixels.resize(glyph.alpha.size());
+    for (std::size_t i = 0; i < glyph.alpha.size(); ++i) {
+        slot.pixels[i] = glyph.alpha[i] ? Blend(back, color, glyph.alpha[i]) : back;
+    }
+    return slot.pixels.data();
+}
+
 void DrawGlyph(const Target& t, const Rect& clip, const Glyph& glyph, int x, int y,
-               std::uint32_t color) {
+               std::uint32_t color, std::uint32_t back) {
     const int x0 = std::max(x, clip.left);
     const int x1 = std::min(x + glyph.width, clip.right);
     const int y0 = std::max(y, clip.top);
     const int y1 = std::min(y + glyph.height, clip.bottom);
     if (x0 >= x1 || y0 >= y1) return;
+    const std::uint32_t* tint = Tint(glyph, color, back);
     for (int row = y0; row < y1; ++row) {
-        const std::uint8_t* src = glyph.alpha.data() +
-                                  static_cast<std::size_t>(row - y) * glyph.width + (x0 - x);
+        const std::size_t at = static_cast<std::size_t>(row - y) * glyph.width + (x0 - x);
+        const std::uint8_t* src = glyph.alpha.data() + at;
         std::uint32_t* dst = t.surface->pixels.data() + static_cast<std::size_t>(row) * t.surface->width;
-        for (int col = x0; col < x1; ++col, ++src) {
-            if (*src) dst[col] = Blend(dst[col], color, *src);
-        }
+        BlendRow(dst + x0, src, x1 - x0, color, tint + at, back);
     }
 }
 
@@ -95,6 +165,13 @@ int DrawTextW(HDC handle, const WCHAR* text, int length, Rect* rect, UINT format
     const std::uint32_t color = gdi::ToPixel(dc->state.textColor);
     const bool opaque = dc->state.bkMode == OPAQUE;
     const std::uint32_t background = gdi::ToPixel(dc->state.bkColor);
+    // The background the text most likely lies on: its own when opaque,
+    // otherwise what the box's first visible pixel holds.
+    const std::uint32_t back =
+        opaque ? background
+               : t.surface->pixels[static_cast<std::size_t>(std::clamp(rect->top + t.oy, clip.top, clip.bottom - 1)) *
+                                       t.surface->width +
+                                   std::clamp(rect->left + t.ox, clip.left, clip.right - 1)];
     for (const gdi::Line& line : lines) {
         int x = rect->left;
         if (format & DT_CENTER) {
@@ -117,7 +194,7 @@ int DrawTextW(HDC handle, const WCHAR* text, int length, Rect* rect, UINT format
             for (std::size_t i = line.start; i < line.end; ++i) {
                 const gdi::Glyph& glyph = face->Get(chars[i]);
                 if (!glyph.alpha.empty()) {
-                    gdi::DrawGlyph(t, clip, glyph, pen + glyph.left, baseline - glyph.top, color);
+                    gdi::DrawGlyph(t, clip, glyph, pen + glyph.left, baseline - glyph.top, color, back);
                 }
                 pen += glyph.advance;
                 if (pen >= clip.right + 4) break;  // the rest lies right of the clip

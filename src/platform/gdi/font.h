@@ -42,6 +42,15 @@ struct Glyph {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> alpha;
+    // The glyph already blended onto one background in one colour, for the
+    // pixels of the text that still hold that background (draw_text.cpp).
+    struct Tint {
+        std::uint32_t color = 0;
+        std::uint32_t back = 0;
+        std::vector<std::uint32_t> pixels;
+    };
+    mutable Tint tints[2];
+    mutable int nextTint = 0;
 };
 
 struct FontFace {

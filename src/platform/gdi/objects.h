@@ -130,6 +130,8 @@ Rect Intersect(const Rect& a, const Rect& b);
 
 // Fills [x0, x1) of row y (surface coordinates) within the target's clip.
 void FillSpan(const Target& t, int y, int x0, int x1, std::uint32_t pixel);
+// n pixels set to one value.
+void FillPixels(std::uint32_t* p, std::size_t n, std::uint32_t pixel);
 void PlotPixel(const Target& t, int x, int y, std::uint32_t pixel);
 
 // The font a context draws text with.
