@@ -1,4 +1,4 @@
-// Replay mode, run on the demo program (tests/platform/demo_app.cpp) as a
+// Replay mode, run on the demo program (demo_app.cpp) as a
 // separate process: script lines, output lines, screenshots and exit
 // statuses.
 

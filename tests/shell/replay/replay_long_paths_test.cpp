@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "data/scramble.h"
-#include "replay_session.h"
+#include "support/replay_session.h"
 
 extern char** environ;
 

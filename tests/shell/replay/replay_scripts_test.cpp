@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "replay_session.h"
+#include "support/replay_session.h"
 
 namespace replay {
 namespace {

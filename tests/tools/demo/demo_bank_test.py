@@ -13,7 +13,7 @@ import tempfile
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-REPO = os.path.normpath(os.path.join(HERE, "..", ".."))
+REPO = os.path.normpath(os.path.join(HERE, "..", "..", ".."))
 ASSEMBLE = os.path.join(REPO, "tools", "demo", "assemble.py")
 BANK = os.path.join(REPO, "content", "demo")
 

@@ -6,6 +6,8 @@
 #include <archive_entry.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+
+#include "support/http_server.h"
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -122,44 +124,24 @@ protected:
 class Server {
 public:
     Server(const std::string& archive, const std::string& cut) {
-        server_.Get("/pdd_russia/archive/master.tar.gz", [archive](const httplib::Request&, httplib::Response& res) {
+        server_.Routes().Get("/pdd_russia/archive/master.tar.gz", [archive](const httplib::Request&, httplib::Response& res) {
             res.set_content(archive, "application/gzip");
         });
-        server_.Get("/moved", [](const httplib::Request&, httplib::Response& res) {
+        server_.Routes().Get("/moved", [](const httplib::Request&, httplib::Response& res) {
             res.set_redirect("/pdd_russia/archive/master.tar.gz");
         });
-        server_.Get("/cut.tar.gz", [cut](const httplib::Request&, httplib::Response& res) {
+        server_.Routes().Get("/cut.tar.gz", [cut](const httplib::Request&, httplib::Response& res) {
             res.set_content(cut, "application/gzip");
         });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        server_.Start();
     }
-    ~Server() {
-        server_.stop();
-        thread_.join();
-    }
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string Url(const std::string& path) const { return server_.Url(path); }
 
 private:
-    httplib::Server server_;
-    std::thread thread_;
-    int port_ = 0;
+    vktest::LocalHttpServer server_;
 };
 
-// A port on loopback that nothing listens on: bound once, never listened
-// on, and closed again.
-int ClosedPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
+using vktest::ClosedPort;
 
 TEST_F(FetchTest, LocalArchivesAndFoldersBecomeAContainerTheProgramReads) {
     WriteText(Path("master.tar.gz"), MakeArchive("pdd_russia-master/", false));

@@ -9,7 +9,7 @@
 #include <iterator>
 
 #include "data/scramble.h"
-#include "replay_session.h"
+#include "support/replay_session.h"
 
 namespace replay {
 namespace {

@@ -1,4 +1,4 @@
-#include "replay_session.h"
+#include "support/replay_session.h"
 
 #include <fcntl.h>
 #include <poll.h>

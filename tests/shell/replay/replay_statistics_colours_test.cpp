@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "data/scramble.h"
-#include "replay_session.h"
+#include "support/replay_session.h"
 
 namespace replay {
 namespace {

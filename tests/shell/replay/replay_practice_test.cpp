@@ -14,7 +14,7 @@
 
 #include "data/container_writer.h"
 #include "data/scramble.h"
-#include "replay_session.h"
+#include "support/replay_session.h"
 
 namespace replay {
 namespace {

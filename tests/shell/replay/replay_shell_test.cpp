@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "replay_session.h"
+#include "support/replay_session.h"
 
 namespace replay {
 namespace {

@@ -3,7 +3,7 @@
 #include <exception>
 #include <iostream>
 
-#include "replay_session.h"
+#include "support/replay_session.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../data/support.h"
+#include "data/support.h"
 #include "data/container_writer.h"
 #include "data/scramble.h"
 #include "exercise/settings.h"
