@@ -15,17 +15,12 @@
 #include "exercise/settings.h"
 #include "platform/sys/clock.h"
 #include "platform/system.h"
+#include "support/temp_dir.h"
+#include "support/utf8.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-std::string Narrow(const std::u16string& w) {
-    std::string out(w.size() * 3, '\0');
-    out.resize(static_cast<std::size_t>(hh::WideCharToMultiByte(
-        hh::CP_UTF8, 0, w.data(), static_cast<int>(w.size()), out.data(), static_cast<int>(out.size()))));
-    return out;
-}
 
 class Settings : public ::testing::Test {
 protected:
@@ -33,14 +28,10 @@ protected:
         DeriveScrambleTable();
         hh::WCHAR temp[256];
         hh::GetTempPathW(256, temp);
-        std::string pattern = Narrow(temp) + "s-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        path = pattern + "/vireskal.cfg";
-        std::u16string wide(path.size(), u'\0');
-        wide.resize(static_cast<std::size_t>(hh::MultiByteToWideChar(
-            hh::CP_UTF8, 0, path.data(), static_cast<int>(path.size()), wide.data(),
-            static_cast<int>(wide.size()))));
-        SetSettingsPathForTesting(wide.c_str());
+        const auto dir = vktest::MakeTempDir("s", vktest::Utf8(temp));
+        ASSERT_FALSE(dir.empty());
+        path = dir.string() + "/vireskal.cfg";
+        SetSettingsPathForTesting(vktest::Wide(path).c_str());
         std::int64_t start = 0;
         hh::sys::ParseLocalDateTime("2026-01-01T10:00:00", &start);
         hh::sys::UseVirtualClock(start);

@@ -14,6 +14,7 @@
 
 #include "platform/gdi.h"
 #include "platform/gdi/internal.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -255,31 +256,15 @@ TEST(BmpDecoding, IndexBeyondAShortPaletteReadsAsBlack) {
 
 // ---- PNG output.
 
-class TempDir {
-public:
-    TempDir() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/gdi-test-XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (mkdtemp(buffer.data())) path_ = buffer.data();
-    }
-    ~TempDir() {
-        if (!path_.empty()) std::filesystem::remove_all(path_);
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using vktest::TempDir;
 
 TEST(Png, WrittenPixelsReadBack) {
     TempDir dir;
-    ASSERT_FALSE(dir.path().empty());
+    ASSERT_FALSE(dir.String().empty());
     gdi::Surface s;
     s.Resize(7, 3, 0x102030);
     s.pixels[7 + 4] = 0xFF8001;
-    const std::string file = dir.path() + "/shot.png";
+    const std::string file = dir.String() + "/shot.png";
     ASSERT_TRUE(gdi::WritePng(file.c_str(), s));
 
     png_image image;
@@ -298,7 +283,7 @@ TEST(Png, WrittenPixelsReadBack) {
     EXPECT_EQ(rgb[(7 + 4) * 3 + 1], 0x80);
     EXPECT_EQ(rgb[(7 + 4) * 3 + 2], 0x01);
 
-    EXPECT_FALSE(gdi::WritePng((dir.path() + "/missing/shot.png").c_str(), s));
+    EXPECT_FALSE(gdi::WritePng((dir.String() + "/missing/shot.png").c_str(), s));
     gdi::Surface empty;
     EXPECT_FALSE(gdi::WritePng(file.c_str(), empty));
 }

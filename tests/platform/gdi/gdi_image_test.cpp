@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
-
 #include "platform/gdi.h"
 #include "platform/gdi/internal.h"
 #include "platform/window.h"
+#include "support/jpeg.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -23,36 +23,15 @@ HGDIOBJ Obj(HBITMAP b) { return reinterpret_cast<HGDIOBJ>(b); }
 
 // JPEG of a w x h picture: left half red, right half blue.
 std::vector<std::uint8_t> EncodeJpeg(int w, int h, int quality = 90) {
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &out, &size);
-    info.image_width = static_cast<JDIMENSION>(w);
-    info.image_height = static_cast<JDIMENSION>(h);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, quality, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(w) * 3);
-    for (int x = 0; x < w; ++x) {
-        const bool left = x < w / 2;
-        row[x * 3] = left ? 255 : 0;
-        row[x * 3 + 1] = 0;
-        row[x * 3 + 2] = left ? 0 : 255;
-    }
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&info, &r, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::vector<std::uint8_t> result(out, out + size);
-    std::free(out);
-    return result;
+    return vktest::EncodeJpeg(
+        w, h,
+        [w](int x, int, std::uint8_t* rgb) {
+            const bool left = x < w / 2;
+            rgb[0] = left ? 255 : 0;
+            rgb[1] = 0;
+            rgb[2] = left ? 0 : 255;
+        },
+        quality);
 }
 
 // Offset of the frame header's height field (SOF0: FF C0, length, precision).
@@ -66,17 +45,11 @@ std::size_t FrameSizeOffset(const std::vector<std::uint8_t>& jpeg) {
 class ImageFiles : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-#ifdef VK_TEST_MODULE_DIR
         setenv("VK_MODULE_DIR", VK_TEST_MODULE_DIR, 1);
-#endif
     }
     void SetUp() override {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/gdi-image-XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        ASSERT_NE(mkdtemp(buffer.data()), nullptr);
-        dir = buffer.data();
+        dir = vktest::MakeTempDir("gdi-image").string();
+        ASSERT_FALSE(dir.empty());
     }
     void TearDown() override {
         if (!dir.empty()) std::filesystem::remove_all(dir);

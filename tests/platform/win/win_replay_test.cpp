@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -26,23 +28,7 @@ struct Result {
     std::string err;
 };
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "win-replay-XXXXXX").string();
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back(0);
-        if (mkdtemp(buf.data())) path_ = buf.data();
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path_.empty()) fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using vktest::TempDir;
 
 std::string ReadAll(int fd) {
     std::string s;
@@ -107,12 +93,12 @@ std::string Script(const char* name) { return std::string(VK_REPLAY_DIR) + "/" +
 
 TEST(WinReplay, DemoScriptGivesTheExpectedLinesAndAScreenshotWithTheBoxOpen) {
     TempDir dir;
-    Result r = RunDemo({"--headless", "--replay", Script("demo.replay")}, dir.path());
+    Result r = RunDemo({"--headless", "--replay", Script("demo.replay")}, dir.Path());
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, Slurp(Script("demo.expected")));
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    std::string png = (dir.path() / "demo.png").string();
+    std::string png = (dir.Path() / "demo.png").string();
     ASSERT_TRUE(png_image_begin_read_from_file(&image, png.c_str())) << png;
     image.format = PNG_FORMAT_RGB;
     std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
@@ -143,7 +129,7 @@ TEST(WinReplay, ScriptFromStandardInputIsReadLineByLineAndAnsweredAtOnce) {
         dup2(in[0], 0);
         dup2(out[1], 1);
         for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
-        setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
         execl(VK_DEMO_APP, VK_DEMO_APP, "--headless", "--replay", "-", static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -177,20 +163,20 @@ TEST(WinReplay, ScriptFromStandardInputIsReadLineByLineAndAnsweredAtOnce) {
 
 TEST(WinReplay, EndOfScriptClosesTheProgram) {
     TempDir dir;
-    Result r = RunDemo({"--headless", "--replay", "-"}, dir.path(), "wait 1\nstate\n");
+    Result r = RunDemo({"--headless", "--replay", "-"}, dir.Path(), "wait 1\nstate\n");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "state ticks=1 answer=0 fullscreen=0\nexit 0\n");
 }
 
 TEST(WinReplay, ErrorsNameTheLineAndEndWithStatusTwo) {
     TempDir dir;
-    Result r = RunDemo({"--headless", "--replay", Script("malformed.replay")}, dir.path());
+    Result r = RunDemo({"--headless", "--replay", Script("malformed.replay")}, dir.Path());
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("line 3"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("tap 5"), std::string::npos) << r.err;
     EXPECT_EQ(r.out.find("state"), std::string::npos);  // nothing after the bad line ran
 
-    r = RunDemo({"--headless", "--replay", Script("box_left_open.replay")}, dir.path());
+    r = RunDemo({"--headless", "--replay", Script("box_left_open.replay")}, dir.Path());
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "box \"Ошибка\" \"Ошибка\" 0x10\nstate ticks=0 answer=0 fullscreen=0\n");
     EXPECT_NE(r.err.find("still open"), std::string::npos) << r.err;
@@ -202,7 +188,7 @@ TEST(WinReplay, ErrorsNameTheLineAndEndWithStatusTwo) {
                          "\x01",      std::string("tap 1\0 2", 7)};
     for (const std::string& line : bad) {
         std::string script = std::string("state\n") + line + "\nstate\n";
-        r = RunDemo({"--headless", "--replay", "-"}, dir.path(), script);
+        r = RunDemo({"--headless", "--replay", "-"}, dir.Path(), script);
         EXPECT_EQ(r.status, 2) << line;
         EXPECT_NE(r.err.find("line 2"), std::string::npos) << line << ": " << r.err;
         EXPECT_EQ(r.out, "state ticks=0 answer=0 fullscreen=0\n") << line;
@@ -213,7 +199,7 @@ TEST(WinReplay, ErrorsNameTheLineAndEndWithStatusTwo) {
 // return) make a blank line and separate words; a day's wait runs every tick.
 TEST(WinReplay, BlanksOfEveryKindAndADayLongWait) {
     TempDir dir;
-    Result r = RunDemo({"--headless", "--replay", "-"}, dir.path(),
+    Result r = RunDemo({"--headless", "--replay", "-"}, dir.Path(),
                        "\v\n\f\n \t\v\f\r\n\r\n\fwait\v1\f\r\nstate\r\nwait 86399\nstate\n");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "state ticks=1 answer=0 fullscreen=0\nstate ticks=86400 answer=0 fullscreen=0\nexit 0\n");
@@ -227,23 +213,23 @@ TEST(WinReplay, OptionsAreChecked) {
                                           {"--headless", "--clock", "2026-01-01T00:00:00"},
                                           {"--headless", "--scale", "0"},
                                           {"--headless", "--screen", "240by320"}}) {
-        Result r = RunDemo(args, dir.path());
+        Result r = RunDemo(args, dir.Path());
         EXPECT_EQ(r.status, 2) << args.front();
         EXPECT_FALSE(r.err.empty());
     }
-    Result r = RunDemo({"--headless", "--replay", (dir.path() / "missing.replay").string()}, dir.path());
+    Result r = RunDemo({"--headless", "--replay", (dir.Path() / "missing.replay").string()}, dir.Path());
     EXPECT_EQ(r.status, 2);
 }
 
 TEST(WinReplay, ClockStartsWhereAskedAndMovesOnlyWithWait) {
     TempDir dir;
     Result r = RunDemo({"--headless", "--replay", "-", "--clock", "2026-05-04T23:59:58", "--screen", "320x240"},
-                   dir.path(), "wait 0.999\nstate\nwait 0.001\nstate\nscreenshot s.png\n");
+                   dir.Path(), "wait 0.999\nstate\nwait 0.001\nstate\nscreenshot s.png\n");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "state ticks=0 answer=0 fullscreen=0\nstate ticks=1 answer=0 fullscreen=0\nexit 0\n");
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_file(&image, (dir.path() / "s.png").c_str()));
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, (dir.Path() / "s.png").c_str()));
     EXPECT_EQ(image.width, 320u);
     EXPECT_EQ(image.height, 240u);
     png_image_free(&image);

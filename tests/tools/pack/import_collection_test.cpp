@@ -18,6 +18,8 @@
 #include "import.h"
 #include "import_test_pictures.h"
 #include "platform/system.h"
+#include "support/temp_dir.h"
+#include "support/utf8.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -25,22 +27,9 @@ using testpic::Bytes;
 
 namespace {
 
-std::u16string Wide(const std::string& utf8) {
-    int n = hh::MultiByteToWideChar(hh::CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
-    std::u16string out(std::size_t(n), u'\0');
-    hh::MultiByteToWideChar(hh::CP_UTF8, 0, utf8.data(), int(utf8.size()), out.data(), n);
-    return out;
-}
+using vktest::Wide;
 
-std::string Utf8(const hh::WCHAR* text) {
-    if (!text) return "<null>";
-    int length = int(hh::WideLength(text));
-    if (length == 0) return "";
-    int n = hh::WideCharToMultiByte(hh::CP_UTF8, 0, text, length, nullptr, 0);
-    std::string out(std::size_t(n), '\0');
-    hh::WideCharToMultiByte(hh::CP_UTF8, 0, text, length, out.data(), n);
-    return out;
-}
+std::string Utf8(const hh::WCHAR* text) { return text ? vktest::Utf8(text) : "<null>"; }
 
 WideText WideCopy(const std::string& utf8) {
     std::u16string w = Wide(utf8);
@@ -89,15 +78,7 @@ json PlainQuestion(int ticket, int number) {
 class Collection {
 public:
     Collection() {
-        char pattern[] = "/tmp/vk-import-test-XXXXXX";
-        if (const char* env = std::getenv("TMPDIR"); env && *env) {
-            std::string p = std::string(env) + "/vk-import-test-XXXXXX";
-            std::vector<char> buffer(p.begin(), p.end());
-            buffer.push_back('\0');
-            root_ = mkdtemp(buffer.data());
-        } else {
-            root_ = mkdtemp(pattern);
-        }
+        root_ = vktest::MakeTempDir("vk-import-test");
         for (int t = 1; t <= 40; ++t) {
             json ticket = json::array();
             for (int q = 1; q <= 20; ++q) ticket.push_back(PlainQuestion(t, q));
@@ -318,7 +299,6 @@ TEST_F(ImportCollectionTest, TakesFoldersLaidOutDifferentlyAndOtherWidths) {
     EXPECT_EQ(frame.height, 50);
 }
 
-#ifdef VK_PACK_TOOL
 // The container tool's dump of an imported collection shows exactly what the
 // collection says (picture names are the importer's own, so only their
 // presence and sharing are compared).
@@ -380,7 +360,6 @@ TEST_F(ImportCollectionTest, DumpShowsWhatTheCollectionSays) {
         }
     }
 }
-#endif
 
 struct ErrorCase {
     const char* what;
