@@ -8,18 +8,13 @@
 #include <string>
 
 #include "platform/system.h"
+#include "support/utf8.h"
 
 using namespace hh;
 
 namespace {
 
-std::string Narrow(const WCHAR* text) {
-    std::string out(WideLength(text) * 3 + 1, '\0');
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(WideLength(text)),
-                                      out.data(), static_cast<int>(out.size()));
-    out.resize(static_cast<std::size_t>(n));
-    return out;
-}
+std::string Narrow(const WCHAR* text) { return vktest::Utf8(text); }
 
 std::u16string TempPath() {
     WCHAR buffer[256];

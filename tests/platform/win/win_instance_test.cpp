@@ -19,6 +19,7 @@
 
 #include "platform/runtime.h"
 #include "platform/window.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -80,11 +81,8 @@ bool Spawn(Child* child, const std::vector<std::string>& args, const fs::path& r
 class WinInstance : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "win-instance-XXXXXX").string();
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back(0);
-        ASSERT_NE(mkdtemp(buf.data()), nullptr);
-        runtime = buf.data();
+        runtime = vktest::MakeTempDir("win-instance");
+        ASSERT_FALSE(runtime.empty());
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     }
     void TearDown() override {

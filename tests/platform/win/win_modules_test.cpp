@@ -14,6 +14,7 @@
 
 #include "platform/system.h"
 #include "platform/window.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -54,11 +55,8 @@ std::string ReadWhenThere(const fs::path& p) {
 }
 
 TEST(WinModules, ShellExecuteStartsTheOpenerWithTheAddressAsOneArgumentAndNoShell) {
-    std::string pattern = (fs::temp_directory_path() / "win-open-XXXXXX").string();
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back(0);
-    ASSERT_NE(mkdtemp(buf.data()), nullptr);
-    fs::path dir = buf.data();
+    const fs::path dir = vktest::MakeTempDir("win-open");
+    ASSERT_FALSE(dir.empty());
     fs::path log = dir / "args";
     {
         // A stand-in opener: writes how many arguments it got and the first.

@@ -5,25 +5,20 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <gtest/gtest.h>
-#include <httplib.h>
-
-#include "support/http_server.h"
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "support/http_server.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -82,9 +77,8 @@ std::string MakeArchive(const std::string& top, bool zip, bool ticketsToo = true
 class FetchTest : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "vk-fetch-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        dir_ = vktest::MakeTempDir("vk-fetch");
+        ASSERT_FALSE(dir_.empty());
         fs::create_directories(dir_ / "tmp");
     }
     void TearDown() override {

@@ -18,6 +18,7 @@
 #include "import.h"
 #include "import_topics.h"
 #include "platform/system.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -41,9 +42,8 @@ json Question(int ticket, int number, json topic) {
 class Folder : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "vk-topics-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
+        root = vktest::MakeTempDir("vk-topics");
+        ASSERT_FALSE(root.empty());
         fs::create_directories(Tickets());
         fs::create_directories(root / "images");
     }
