@@ -4,78 +4,33 @@
 // would be taken for a live one. Every process here uses a private
 // XDG_RUNTIME_DIR.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/runtime.h"
 #include "platform/window.h"
+#include "support/process.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Child {
-    pid_t pid = -1;
-    int out = -1;
-    ~Child() {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        if (out >= 0) close(out);
-    }
-    std::string ReadLine(int timeoutMs = 10000) {
-        std::string line;
-        char c;
-        pollfd p{out, POLLIN, 0};
-        while (poll(&p, 1, timeoutMs) > 0 && read(out, &c, 1) == 1) {
-            if (c == '\n') return line;
-            line += c;
-        }
-        return line;
-    }
-    int Wait() {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-};
+using vktest::Child;
 
+// Starts the demo program with args and the given runtime folder; its
+// standard output is read line by line.
 bool Spawn(Child* child, const std::vector<std::string>& args, const fs::path& runtime) {
-    int out[2];
-    if (pipe(out)) return false;
-    child->pid = fork();
-    if (child->pid == 0) {
-        dup2(out[1], 1);
-        close(out[0]);
-        close(out[1]);
-        int devnull = open("/dev/null", O_WRONLY);
-        dup2(devnull, 2);
-        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        std::vector<std::string> copy = args;
-        std::vector<char*> argv;
-        std::string app = VK_DEMO_APP;
-        argv.push_back(app.data());
-        for (auto& a : copy) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(app.c_str(), argv.data());
-        _exit(127);
-    }
-    close(out[1]);
-    child->out = out[0];
-    return child->pid > 0;
+    std::vector<std::string> argv{VK_DEMO_APP};
+    argv.insert(argv.end(), args.begin(), args.end());
+    vktest::ChildOptions options;
+    options.env = {"XDG_RUNTIME_DIR=" + runtime.string()};
+    options.captureOut = true;
+    return child->Start(argv, options);
 }
 
 class WinInstance : public ::testing::Test {
@@ -117,8 +72,8 @@ TEST_F(WinInstance, AnotherProcessFindsTheWindowAndASecondStartRaisesItAndEnds) 
     Child first;
     ASSERT_TRUE(
         Spawn(&first, {"--headless", "--instance-registry", "--print-activation", "--second-window"}, runtime));
-    EXPECT_EQ(first.ReadLine(), "activate 1");
-    EXPECT_EQ(first.ReadLine(), "activate 0");  // the second window came over it
+    EXPECT_EQ(first.ReadOutLine(), "activate 1");
+    EXPECT_EQ(first.ReadOutLine(), "activate 0");  // the second window came over it
 
     hh::testing::DeviceOptions options;
     options.instanceRegistry = true;
@@ -131,16 +86,16 @@ TEST_F(WinInstance, AnotherProcessFindsTheWindowAndASecondStartRaisesItAndEnds) 
     // A second start finds the first, raises it and ends with 0.
     Child second;
     ASSERT_TRUE(Spawn(&second, {"--headless", "--instance-registry", "--print-activation"}, runtime));
-    EXPECT_EQ(second.Wait(), 0);
-    EXPECT_EQ(first.ReadLine(), "activate 1");
+    EXPECT_EQ(second.Wait(60), 0);
+    EXPECT_EQ(first.ReadOutLine(), "activate 1");
 
     // The handle found here serves SetForegroundWindow as well.
     EXPECT_TRUE(hh::SetForegroundWindow(found));
 
     // A killed instance leaves a socket nobody listens on: it is not taken
     // for a window and is cleared away.
-    kill(first.pid, SIGKILL);
-    first.Wait();
+    kill(first.Pid(), SIGKILL);
+    first.Wait(60);
     EXPECT_GE(Sockets(), 1u);
     EXPECT_FALSE(hh::IsWindow(found));
     EXPECT_EQ(hh::FindWindowW(u"DemoWindow", u"Демо"), nullptr);
