@@ -160,13 +160,13 @@ TEST_F(Settings, SaveThenLoadGivesTheRecordByteForByte) {
 // 0x1234ABCD, created 2026-01-01T10:00:00 UTC, ticket 1 question 1 asked 3
 // times and right twice, ticket 12 question 7 once and once, ticket 40
 // question 20 32767 times and right 100 times, all else zero.
-constexpr std::uint64_t kGoldenCreated = 0x01DC7B05642D1000ull;
+constexpr std::uint64_t GOLDEN_CREATED = 0x01DC7B05642D1000ull;
 
 SettingsRecord GoldenRecord() {
     SettingsRecord r{};
     std::memset(&r, 0, sizeof r);
     r.installRandom = 0x1234ABCD;
-    r.createdTime = kGoldenCreated;
+    r.createdTime = GOLDEN_CREATED;
     r.questionStats[0] = {3, 2};
     r.questionStats[(12 - 1) * 20 + (7 - 1)] = {1, 1};
     r.questionStats[799] = {32767, 100};
@@ -202,7 +202,7 @@ TEST_F(Settings, GoldenFileIsReadAndWrittenAgainByteForByte) {
     LoadSettingsRecord(r);
     const SettingsRecord expected = GoldenRecord();
     EXPECT_EQ(r.installRandom, 0x1234ABCD);
-    EXPECT_EQ(r.createdTime, kGoldenCreated);
+    EXPECT_EQ(r.createdTime, GOLDEN_CREATED);
     EXPECT_EQ(BytesOf(r), BytesOf(expected));
     // A fresh file (zero counters, its own random value), then the golden record
     // saved over it: the writer must give the golden bytes.

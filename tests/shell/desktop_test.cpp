@@ -33,12 +33,12 @@ using vktest::Pixels;
 using vktest::RequestClose;
 using vktest::WindowTitle;
 
-constexpr int kScale = 2;
-constexpr int kWidth = 240 * kScale;
-constexpr int kHeight = 320 * kScale;
-constexpr int kWaitSeconds = 30;  // generous: the sanitizer build is slow
+constexpr int SCALE = 2;
+constexpr int WIDTH = 240 * SCALE;
+constexpr int HEIGHT = 320 * SCALE;
+constexpr int WAIT_SECONDS = 30;  // generous: the sanitizer build is slow
 
-bool WaitFor(const std::function<bool()>& condition) { return vktest::WaitFor(condition, kWaitSeconds); }
+bool WaitFor(const std::function<bool()>& condition) { return vktest::WaitFor(condition, WAIT_SECONDS); }
 
 // This process's environment without what each run sets for itself.
 std::vector<std::string> InheritedEnvironment() {
@@ -46,7 +46,7 @@ std::vector<std::string> InheritedEnvironment() {
 }
 
 // The program's top-level window: mapped, of the scaled screen's size.
-Window FindProgramWindow(Display* d) { return vktest::FindMappedWindow(d, kWidth, kHeight); }
+Window FindProgramWindow(Display* d) { return vktest::FindMappedWindow(d, WIDTH, HEIGHT); }
 
 // Starts argv with env as its whole environment in dir.
 bool Start(Child& child, const std::vector<std::string>& argv, const std::vector<std::string>& env,
@@ -81,7 +81,7 @@ public:
     bool Run(std::vector<std::string> args) {
         args.insert(args.begin(), program_);
         Child c;
-        return Start(c, args, env_, {}) && c.Wait(kWaitSeconds) == 0;
+        return Start(c, args, env_, {}) && c.Wait(WAIT_SECONDS) == 0;
     }
     // Clicks the left button at window point (x, y).
     bool Click(Window w, int x, int y) {
@@ -134,11 +134,11 @@ TEST(Desktop, MouseChoosesATicketADigitAnswersAndClosingTheWindowEndsWithZero) {
     const std::vector<std::string> env = InheritedEnvironment();
 
     vktest::Xvfb server;
-    ASSERT_TRUE(server.Start(env, false, kWaitSeconds)) << "Xvfb did not report its display";
+    ASSERT_TRUE(server.Start(env, false, WAIT_SECONDS)) << "Xvfb did not report its display";
     const std::string display = server.DisplayName();
     const std::vector<std::string> programEnv = ProgramEnvironment(env, display, app);
     Child program;
-    ASSERT_TRUE(Start(program, {app.Program().string(), "--scale", std::to_string(kScale)}, programEnv, app.Dir()));
+    ASSERT_TRUE(Start(program, {app.Program().string(), "--scale", std::to_string(SCALE)}, programEnv, app.Dir()));
 
     Display* d = XOpenDisplay(display.c_str());
     ASSERT_NE(d, nullptr);
@@ -180,7 +180,7 @@ TEST(Desktop, MouseChoosesATicketADigitAnswersAndClosingTheWindowEndsWithZero) {
     ASSERT_TRUE(WaitForChange(d, w, header, before)) << "the answer did not move on";
 
     RequestClose(d, w);
-    EXPECT_EQ(program.Wait(kWaitSeconds), 0);
+    EXPECT_EQ(program.Wait(WAIT_SECONDS), 0);
     XCloseDisplay(d);
 
     // Exactly one answer counted, to question 1 of ticket 23 (entry 440).
@@ -209,7 +209,7 @@ TEST(Desktop, TheWindowTitleNamesTheQuestionSet) {
     fs::copy_file(fs::path(VK_TEST_APP_DIR) / "container.bin", app.Dir() / "container.bin");
     const std::vector<std::string> env = InheritedEnvironment();
     vktest::Xvfb server;
-    ASSERT_TRUE(server.Start(env, false, kWaitSeconds)) << "Xvfb did not report its display";
+    ASSERT_TRUE(server.Start(env, false, WAIT_SECONDS)) << "Xvfb did not report its display";
     const std::string display = server.DisplayName();
     Child program;
     ASSERT_TRUE(Start(program, {app.Program().string()}, ProgramEnvironment(env, display, app), app.Dir()));
@@ -225,7 +225,7 @@ TEST(Desktop, TheWindowTitleNamesTheQuestionSet) {
     })) << "title: " << title;
     const Window w = FindProgramWindow(d);
     if (w != 0) RequestClose(d, w);
-    EXPECT_EQ(program.Wait(kWaitSeconds), 0);
+    EXPECT_EQ(program.Wait(WAIT_SECONDS), 0);
     XCloseDisplay(d);
 }
 
@@ -238,13 +238,13 @@ TEST(Desktop, TerminationSignalEndsTheProgramAndLeavesNoTemporaryFolder) {
     replay::AppFolder app(true);
     const std::vector<std::string> env = InheritedEnvironment();
     vktest::Xvfb server;
-    ASSERT_TRUE(server.Start(env, false, kWaitSeconds)) << "Xvfb did not report its display";
+    ASSERT_TRUE(server.Start(env, false, WAIT_SECONDS)) << "Xvfb did not report its display";
     const std::string display = server.DisplayName();
     const std::vector<std::string> programEnv = ProgramEnvironment(env, display, app);
 
     for (int signo : {SIGTERM, SIGHUP, SIGINT}) {
         Child program;
-        ASSERT_TRUE(Start(program, {app.Program().string(), "--scale", std::to_string(kScale)}, programEnv,
+        ASSERT_TRUE(Start(program, {app.Program().string(), "--scale", std::to_string(SCALE)}, programEnv,
                           app.Dir()));
         Display* d = XOpenDisplay(display.c_str());
         ASSERT_NE(d, nullptr);
@@ -258,7 +258,7 @@ TEST(Desktop, TerminationSignalEndsTheProgramAndLeavesNoTemporaryFolder) {
         XCloseDisplay(d);
         ASSERT_FALSE(fs::is_empty(app.TempDir())) << "the program made no temporary folder";
         ASSERT_EQ(kill(program.Pid(), signo), 0);
-        EXPECT_EQ(program.Wait(kWaitSeconds), 0) << "signal " << signo;
+        EXPECT_EQ(program.Wait(WAIT_SECONDS), 0) << "signal " << signo;
         EXPECT_TRUE(fs::is_empty(app.TempDir())) << "signal " << signo;
     }
 }

@@ -27,7 +27,7 @@ namespace replay {
 
 namespace {
 
-constexpr int kTimeoutMs = 60000;  // generous: the sanitizer build is slow
+constexpr int TIMEOUT_MS = 60000;  // generous: the sanitizer build is slow
 
 fs::path MakePrivateRoot() {
     const char* base = std::getenv("TMPDIR");
@@ -263,7 +263,7 @@ Result RunWithInput(const AppFolder& app, const std::vector<std::string>& args,
     char buffer[4096];
     for (;;) {
         pollfd p{child.out, POLLIN, 0};
-        if (poll(&p, 1, kTimeoutMs) <= 0) {
+        if (poll(&p, 1, TIMEOUT_MS) <= 0) {
             kill(child.pid, SIGKILL);
             break;
         }
@@ -333,7 +333,7 @@ std::vector<std::string> Session::Sync() {
     std::vector<std::string> lines;
     lines.swap(pending_);
     std::string line;
-    while (ReadLine(&line, kTimeoutMs)) {
+    while (ReadLine(&line, TIMEOUT_MS)) {
         lines.push_back(line);
         if (line.rfind("state ", 0) == 0) return lines;
     }
@@ -366,7 +366,7 @@ Result Session::Finish() {
     Result result;
     result.lines.swap(pending_);
     std::string line;
-    while (ReadLine(&line, kTimeoutMs)) result.lines.push_back(line);
+    while (ReadLine(&line, TIMEOUT_MS)) result.lines.push_back(line);
     close(out_);
     out_ = -1;
     result.status = WaitExit(pid_, &result.maxRssKb);

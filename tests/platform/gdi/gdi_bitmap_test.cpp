@@ -20,7 +20,7 @@ namespace {
 
 using namespace hh;
 
-constexpr std::uint32_t kWhite = 0xFFFFFF;
+constexpr std::uint32_t WHITE = 0xFFFFFF;
 
 HGDIOBJ Obj(HBITMAP b) { return reinterpret_cast<HGDIOBJ>(b); }
 
@@ -44,7 +44,7 @@ struct MemoryBitmap {
 class Copies : public ::testing::Test {
 protected:
     void SetUp() override {
-        surface.Resize(16, 12, kWhite);
+        surface.Resize(16, 12, WHITE);
         dc = gdi::CreateSurfaceDc(&surface);
     }
     void TearDown() override { gdi::DestroySurfaceDc(dc); }
@@ -55,20 +55,20 @@ protected:
 };
 
 // A 3 x 2 source: key colour magenta in its corners.
-const std::vector<std::uint32_t> kSource = {0xFF00FF, 0x112233, 0xFF00FF,  //
+const std::vector<std::uint32_t> SOURCE = {0xFF00FF, 0x112233, 0xFF00FF,  //
                                             0x445566, 0x778899, 0xAABBCC};
 
 TEST_F(Copies, BitBltCopiesTheRectangleAndNothingElse) {
-    MemoryBitmap src(3, 2, kSource);
+    MemoryBitmap src(3, 2, SOURCE);
     ASSERT_TRUE(BitBlt(dc, 5, 4, 3, 2, src.dc, 0, 0, SRCCOPY));
     for (int y = 0; y < 2; ++y) {
-        for (int x = 0; x < 3; ++x) EXPECT_EQ(At(5 + x, 4 + y), kSource[y * 3 + x]) << x << "," << y;
+        for (int x = 0; x < 3; ++x) EXPECT_EQ(At(5 + x, 4 + y), SOURCE[y * 3 + x]) << x << "," << y;
     }
     int changed = 0;
-    for (std::uint32_t p : surface.pixels) changed += p != kWhite;
+    for (std::uint32_t p : surface.pixels) changed += p != WHITE;
     EXPECT_EQ(changed, 6);
     // Part of the source, at an origin, partly outside the surface.
-    surface.Resize(16, 12, kWhite);
+    surface.Resize(16, 12, WHITE);
     gdi::SetDcOrigin(dc, 2, 0);
     ASSERT_TRUE(BitBlt(dc, 12, 11, 2, 2, src.dc, 1, 0, SRCCOPY));
     EXPECT_EQ(At(14, 11), 0x112233u);
@@ -77,37 +77,37 @@ TEST_F(Copies, BitBltCopiesTheRectangleAndNothingElse) {
 }
 
 TEST_F(Copies, BitBltRespectsTheClip) {
-    MemoryBitmap src(3, 2, kSource);
+    MemoryBitmap src(3, 2, SOURCE);
     const Rect clip{0, 0, 6, 16};
     gdi::SetDcClip(dc, &clip);
     BitBlt(dc, 4, 0, 3, 2, src.dc, 0, 0, SRCCOPY);
     EXPECT_EQ(At(4, 0), 0xFF00FFu);
     EXPECT_EQ(At(5, 0), 0x112233u);
-    EXPECT_EQ(At(6, 0), kWhite);
+    EXPECT_EQ(At(6, 0), WHITE);
 }
 
 TEST_F(Copies, TransparentImageLeavesTheKeyColourOut) {
-    MemoryBitmap src(3, 2, kSource);
+    MemoryBitmap src(3, 2, SOURCE);
     const COLORREF key = GetPixel(src.dc, 0, 0);
     EXPECT_EQ(key, RGB(255, 0, 255));
     ASSERT_TRUE(TransparentImage(dc, 1, 1, 3, 2, src.dc, 0, 0, 3, 2, key));
-    EXPECT_EQ(At(1, 1), kWhite);
+    EXPECT_EQ(At(1, 1), WHITE);
     EXPECT_EQ(At(2, 1), 0x112233u);
-    EXPECT_EQ(At(3, 1), kWhite);
+    EXPECT_EQ(At(3, 1), WHITE);
     EXPECT_EQ(At(1, 2), 0x445566u);
     EXPECT_EQ(At(3, 2), 0xAABBCCu);
 }
 
 TEST_F(Copies, TransparentImageScalesByNearestNeighbour) {
-    MemoryBitmap src(3, 2, kSource);
+    MemoryBitmap src(3, 2, SOURCE);
     ASSERT_TRUE(TransparentImage(dc, 0, 0, 6, 4, src.dc, 0, 0, 3, 2, RGB(255, 0, 255)));
-    EXPECT_EQ(At(0, 0), kWhite);
-    EXPECT_EQ(At(1, 1), kWhite);
+    EXPECT_EQ(At(0, 0), WHITE);
+    EXPECT_EQ(At(1, 1), WHITE);
     EXPECT_EQ(At(2, 0), 0x112233u);
     EXPECT_EQ(At(3, 1), 0x112233u);
     EXPECT_EQ(At(5, 3), 0xAABBCCu);
     EXPECT_EQ(At(0, 2), 0x445566u);
-    EXPECT_EQ(At(6, 0), kWhite);
+    EXPECT_EQ(At(6, 0), WHITE);
 }
 
 TEST_F(Copies, CopyWithinOneSurfaceReadsTheOriginalPixels) {

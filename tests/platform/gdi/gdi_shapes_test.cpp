@@ -12,7 +12,7 @@ namespace {
 
 using namespace hh;
 
-constexpr std::uint32_t kWhite = 0xFFFFFF;
+constexpr std::uint32_t WHITE = 0xFFFFFF;
 
 HGDIOBJ Obj(HPEN p) { return reinterpret_cast<HGDIOBJ>(p); }
 HGDIOBJ Obj(HBRUSH b) { return reinterpret_cast<HGDIOBJ>(b); }
@@ -21,7 +21,7 @@ HGDIOBJ Obj(HBITMAP b) { return reinterpret_cast<HGDIOBJ>(b); }
 class Canvas : public ::testing::Test {
 protected:
     void SetUp() override {
-        surface.Resize(64, 48, kWhite);
+        surface.Resize(64, 48, WHITE);
         dc = gdi::CreateSurfaceDc(&surface);
         ASSERT_NE(dc, nullptr);
     }
@@ -33,7 +33,7 @@ protected:
         std::vector<Point> ink;
         for (int y = 0; y < s.height; ++y) {
             for (int x = 0; x < s.width; ++x) {
-                if (s.pixels[y * s.width + x] != kWhite) ink.push_back({x, y});
+                if (s.pixels[y * s.width + x] != WHITE) ink.push_back({x, y});
             }
         }
         return ink;
@@ -51,13 +51,13 @@ TEST_F(Canvas, RectangleOutlinesUpToRightMinusOneAndFillsInside) {
     for (int x = 2; x <= 9; ++x) {
         EXPECT_EQ(At(x, 3), 0u) << x;
         EXPECT_EQ(At(x, 7), 0u) << x;
-        EXPECT_EQ(At(x, 8), kWhite) << "bottom is exclusive at x " << x;
+        EXPECT_EQ(At(x, 8), WHITE) << "bottom is exclusive at x " << x;
     }
     for (int y = 3; y <= 7; ++y) {
         EXPECT_EQ(At(2, y), 0u) << y;
         EXPECT_EQ(At(9, y), 0u) << y;
-        EXPECT_EQ(At(10, y), kWhite) << "right is exclusive at y " << y;
-        EXPECT_EQ(At(1, y), kWhite);
+        EXPECT_EQ(At(10, y), WHITE) << "right is exclusive at y " << y;
+        EXPECT_EQ(At(1, y), WHITE);
     }
     for (int y = 4; y <= 6; ++y) {
         for (int x = 3; x <= 8; ++x) EXPECT_EQ(At(x, y), 0xFF0000u) << x << "," << y;
@@ -74,12 +74,12 @@ TEST_F(Canvas, NullPenAndNullBrush) {
     Rectangle(dc, 0, 0, 4, 3);  // no pen: the brush fills the whole box
     EXPECT_EQ(Ink(surface).size(), 12u);
     EXPECT_EQ(At(3, 2), 0x0000FFu);
-    surface.Resize(64, 48, kWhite);
+    surface.Resize(64, 48, WHITE);
     SelectObject(dc, GetStockObject(NULL_BRUSH));
     SelectObject(dc, GetStockObject(BLACK_PEN));
     Rectangle(dc, 0, 0, 4, 3);  // no brush: only the outline, inside untouched
     EXPECT_EQ(Ink(surface).size(), 10u);
-    EXPECT_EQ(At(1, 1), kWhite);
+    EXPECT_EQ(At(1, 1), WHITE);
     SelectObject(dc, GetStockObject(WHITE_BRUSH));
     DeleteObject(Obj(blue));
 }
@@ -95,12 +95,12 @@ TEST_F(Canvas, FivePointFrameCoversTheRectangleBorder) {
                          {1, 1, 3, 3},  {-4, -2, 7, 5}, {60, 40, 70, 50}};
     for (const Box& b : boxes) {
         gdi::Surface rectSurface;
-        rectSurface.Resize(64, 48, kWhite);
+        rectSurface.Resize(64, 48, WHITE);
         HDC rectDc = gdi::CreateSurfaceDc(&rectSurface);
         SelectObject(rectDc, GetStockObject(NULL_BRUSH));
         Rectangle(rectDc, b.left, b.top, b.right, b.bottom);
 
-        surface.Resize(64, 48, kWhite);
+        surface.Resize(64, 48, WHITE);
         const Point frame[5] = {{b.left, b.top},
                                 {b.right - 1, b.top},
                                 {b.right - 1, b.bottom - 1},
@@ -143,15 +143,15 @@ TEST_F(Canvas, EllipseStaysInsideItsBoxAndTouchesEverySide) {
     EXPECT_EQ(minY, t);
     EXPECT_EQ(maxY, b - 1);
     EXPECT_EQ(At((l + r) / 2, (t + b) / 2), 0xFF0000u) << "filled with the brush";
-    EXPECT_EQ(At(l, t), kWhite) << "corners of the box stay outside";
-    EXPECT_EQ(At(r - 1, b - 1), kWhite);
+    EXPECT_EQ(At(l, t), WHITE) << "corners of the box stay outside";
+    EXPECT_EQ(At(r - 1, b - 1), WHITE);
     EXPECT_EQ(At(l, (t + b) / 2), 0u) << "outlined with the pen";
     EXPECT_EQ(At((l + r) / 2, t), 0u);
     // The outline is closed: walking in from the left on every row meets
     // the pen before the brush.
     for (int y = t; y < b; ++y) {
         int x = l;
-        while (x < r && At(x, y) == kWhite) ++x;
+        while (x < r && At(x, y) == WHITE) ++x;
         ASSERT_LT(x, r) << "row " << y;
         EXPECT_EQ(At(x, y), 0u) << "row " << y;
     }
@@ -224,7 +224,7 @@ TEST_F(Canvas, SaveAndRestoreBringBackObjectsColoursOriginAndClip) {
     SelectObject(dc, GetStockObject(NULL_PEN));
     ASSERT_TRUE(RestoreDC(dc, -1));  // back to blue, origin 5, clip
     SetPixel(dc, 0, 0, 0);
-    EXPECT_EQ(At(5, 5), kWhite) << "the clip was restored with the state";
+    EXPECT_EQ(At(5, 5), WHITE) << "the clip was restored with the state";
     ASSERT_TRUE(RestoreDC(dc, first));
     EXPECT_EQ(SetTextColor(dc, 0), RGB(1, 2, 3));
     EXPECT_EQ(SetBkMode(dc, TRANSPARENT), TRANSPARENT);
@@ -265,10 +265,10 @@ TEST_F(Canvas, StockObjectsSurviveDeleteObject) {
     SelectObject(dc, GetStockObject(WHITE_PEN));
     Rectangle(dc, 0, 0, 3, 3);
     EXPECT_EQ(At(1, 1), 0u);
-    EXPECT_EQ(At(0, 0), kWhite);
+    EXPECT_EQ(At(0, 0), WHITE);
     surface.Resize(64, 48, 0);
     Rectangle(dc, 0, 0, 3, 3);
-    EXPECT_EQ(At(0, 0), kWhite) << "the white pen";
+    EXPECT_EQ(At(0, 0), WHITE) << "the white pen";
 }
 
 TEST_F(Canvas, ASelectedObjectIsDeletedOnlyOnceDeselected) {
@@ -319,7 +319,7 @@ TEST(GdiHandles, InvalidHandlesAreRefused) {
 
 TEST(GdiHandles, WindowContextsComeFromTheRegisteredProvider) {
     static gdi::Surface screen;
-    screen.Resize(4, 4, kWhite);
+    screen.Resize(4, 4, WHITE);
     gdi::SetWindowDcProvider([](HWND) { return gdi::CreateSurfaceDc(&screen); });
     HDC dc = GetDC(nullptr);
     ASSERT_NE(dc, nullptr);

@@ -13,8 +13,8 @@ namespace {
 
 using namespace hh;
 
-constexpr std::uint32_t kWhite = 0xFFFFFF;
-constexpr int kLine = 15;
+constexpr std::uint32_t WHITE = 0xFFFFFF;
+constexpr int LINE = 15;
 
 struct Box {
     int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;  // inclusive ink extent
@@ -24,7 +24,7 @@ struct Box {
 class Text : public ::testing::Test {
 protected:
     void SetUp() override {
-        surface.Resize(240, 200, kWhite);
+        surface.Resize(240, 200, WHITE);
         dc = gdi::CreateSurfaceDc(&surface);
         SetBkMode(dc, TRANSPARENT);
     }
@@ -44,13 +44,13 @@ protected:
     }
     int Lines(const std::u16string& text, int width) {
         Rect r = Measure(text, width, DT_WORDBREAK);
-        return (r.bottom - r.top) / kLine;
+        return (r.bottom - r.top) / LINE;
     }
     Box Ink(int x0 = 0, int y0 = 0, int x1 = 240, int y1 = 200) const {
         Box b;
         for (int y = y0; y < y1; ++y) {
             for (int x = x0; x < x1; ++x) {
-                if (surface.pixels[y * surface.width + x] != kWhite) {
+                if (surface.pixels[y * surface.width + x] != WHITE) {
                     b.left = std::min(b.left, x);
                     b.right = std::max(b.right, x);
                     b.top = std::min(b.top, y);
@@ -68,23 +68,23 @@ protected:
 
 TEST_F(Text, OneLineMeasuresFifteenPixels) {
     Rect r{0, 0, 240, 100};
-    EXPECT_EQ(DrawTextW(dc, u"Вопрос 1-1", -1, &r, DT_CALCRECT | DT_WORDBREAK), kLine);
-    EXPECT_EQ(r.bottom - r.top, kLine);
+    EXPECT_EQ(DrawTextW(dc, u"Вопрос 1-1", -1, &r, DT_CALCRECT | DT_WORDBREAK), LINE);
+    EXPECT_EQ(r.bottom - r.top, LINE);
     EXPECT_EQ(r.left, 0);
     EXPECT_EQ(r.right, 240) << "with word breaking the width is kept";
 
     Rect single{2, 0, 235, 100};
     DrawTextW(dc, u"88-88", -1, &single, DT_CALCRECT);
-    EXPECT_EQ(single.bottom, kLine);
+    EXPECT_EQ(single.bottom, LINE);
     EXPECT_GT(single.right, 2 + 20) << "without word breaking right is the text's extent";
     EXPECT_LT(single.right, 2 + 60);
 }
 
 TEST_F(Text, EmptyTextMeasuresOneLine) {
     Rect r = Measure(u"", 100, DT_WORDBREAK);
-    EXPECT_EQ(r.bottom - r.top, kLine);
+    EXPECT_EQ(r.bottom - r.top, LINE);
     r = Measure(u"", 100, 0);
-    EXPECT_EQ(r.bottom - r.top, kLine);
+    EXPECT_EQ(r.bottom - r.top, LINE);
     EXPECT_EQ(r.right, r.left);
 }
 
@@ -93,8 +93,8 @@ TEST_F(Text, LengthLimitsTheText) {
     Rect part{0, 0, 240, 1};
     DrawTextW(dc, u"Билет\nномер", -1, &all, DT_CALCRECT);
     DrawTextW(dc, u"Билет\nномер", 5, &part, DT_CALCRECT);
-    EXPECT_EQ(all.bottom, 2 * kLine);
-    EXPECT_EQ(part.bottom, kLine);
+    EXPECT_EQ(all.bottom, 2 * LINE);
+    EXPECT_EQ(part.bottom, LINE);
 }
 
 TEST_F(Text, LineFeedsBreakLinesAndCarriageReturnsAreIgnored) {
@@ -109,12 +109,12 @@ TEST_F(Text, LineFeedsBreakLinesAndCarriageReturnsAreIgnored) {
     for (const auto& c : cases) {
         EXPECT_EQ(Lines(c.text, 200), c.lines) << std::string(c.text.begin(), c.text.end()).size();
         Rect r = Measure(c.text, 200, 0);
-        EXPECT_EQ(r.bottom - r.top, c.lines * kLine) << "without word breaking too";
+        EXPECT_EQ(r.bottom - r.top, c.lines * LINE) << "without word breaking too";
     }
     EXPECT_EQ(Width(u"один\r\nдва"), std::max(Width(u"один"), Width(u"два")));
     EXPECT_EQ(Width(u"один\rдва"), Width(u"одиндва"));
     Rect single = Measure(u"один\nдва", 200, DT_SINGLELINE);
-    EXPECT_EQ(single.bottom - single.top, kLine);
+    EXPECT_EQ(single.bottom - single.top, LINE);
     EXPECT_EQ(single.right - single.left, Width(u"одиндва")) << "line feeds show as nothing";
 }
 
@@ -140,8 +140,8 @@ TEST_F(Text, AWordLongerThanTheLineIsBrokenNotCut) {
     // Drawn, every line has ink, and no ink lies right of the rectangle.
     Rect r{0, 0, width, 200};
     DrawTextW(dc, word.c_str(), -1, &r, DT_WORDBREAK);
-    for (int i = 0; i < lines; ++i) EXPECT_TRUE(InkInRows(i * kLine, (i + 1) * kLine)) << i;
-    EXPECT_FALSE(InkInRows(lines * kLine, 200));
+    for (int i = 0; i < lines; ++i) EXPECT_TRUE(InkInRows(i * LINE, (i + 1) * LINE)) << i;
+    EXPECT_FALSE(InkInRows(lines * LINE, 200));
     EXPECT_LT(Ink().right, width);
     // Even one character per line never loses any.
     EXPECT_EQ(Lines(u"абв", 1), 3);
@@ -155,15 +155,15 @@ TEST_F(Text, WrappedTextFillsTheMeasuredLines) {
         u"При движении в жилой зоне водитель должен уступать дорогу пешеходам, "
         u"а стоянка с работающим двигателем запрещена.";
     Rect measured = Measure(text, 233, DT_WORDBREAK, 2, 0);
-    const int lines = (measured.bottom - measured.top) / kLine;
+    const int lines = (measured.bottom - measured.top) / LINE;
     EXPECT_GE(lines, 3);
     Rect r{2, 0, 235, 200};
-    EXPECT_EQ(DrawTextW(dc, text.c_str(), -1, &r, DT_WORDBREAK), lines * kLine);
-    for (int i = 0; i < lines; ++i) EXPECT_TRUE(InkInRows(i * kLine, (i + 1) * kLine)) << i;
+    EXPECT_EQ(DrawTextW(dc, text.c_str(), -1, &r, DT_WORDBREAK), lines * LINE);
+    for (int i = 0; i < lines; ++i) EXPECT_TRUE(InkInRows(i * LINE, (i + 1) * LINE)) << i;
     const Box ink = Ink();
     EXPECT_GE(ink.left, 2);
     EXPECT_LT(ink.right, 235);
-    EXPECT_LT(ink.bottom, lines * kLine);
+    EXPECT_LT(ink.bottom, lines * LINE);
 }
 
 TEST_F(Text, GlyphsStayInsideTheirLine) {
@@ -186,7 +186,7 @@ TEST_F(Text, LinesAreCentredOrRightAligned) {
     Box ink = Ink();
     EXPECT_LE(std::abs(ink.left - box.left), 2);
 
-    surface.Resize(240, 200, kWhite);
+    surface.Resize(240, 200, WHITE);
     r = box;
     DrawTextW(dc, text.c_str(), -1, &r, DT_CENTER);
     ink = Ink();
@@ -194,7 +194,7 @@ TEST_F(Text, LinesAreCentredOrRightAligned) {
     EXPECT_LE(std::abs((ink.left + ink.right + 1) / 2 - centre), 2);
     EXPECT_LE(std::abs(ink.left - (box.left + (box.right - box.left - w) / 2)), 2);
 
-    surface.Resize(240, 200, kWhite);
+    surface.Resize(240, 200, WHITE);
     r = box;
     DrawTextW(dc, text.c_str(), -1, &r, DT_RIGHT);
     ink = Ink();
@@ -202,12 +202,12 @@ TEST_F(Text, LinesAreCentredOrRightAligned) {
     EXPECT_LT(ink.right, box.right);
 
     // Each wrapped line is aligned on its own.
-    surface.Resize(240, 200, kWhite);
+    surface.Resize(240, 200, WHITE);
     r = Rect{0, 0, 200, 100};
     DrawTextW(dc, u"Длинная строка\nкоротко", -1, &r, DT_RIGHT | DT_WORDBREAK);
-    EXPECT_LE(200 - 1 - Ink(0, 0, 240, kLine).right, 2);
-    EXPECT_LE(200 - 1 - Ink(0, kLine, 240, 2 * kLine).right, 2);
-    EXPECT_GT(Ink(0, kLine, 240, 2 * kLine).left, Ink(0, 0, 240, kLine).left);
+    EXPECT_LE(200 - 1 - Ink(0, 0, 240, LINE).right, 2);
+    EXPECT_LE(200 - 1 - Ink(0, LINE, 240, 2 * LINE).right, 2);
+    EXPECT_GT(Ink(0, LINE, 240, 2 * LINE).left, Ink(0, 0, 240, LINE).left);
 }
 
 TEST_F(Text, VerticalCentringNeedsASingleLine) {
@@ -216,23 +216,23 @@ TEST_F(Text, VerticalCentringNeedsASingleLine) {
     DrawTextW(dc, u"17", -1, &r, DT_CENTER | DT_VCENTER);
     Box ink = Ink();
     EXPECT_GE(ink.top, cell.top);
-    EXPECT_LT(ink.bottom, cell.top + kLine) << "without DT_SINGLELINE the text is at the top";
+    EXPECT_LT(ink.bottom, cell.top + LINE) << "without DT_SINGLELINE the text is at the top";
 
-    surface.Resize(240, 200, kWhite);
+    surface.Resize(240, 200, WHITE);
     r = Rect{10, 30, 55, 75};  // 45 high: the line goes to 45
     DrawTextW(dc, u"17", -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     ink = Ink();
     EXPECT_GE(ink.top, 45);
     EXPECT_LT(ink.bottom, 60);
 
-    surface.Resize(240, 200, kWhite);
+    surface.Resize(240, 200, WHITE);
     r = Rect{10, 30, 55, 75};
     DrawTextW(dc, u"17", -1, &r, DT_BOTTOM | DT_SINGLELINE);
     ink = Ink();
     EXPECT_GE(ink.top, 60);
     EXPECT_LT(ink.bottom, 75);
 
-    surface.Resize(240, 200, kWhite);
+    surface.Resize(240, 200, WHITE);
     r = Rect{10, 30, 55, 75};
     DrawTextW(dc, u"17", -1, &r, DT_BOTTOM);
     EXPECT_LT(Ink().bottom, 45) << "DT_BOTTOM needs a single line too";
@@ -248,7 +248,7 @@ TEST_F(Text, DrawingIsClippedToTheRectangleUnlessNoClip) {
     EXPECT_LT(ink.right, 40);
     EXPECT_LT(ink.bottom, 18);
 
-    surface.Resize(240, 200, kWhite);
+    surface.Resize(240, 200, WHITE);
     r = Rect{10, 10, 40, 18};
     DrawTextW(dc, text.c_str(), -1, &r, DT_NOCLIP);
     ink = Ink();
@@ -256,7 +256,7 @@ TEST_F(Text, DrawingIsClippedToTheRectangleUnlessNoClip) {
     EXPECT_GE(ink.bottom, 18);
 
     // The context's clip holds even with DT_NOCLIP.
-    surface.Resize(240, 200, kWhite);
+    surface.Resize(240, 200, WHITE);
     const Rect clip{0, 0, 30, 200};
     gdi::SetDcClip(dc, &clip);
     r = Rect{10, 10, 40, 18};
@@ -271,13 +271,13 @@ TEST_F(Text, TextColourAndBackgroundMode) {
     bool fullRed = false;
     for (std::uint32_t p : surface.pixels) {
         if (p == 0xFF0000) fullRed = true;
-        if (p != kWhite) {
+        if (p != WHITE) {
             EXPECT_EQ(p & 0x00FF00, (p & 0x0000FF) << 8) << "a blend of white and red only";
         }
     }
     EXPECT_TRUE(fullRed);
 
-    surface.Resize(240, 200, kWhite);
+    surface.Resize(240, 200, WHITE);
     SetBkMode(dc, OPAQUE);
     SetBkColor(dc, RGB(0, 0, 255));
     const int w = Width(u"ШШШ");
@@ -285,7 +285,7 @@ TEST_F(Text, TextColourAndBackgroundMode) {
     DrawTextW(dc, u"ШШШ", -1, &r, 0);
     EXPECT_EQ(surface.pixels[14 * 240 + 0], 0x0000FFu) << "opaque mode fills the text's box";
     EXPECT_EQ(surface.pixels[14 * 240 + w - 1], 0x0000FFu);
-    EXPECT_EQ(surface.pixels[14 * 240 + w], kWhite);
+    EXPECT_EQ(surface.pixels[14 * 240 + w], WHITE);
 }
 
 TEST_F(Text, ASelectedFontSetsTheLineHeight) {
@@ -301,7 +301,7 @@ TEST_F(Text, ASelectedFontSetsTheLineHeight) {
 
     HFONT bold = gdi::DefaultBoldFont();
     previous = SelectObject(dc, reinterpret_cast<HGDIOBJ>(bold));
-    EXPECT_EQ(Measure(u"Вопрос", 200, DT_WORDBREAK).bottom - 20, kLine);
+    EXPECT_EQ(Measure(u"Вопрос", 200, DT_WORDBREAK).bottom - 20, LINE);
     SelectObject(dc, previous);
     EXPECT_EQ(CreatePlatformFont(-1, false), nullptr);
 }

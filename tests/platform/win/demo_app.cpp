@@ -114,13 +114,13 @@ void Paint(HWND w) {
     EndPaint(w, &ps);
 }
 
-void CALLBACK_Tick(HWND w, UINT, UINT_PTR, DWORD) {
+void TickProc(HWND w, UINT, UINT_PTR, DWORD) {
     ++ticks;
     Rect r{0, 170, 240, 190};
     InvalidateRect(w, &r, 1);
 }
 
-LRESULT CALLBACK_Main(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+LRESULT MainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     switch (m) {
         case WM_CREATE: {
             MenuBarInfo mb{};
@@ -184,7 +184,7 @@ int DemoMain(HINSTANCE instance, HINSTANCE, const WCHAR*, int show) {
     }
     WindowClass wc{};
     wc.style = CS_HREDRAW | CS_VREDRAW;
-    wc.wndProc = &CALLBACK_Main;
+    wc.wndProc = &MainProc;
     wc.instance = instance;
     wc.background = reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     wc.className = cls;
@@ -199,7 +199,7 @@ int DemoMain(HINSTANCE instance, HINSTANCE, const WCHAR*, int show) {
         wr.bottom -= br.bottom - br.top;
         MoveWindow(mainWindow, wr.left, wr.top, wr.right - wr.left, wr.bottom - wr.top, 0);
     }
-    SetTimer(mainWindow, 1976, 1000, &CALLBACK_Tick);
+    SetTimer(mainWindow, 1976, 1000, &TickProc);
     ShowWindow(mainWindow, show);
     UpdateWindow(mainWindow);
     if (secondWindow) {

@@ -25,7 +25,7 @@ std::vector<Record> log;
 COLORREF paintColor = RGB(255, 0, 0);
 bool paintFills = true;
 
-LRESULT CALLBACK_Logging(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+LRESULT LoggingProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     log.push_back({w, m, wp, lp});
     if (m == WM_USER + 1) PostMessageW(w, WM_USER + 3, 0, 0);
     if (m == WM_PAINT) {
@@ -60,7 +60,7 @@ protected:
         paintFills = true;
         hh::testing::StartHeadless();
         WindowClass wc{};
-        wc.wndProc = &CALLBACK_Logging;
+        wc.wndProc = &LoggingProc;
         wc.background = reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
         wc.className = u"TestWindow";
         ASSERT_NE(RegisterClassW(&wc), 0);
@@ -123,7 +123,7 @@ int ticks = 0;
 HWND tickWindow = nullptr;
 UINT_PTR tickId = 0;
 bool tickedWithBoxOpen = true;
-void CALLBACK_Tick(HWND w, UINT m, UINT_PTR id, DWORD) {
+void TickProc(HWND w, UINT m, UINT_PTR id, DWORD) {
     ++ticks;
     tickWindow = w;
     tickId = id;
@@ -134,7 +134,7 @@ void CALLBACK_Tick(HWND w, UINT m, UINT_PTR id, DWORD) {
 TEST_F(WinLoop, TimerCallbacksFireInOrderAsTheClockAdvancesAndStopWhenKilled) {
     HWND w = Create();
     ticks = 0;
-    SetTimer(w, 1976, 1000, &CALLBACK_Tick);
+    SetTimer(w, 1976, 1000, &TickProc);
     hh::testing::AdvanceClock(0.5);
     EXPECT_EQ(ticks, 0);
     hh::testing::AdvanceClock(3.0);
@@ -150,12 +150,12 @@ TEST_F(WinLoop, TimerCallbacksFireInOrderAsTheClockAdvancesAndStopWhenKilled) {
 }
 
 int boxResult = 0;
-LRESULT CALLBACK_BoxOpener(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+LRESULT BoxOpenerProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     if (m == WM_USER + 7) {
         boxResult = MessageBoxW(w, u"Завершить?", u"Вирескален", static_cast<UINT>(wp));
         return 0;
     }
-    return CALLBACK_Logging(w, m, wp, lp);
+    return LoggingProc(w, m, wp, lp);
 }
 
 class WinModal : public WinLoop {
@@ -163,7 +163,7 @@ protected:
     void SetUp() override {
         WinLoop::SetUp();
         WindowClass wc{};
-        wc.wndProc = &CALLBACK_BoxOpener;
+        wc.wndProc = &BoxOpenerProc;
         wc.background = reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
         wc.className = u"BoxOwner";
         ASSERT_NE(RegisterClassW(&wc), 0);
@@ -179,7 +179,7 @@ TEST_F(WinModal, TimersFireInsideTheBoxLoopAndActivationGoesToTheBoxAndBack) {
     ticks = 0;
     tickedWithBoxOpen = true;
     boxResult = 0;
-    SetTimer(owner, 1976, 1000, &CALLBACK_Tick);
+    SetTimer(owner, 1976, 1000, &TickProc);
     log.clear();
     int step = 0;
     hh::testing::SetIdleHandler([&] {

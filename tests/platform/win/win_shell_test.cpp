@@ -72,7 +72,7 @@ struct Record {
 };
 std::vector<Record> log;
 
-LRESULT CALLBACK_Main(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+LRESULT MainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     if (m == WM_COMMAND || m == WM_ACTIVATE || m == WM_KEYDOWN || m == WM_CHAR || m == WM_KEYUP)
         log.push_back({w, m, wp});
     return DefWindowProcW(w, m, wp, lp);
@@ -93,7 +93,7 @@ protected:
         ht::StartHeadless();
         RegisterModuleResources(nullptr, &table);
         WindowClass wc{};
-        wc.wndProc = &CALLBACK_Main;
+        wc.wndProc = &MainProc;
         wc.background = reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
         wc.className = u"ShellTest";
         ASSERT_NE(RegisterClassW(&wc), 0);

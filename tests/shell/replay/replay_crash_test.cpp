@@ -19,9 +19,9 @@
 namespace replay {
 namespace {
 
-constexpr int kKills = 200;
-constexpr std::size_t kFileSize = 3224;
-constexpr std::size_t kStatsOffset = 0x14;
+constexpr int KILLS = 200;
+constexpr std::size_t FILE_SIZE = 3224;
+constexpr std::size_t STATS_OFFSET = 0x14;
 
 using Counters = std::array<std::pair<int, int>, 800>;
 
@@ -29,10 +29,10 @@ bool ReadCounters(const fs::path& file, Counters* out, std::size_t* size) {
     std::ifstream in(file, std::ios::binary);
     std::vector<std::uint8_t> b((std::istreambuf_iterator<char>(in)), {});
     *size = b.size();
-    if (b.size() != kFileSize) return false;
+    if (b.size() != FILE_SIZE) return false;
     ScrambleBytes(b.data(), static_cast<std::int32_t>(b.size()), 0);
     for (int k = 0; k < 800; ++k) {
-        const std::uint8_t* p = b.data() + kStatsOffset + 4 * k;
+        const std::uint8_t* p = b.data() + STATS_OFFSET + 4 * k;
         (*out)[k] = {static_cast<std::int16_t>(p[0] | p[1] << 8), static_cast<std::int16_t>(p[2] | p[3] << 8)};
     }
     return true;
@@ -57,7 +57,7 @@ TEST(ReplayCrash, KilledAtRandomTheStatisticsFileIsNeverDamaged) {
     std::size_t size = 0;
     ASSERT_TRUE(ReadCounters(file, &model, &size));
     int damaged = 0, answered = 0, inFlightLanded = 0;
-    for (int kill = 0; kill < kKills; ++kill) {
+    for (int kill = 0; kill < KILLS; ++kill) {
         Session s(app);
         int inFlight = -1;
         const int answers = static_cast<int>(random() % 6);
@@ -108,7 +108,7 @@ TEST(ReplayCrash, KilledAtRandomTheStatisticsFileIsNeverDamaged) {
             model = now;
         }
     }
-    std::printf("%d kills, %d damaged (%d answers finished before a kill, %d in flight that landed)\n", kKills,
+    std::printf("%d kills, %d damaged (%d answers finished before a kill, %d in flight that landed)\n", KILLS,
                 damaged, answered, inFlightLanded);
     EXPECT_EQ(damaged, 0);
 }

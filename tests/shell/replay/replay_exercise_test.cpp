@@ -14,8 +14,8 @@
 namespace replay {
 namespace {
 
-constexpr const char* kPassed = "box \"Вирескален\" \"Поздравляем! Экзамен успешно сдан!\"";
-constexpr const char* kFailed = "box \"Вирескален\" \"Экзамен не сдан! Попробуйте еще раз!\"";
+constexpr const char* PASSED = "box \"Вирескален\" \"Поздравляем! Экзамен успешно сдан!\"";
+constexpr const char* FAILED = "box \"Вирескален\" \"Экзамен не сдан! Попробуйте еще раз!\"";
 
 // A session on a fresh app folder with the test container.
 class RunTest : public ::testing::Test {
@@ -69,7 +69,7 @@ TEST_F(RunTest, ExamPassedWithTwoWrongAnswers) {
         if (n < 20) {
             EXPECT_TRUE(LinesStarting(lines, "box ").empty()) << "after question " << n;
         } else {
-            ASSERT_EQ(LinesStarting(lines, kPassed).size(), 1u);
+            ASSERT_EQ(LinesStarting(lines, PASSED).size(), 1u);
         }
     }
     s.Send("box OK");
@@ -91,7 +91,7 @@ TEST_F(RunTest, ExamFailedAtTheThirdWrongAnswerWithoutTheLaterQuestions) {
         if (n < 15) {
             EXPECT_TRUE(LinesStarting(lines, "box ").empty());
         } else {
-            ASSERT_EQ(LinesStarting(lines, kFailed).size(), 1u);
+            ASSERT_EQ(LinesStarting(lines, FAILED).size(), 1u);
             EXPECT_EQ(Field(lines.back(), "question"), "-");
             EXPECT_EQ(Field(lines.back(), "clock"), "0");
         }
@@ -116,7 +116,7 @@ TEST_F(RunTest, ExamFailedByTimeAtTheFirstTickAtOrAfter1200SecondsButNotOnTheCho
     EXPECT_EQ(Field(lines.back(), "elapsed"), "00:19:59");
     s.Send("wait 1");
     lines = s.Sync();
-    ASSERT_EQ(LinesStarting(lines, kFailed).size(), 1u);
+    ASSERT_EQ(LinesStarting(lines, FAILED).size(), 1u);
     EXPECT_EQ(Field(lines.back(), "clock"), "0");
     s.Send("box OK");
     EXPECT_EQ(Field(s.State(), "mode"), "3");
@@ -155,7 +155,7 @@ TEST_F(RunTest, LearningFailedByRepeatedWrongAnswersOnOneQuestion) {
         }
         const std::vector<std::string> lines = Answer(true);
         if (n == 20) {
-            ASSERT_EQ(LinesStarting(lines, kFailed).size(), 1u);
+            ASSERT_EQ(LinesStarting(lines, FAILED).size(), 1u);
         }
     }
     s.Send("box OK");
@@ -201,7 +201,7 @@ TEST_F(RunTest, ExamCommandDuringAnExamAnsweredNoKeepsTheExamAndRestartsItsClock
     s.Send("command 32772");
     s.Send("box Yes");
     lines = s.Sync();
-    EXPECT_TRUE(LinesStarting(lines, kFailed).empty());
+    EXPECT_TRUE(LinesStarting(lines, FAILED).empty());
     EXPECT_EQ(Field(lines.back(), "question"), "-");
     EXPECT_EQ(Field(lines.back(), "mistakes"), "0");
 }

@@ -22,8 +22,8 @@
 namespace replay {
 namespace {
 
-constexpr const char* kNoTicketQuestions = "box \"Вирескален\" \"В этом билете нет вопросов.\" 0x30";
-constexpr const char* kNoTrainingQuestions = "box \"Вирескален\" \"В билетах нет вопросов.\" 0x30";
+constexpr const char* NO_TICKET_QUESTIONS = "box \"Вирескален\" \"В этом билете нет вопросов.\" 0x30";
+constexpr const char* NO_TRAINING_QUESTIONS = "box \"Вирескален\" \"В билетах нет вопросов.\" 0x30";
 
 // Runs `program args` and returns its exit status, standard error into *errors.
 int RunTool(const std::vector<std::string>& args, std::string* errors) {
@@ -88,7 +88,7 @@ TEST(ReplayFiles, ATicketWithoutQuestionsStartsNoRun) {
     s.Send("command 32772");  // exam
     s.Send("tap 117 62");     // ticket 3: no lines
     std::vector<std::string> lines = s.Sync();
-    EXPECT_EQ(LinesStarting(lines, kNoTicketQuestions).size(), 1u);
+    EXPECT_EQ(LinesStarting(lines, NO_TICKET_QUESTIONS).size(), 1u);
     s.Send("box OK");
     std::string state = s.State();
     EXPECT_EQ(Field(state, "question"), "-");
@@ -106,7 +106,7 @@ TEST(ReplayFiles, ATicketWithoutQuestionsStartsNoRun) {
     s.Send("command 32771");  // training over tickets 5 to 6: nothing there
     s.Send("box Yes");
     lines = s.Sync();
-    EXPECT_EQ(LinesStarting(lines, kNoTrainingQuestions).size(), 1u);
+    EXPECT_EQ(LinesStarting(lines, NO_TRAINING_QUESTIONS).size(), 1u);
     s.Send("box OK");
     state = s.State();
     EXPECT_EQ(Field(state, "mode"), "3");

@@ -19,9 +19,9 @@
 namespace replay {
 namespace {
 
-constexpr const char* kReviewDone = "box \"Вирескален\" \"Поздравляем! Ошибок больше нет.\"";
-constexpr const char* kMarathonDone = "box \"Вирескален\" \"Поздравляем! Марафон пройден!\"";
-constexpr const char* kTopicDone = "box \"Вирескален\" \"Поздравляем! Тема пройдена!\"";
+constexpr const char* REVIEW_DONE = "box \"Вирескален\" \"Поздравляем! Ошибок больше нет.\"";
+constexpr const char* MARATHON_DONE = "box \"Вирескален\" \"Поздравляем! Марафон пройден!\"";
+constexpr const char* TOPIC_DONE = "box \"Вирескален\" \"Поздравляем! Тема пройдена!\"";
 
 // A small question set in plain ASCII texts: tickets 1 to lastTicket of 20
 // questions, the correct answer "Right", the others "Wrong N"; topics (the
@@ -333,7 +333,7 @@ TEST_F(PracticeTest, ReviewAsksExactlyTheNotLearnedQuestionsUntilEachWasAnswered
     EXPECT_EQ(Question(), "40-20");
     EXPECT_EQ(Texts(s->Widgets())[0], "Вопрос 40-20\\nПройдено 2, осталось 1");
     lines = Answer(true);
-    ASSERT_EQ(LinesStarting(lines, kReviewDone).size(), 1u);
+    ASSERT_EQ(LinesStarting(lines, REVIEW_DONE).size(), 1u);
     s->Send("box OK");
     EXPECT_EQ(Field(s->State(), "mode"), "3");
     EXPECT_EQ(Counters(24), std::make_pair(7, 5));  // counted as usual
@@ -344,7 +344,7 @@ TEST_F(PracticeTest, ReviewWithNothingToReviewSaysSoAtOnce) {
     Open();
     Command("32811");
     const std::vector<std::string> lines = s->Sync();
-    ASSERT_EQ(LinesStarting(lines, kReviewDone).size(), 1u);
+    ASSERT_EQ(LinesStarting(lines, REVIEW_DONE).size(), 1u);
     s->Send("box OK");
     EXPECT_EQ(Field(s->State(), "mode"), "3");
 }
@@ -384,7 +384,7 @@ TEST_F(PracticeTest, MarathonVisitsEveryQuestionOnceAcrossARestart) {
         seen.push_back(Question());
         lines = Answer(true);
     }
-    ASSERT_EQ(LinesStarting(lines, kMarathonDone).size(), 1u);
+    ASSERT_EQ(LinesStarting(lines, MARATHON_DONE).size(), 1u);
     s->Send("box OK");
     EXPECT_EQ(Field(s->State(), "mode"), "3");
     EXPECT_FALSE(fs::exists(app.Dir() / "vireskal.mar"));
@@ -454,7 +454,7 @@ TEST_F(PracticeTest, TopicRunVisitsExactlyItsQuestionsInTicketOrder) {
         lines = Answer(true);
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"1-2", "1-5", "2-3"}));
-    ASSERT_EQ(LinesStarting(lines, kTopicDone).size(), 1u);
+    ASSERT_EQ(LinesStarting(lines, TOPIC_DONE).size(), 1u);
     s->Send("box OK");
     EXPECT_EQ(Field(s->State(), "mode"), "11");
     // 1-5 was answered wrong once: 1 of 2 is not learned.

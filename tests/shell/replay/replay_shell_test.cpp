@@ -10,7 +10,7 @@
 namespace replay {
 namespace {
 
-const char* const kIntegrityBox =
+const char* const INTEGRITY_BOX =
     "box \"Ошибка\" \"Нарушена целостность программы.\\nПожалуйста, переустановите программу!\" 0x10";
 
 std::string Script(const AppFolder& app, const std::string& text) {
@@ -24,7 +24,7 @@ TEST(ReplayStartUp, WithoutContainerShowsTheIntegrityBoxCreatesTheSettingsFileAn
     const Result r = RunScript(app, Script(app, "state\nbox OK\n"));
     ASSERT_EQ(r.status, 0) << r.errors;
     ASSERT_GE(r.lines.size(), 3u);
-    EXPECT_EQ(r.lines[0], kIntegrityBox);
+    EXPECT_EQ(r.lines[0], INTEGRITY_BOX);
     EXPECT_EQ(Field(r.lines[1], "mode"), "3");  // the box waits on a fully built object
     EXPECT_EQ(r.lines[2], "result 1");
     EXPECT_EQ(r.lines.back(), "exit 0");
@@ -40,7 +40,7 @@ TEST(ReplayStartUp, TheContainerIsLookedForBesideTheProgramNotInTheWorkingDirect
     Result r = RunScript(app, Script(app, "box OK\n"), {}, elsewhere);
     ASSERT_EQ(r.status, 0) << r.errors;
     ASSERT_FALSE(r.lines.empty());
-    EXPECT_EQ(r.lines[0], kIntegrityBox);
+    EXPECT_EQ(r.lines[0], INTEGRITY_BOX);
     EXPECT_FALSE(fs::exists(elsewhere / "vireskal.cfg"));
 
     // With the container beside the program, a start from elsewhere finds it.

@@ -22,15 +22,15 @@ namespace {
 constexpr std::uint32_t Rgb(std::uint32_t colorref) {
     return ((colorref & 0xFF) << 16) | (colorref & 0xFF00) | ((colorref >> 16) & 0xFF);
 }
-constexpr std::uint32_t kGreen = Rgb(0xDAFFCC);
-constexpr std::uint32_t kYellow = Rgb(0xE5FFF8);
-constexpr std::uint32_t kPink = Rgb(0xE6CCFF);
-constexpr std::uint32_t kWhite = 0xFFFFFF;
-constexpr int kClientTop = 26;  // below the task bar
-constexpr int kScreenWidth = 240;
+constexpr std::uint32_t GREEN = Rgb(0xDAFFCC);
+constexpr std::uint32_t YELLOW = Rgb(0xE5FFF8);
+constexpr std::uint32_t PINK = Rgb(0xE6CCFF);
+constexpr std::uint32_t WHITE = 0xFFFFFF;
+constexpr int CLIENT_TOP = 26;  // below the task bar
+constexpr int SCREEN_WIDTH = 240;
 // The bars' width: the client width as the screen host reports it, right -
 // left + 1 of the client rectangle, one more than the 240 pixels on screen.
-constexpr int kBarWidth = 241;
+constexpr int BAR_WIDTH = 241;
 
 struct Image {
     int width = 0, height = 0;
@@ -129,22 +129,22 @@ TEST(StatisticsColours, BarsShowTheLearnedCountInTheirColourAndLength) {
 
     Image image;
     ASSERT_TRUE(ReadPng(shot, &image));
-    ASSERT_EQ(image.width, kScreenWidth);
+    ASSERT_EQ(image.width, SCREEN_WIDTH);
 
     struct Expected {
         int learned;
         std::uint32_t colour;  // of the filled part; white for an empty bar
     };
-    const std::array<Expected, 10> expected{{{17, kYellow},
-                                             {18, kGreen},
-                                             {17, kYellow},
-                                             {14, kYellow},
-                                             {13, kPink},
-                                             {20, kGreen},
-                                             {0, kWhite},
-                                             {18, kGreen},
-                                             {0, kWhite},
-                                             {0, kWhite}}};
+    const std::array<Expected, 10> expected{{{17, YELLOW},
+                                             {18, GREEN},
+                                             {17, YELLOW},
+                                             {14, YELLOW},
+                                             {13, PINK},
+                                             {20, GREEN},
+                                             {0, WHITE},
+                                             {18, GREEN},
+                                             {0, WHITE},
+                                             {0, WHITE}}};
     for (int t = 1; t <= static_cast<int>(expected.size()); ++t) {
         SCOPED_TRACE("ticket " + std::to_string(t));
         const std::string& line = w[2 + t];
@@ -154,11 +154,11 @@ TEST(StatisticsColours, BarsShowTheLearnedCountInTheirColourAndLength) {
             << line;
         int y = 0, h = 0;
         ASSERT_TRUE(Geometry(line, &y, &h)) << line;
-        const int row = kClientTop + y + h / 2;
+        const int row = CLIENT_TOP + y + h / 2;
         ASSERT_LT(row, image.height);
         // The bar begins at its black left edge, right of the caption column.
         int left = -1;
-        for (int x = 25; x < kScreenWidth / 2 && left < 0; ++x)
+        for (int x = 25; x < SCREEN_WIDTH / 2 && left < 0; ++x)
             if (image.At(x, row) == 0) left = x;
         ASSERT_GT(left, 0) << "no bar on row " << row;
         const std::uint32_t inside = image.At(left + 1, row);
@@ -167,13 +167,13 @@ TEST(StatisticsColours, BarsShowTheLearnedCountInTheirColourAndLength) {
         // inside its own one-pixel border (the right one falls on the
         // outline's for a full bar).
         int filled = 0;
-        while (left + 1 + filled < kScreenWidth && image.At(left + 1 + filled, row) == inside) ++filled;
+        while (left + 1 + filled < SCREEN_WIDTH && image.At(left + 1 + filled, row) == inside) ++filled;
         if (expected[t - 1].learned > 0) {
-            const int end = left + (kBarWidth - left - 1) * expected[t - 1].learned / 20;
+            const int end = left + (BAR_WIDTH - left - 1) * expected[t - 1].learned / 20;
             EXPECT_EQ(filled, end - left - 2);
         }
         // The outline closes at the right edge of the page.
-        EXPECT_EQ(image.At(kScreenWidth - 1, row), 0u);
+        EXPECT_EQ(image.At(SCREEN_WIDTH - 1, row), 0u);
     }
 }
 
