@@ -20,6 +20,7 @@
 #include "data/container_writer.h"
 #include "data/scramble.h"
 #include "platform/system.h"
+#include "support/temp_dir.h"
 
 extern char** environ;
 
@@ -30,12 +31,9 @@ namespace {
 constexpr int TIMEOUT_MS = 60000;  // generous: the sanitizer build is slow
 
 fs::path MakePrivateRoot() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != 0 ? base : "/tmp") + "/vk-replay-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back(0);
-    if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    return fs::path(buffer.data());
+    fs::path root = vktest::MakeTempDir("vk-replay");
+    if (root.empty()) throw std::runtime_error("mkdtemp failed");
+    return root;
 }
 
 // Code page 1251 of UTF-8 text, through the platform's conversions.
