@@ -13,7 +13,7 @@
 
 #include "data/scramble.h"
 #include "exercise/settings.h"
-#include "platform/sys/clock.h"
+#include "platform/runtime.h"
 #include "platform/system.h"
 #include "support/temp_dir.h"
 #include "support/utf8.h"
@@ -32,11 +32,13 @@ protected:
         ASSERT_FALSE(dir.empty());
         path = dir.string() + "/vireskal.cfg";
         SetSettingsPathForTesting(vktest::Wide(path).c_str());
-        std::int64_t start = 0;
-        hh::sys::ParseLocalDateTime("2026-01-01T10:00:00", &start);
-        hh::sys::UseVirtualClock(start);
+        // The headless device's virtual clock: 2026-01-01T10:00:00.
+        hh::testing::StartHeadless();
     }
-    void TearDown() override { SetSettingsPathForTesting(nullptr); }
+    void TearDown() override {
+        SetSettingsPathForTesting(nullptr);
+        hh::testing::Shutdown();
+    }
 
     Bytes FileBytes() const {
         std::ifstream in(path, std::ios::binary);
