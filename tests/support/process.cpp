@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -136,6 +137,95 @@ int Child::Wait(int seconds) {
     if (!ended) return -1;
     done_ = true;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+RunResult Run(const std::vector<std::string>& argv, const ChildOptions& options, const std::string& input,
+              int seconds) {
+    RunResult result;
+    if (argv.empty()) return result;
+    std::vector<std::string> env;
+    if (options.inherit) {
+        std::vector<std::string> names;
+        for (const auto& e : options.env) names.push_back(NameOf(e));
+        env = InheritedEnvironment(names);
+    }
+    env.insert(env.end(), options.env.begin(), options.env.end());
+    std::vector<char*> cargv, cenv;
+    for (const auto& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
+    cargv.push_back(nullptr);
+    for (const auto& e : env) cenv.push_back(const_cast<char*>(e.c_str()));
+    cenv.push_back(nullptr);
+
+    int in[2], out[2], err[2];
+    if (pipe(in) != 0) return result;
+    if (pipe(out) != 0) {
+        close(in[0]);
+        close(in[1]);
+        return result;
+    }
+    if (pipe(err) != 0) {
+        for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+        return result;
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+        if (!options.dir.empty() && chdir(options.dir.c_str()) != 0) _exit(126);
+        execve(cargv[0], cargv.data(), cenv.data());
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    if (pid < 0) {
+        for (int fd : {in[1], out[0], err[0]}) close(fd);
+        return result;
+    }
+    // The child may end without reading its input: no SIGPIPE for that.
+    signal(SIGPIPE, SIG_IGN);
+    for (std::size_t done = 0; done < input.size();) {
+        const ssize_t n = write(in[1], input.data() + done, input.size() - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    close(in[1]);
+
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    std::string* texts[2] = {&result.out, &result.err};
+    int open = 2;
+    while (open > 0) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+        if (left <= 0 || poll(fds, 2, static_cast<int>(left)) <= 0) break;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            char buffer[4096];
+            const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                texts[i]->append(buffer, static_cast<std::size_t>(n));
+            } else {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    for (const pollfd& p : fds)
+        if (p.fd >= 0) close(p.fd);
+    int status = 0;
+    const bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; },
+                               open > 0 ? 0 : std::max(1, seconds));
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        return result;
+    }
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
 }
 
 }  // namespace vktest

@@ -60,4 +60,15 @@ private:
     bool done_ = false;
 };
 
+struct RunResult {
+    int status = -1;  // exit code; -1 when it did not end normally in time
+    std::string out, err;
+};
+
+// Runs argv to its end with `input` on its standard input and both outputs
+// collected (options.captureOut and wantFd3 are not used); killed after
+// `seconds`.
+RunResult Run(const std::vector<std::string>& argv, const ChildOptions& options, const std::string& input = "",
+              int seconds = 120);
+
 }  // namespace vktest

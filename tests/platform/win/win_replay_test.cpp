@@ -16,70 +16,26 @@
 #include <string>
 #include <vector>
 
+#include "support/process.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
+using Result = vktest::RunResult;
 using vktest::TempDir;
-
-std::string ReadAll(int fd) {
-    std::string s;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fd, buf, sizeof buf)) > 0) s.append(buf, static_cast<std::size_t>(n));
-    return s;
-}
 
 // Runs the demo program with args in dir, feeding input on its standard input.
 Result RunDemo(const std::vector<std::string>& args, const fs::path& dir, const std::string& input = "") {
-    int in[2], out[2], err[2];
-    if (pipe(in) || pipe(out) || pipe(err)) return {};
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(in[0], 0);
-        dup2(out[1], 1);
-        dup2(err[1], 2);
-        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        // A private runtime directory: runs side by side must not take one
-        // another for a first instance.
-        setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-        std::vector<char*> argv;
-        std::string app = VK_DEMO_APP;
-        argv.push_back(app.data());
-        std::vector<std::string> copy = args;
-        for (auto& a : copy) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(app.c_str(), argv.data());
-        _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    close(err[1]);
-    if (!input.empty()) {
-        ssize_t n = write(in[1], input.data(), input.size());
-        (void)n;
-    }
-    close(in[1]);
-    Result r;
-    r.err = "";
-    // Read both streams; the outputs are small.
-    r.out = ReadAll(out[0]);
-    r.err = ReadAll(err[0]);
-    close(out[0]);
-    close(err[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    std::vector<std::string> argv{VK_DEMO_APP};
+    argv.insert(argv.end(), args.begin(), args.end());
+    vktest::ChildOptions options;
+    // A private runtime directory: runs side by side must not take one
+    // another for a first instance.
+    options.env = {"XDG_RUNTIME_DIR=" + dir.string()};
+    options.dir = dir;
+    return vktest::Run(argv, options, input);
 }
 
 std::string Slurp(const fs::path& p) {

@@ -3,20 +3,17 @@
 // installed in a deep folder keeps its statistics file beside itself (never
 // in a folder named by a cut-off path).
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "data/scramble.h"
+#include "support/process.h"
 #include "support/replay_session.h"
-
-extern char** environ;
 
 namespace replay {
 namespace {
@@ -35,40 +32,19 @@ struct Outcome {
     int status = -1;
 };
 
-// Runs program in replay mode with the script on standard input, in its own
+// Runs program in replay mode with the script from a file, in its own
 // folder, with TMPDIR and XDG_RUNTIME_DIR set as given.
 Outcome RunProgram(const fs::path& program, const std::string& script, const fs::path& tmp, const fs::path& runtime) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        if (entry.rfind("TMPDIR=", 0) != 0 && entry.rfind("XDG_RUNTIME_DIR=", 0) != 0) env.push_back(entry);
-    }
-    env.push_back("TMPDIR=" + tmp.string());
-    env.push_back("XDG_RUNTIME_DIR=" + runtime.string());
     const fs::path input = runtime.parent_path() / "long-paths.replay";
-    const fs::path output = runtime.parent_path() / "long-paths.out";
     std::ofstream(input) << script;
-    std::vector<char*> cargv{const_cast<char*>(program.c_str()), const_cast<char*>("--headless"),
-                             const_cast<char*>("--replay"), const_cast<char*>(input.c_str()), nullptr};
-    std::vector<char*> cenv;
-    for (auto& e : env) cenv.push_back(e.data());
-    cenv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(out, 1);
-        dup2(null, 2);
-        if (chdir(program.parent_path().c_str()) != 0) _exit(127);
-        execve(cargv[0], cargv.data(), cenv.data());
-        _exit(127);
-    }
+    vktest::ChildOptions options;
+    options.env = {"TMPDIR=" + tmp.string(), "XDG_RUNTIME_DIR=" + runtime.string()};
+    options.dir = program.parent_path();
+    const vktest::RunResult r = vktest::Run({program.string(), "--headless", "--replay", input.string()}, options);
     Outcome run;
-    int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
-    std::ifstream in(output);
-    for (std::string line; std::getline(in, line);) run.lines.push_back(line);
+    run.status = r.status;
+    std::istringstream out(r.out);
+    for (std::string line; std::getline(out, line);) run.lines.push_back(line);
     return run;
 }
 
