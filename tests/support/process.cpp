@@ -27,6 +27,18 @@ bool Listed(const std::vector<std::string>& names, const std::string& name) {
     return false;
 }
 
+// The whole environment of a child started with these options.
+std::vector<std::string> EnvironmentOf(const ChildOptions& options) {
+    std::vector<std::string> env;
+    if (options.inherit) {
+        std::vector<std::string> names;
+        for (const auto& e : options.env) names.push_back(NameOf(e));
+        env = InheritedEnvironment(names);
+    }
+    env.insert(env.end(), options.env.begin(), options.env.end());
+    return env;
+}
+
 }  // namespace
 
 std::string FindOnPath(const std::string& name) {
@@ -79,13 +91,7 @@ Child::~Child() {
 
 bool Child::Start(const std::vector<std::string>& argv, const ChildOptions& options) {
     if (argv.empty() || pid_ > 0) return false;
-    std::vector<std::string> env;
-    if (options.inherit) {
-        std::vector<std::string> names;
-        for (const auto& e : options.env) names.push_back(NameOf(e));
-        env = InheritedEnvironment(names);
-    }
-    env.insert(env.end(), options.env.begin(), options.env.end());
+    const std::vector<std::string> env = EnvironmentOf(options);
     std::vector<char*> cargv, cenv;
     for (const auto& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
     cargv.push_back(nullptr);
@@ -143,13 +149,7 @@ RunResult Run(const std::vector<std::string>& argv, const ChildOptions& options,
               int seconds) {
     RunResult result;
     if (argv.empty()) return result;
-    std::vector<std::string> env;
-    if (options.inherit) {
-        std::vector<std::string> names;
-        for (const auto& e : options.env) names.push_back(NameOf(e));
-        env = InheritedEnvironment(names);
-    }
-    env.insert(env.end(), options.env.begin(), options.env.end());
+    const std::vector<std::string> env = EnvironmentOf(options);
     std::vector<char*> cargv, cenv;
     for (const auto& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
     cargv.push_back(nullptr);
