@@ -8,9 +8,9 @@ PACKAGES=(
   libjpeg62-turbo-dev libturbojpeg0-dev libpng-dev libwebp-dev
   libcurl4-openssl-dev libarchive-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-  xvfb xauth imagemagick xdotool x11-apps
+  libx11-dev xvfb xauth imagemagick xdotool x11-apps
   desktop-file-utils appstream dpkg-dev fakeroot  # checks of the installed files and the .deb
-  clang libclang-rt-14-dev  # the fuzz harnesses (libFuzzer) of tests/fuzz
+  clang libclang-rt-14-dev  # the fuzz harnesses (libFuzzer) of fuzz/
   python3 python3-pil  # picture generators in tools/art and tools/demo, demo bank checks
 )
 missing=()

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer harnesses of tests/fuzz (clang, AddressSanitizer and
+# Builds the libFuzzer harnesses of fuzz/ (clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer) in build-fuzz and runs them in parallel.
 #   scripts/fuzz.sh SECONDS [HARNESS...]   each harness for SECONDS; a crash
 #                                          is kept and the harness goes on
@@ -37,7 +37,7 @@ mkdir -p "$out" "$work"
 
 # One harness: runs until its time is up, starting again after a crash.
 run_one() {
-  local name=$1 bin=build-fuzz/fuzz/fuzz_$1 seeds=tests/fuzz/corpus/$1
+  local name=$1 bin=build-fuzz/fuzz/fuzz_$1 seeds=fuzz/corpus/$1
   local findings=$out/$name log=$out/$name.log
   mkdir -p "$findings" "$work/$name"
   : >"$log"

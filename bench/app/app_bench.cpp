@@ -49,7 +49,7 @@
 #include "platform/runtime.h"
 #include "platform/system.h"
 #include "platform/window.h"
-#include "replay_session.h"
+#include "support/replay_session.h"
 #include "resources/resources.h"
 #include "shell/shell.h"
 

@@ -23,7 +23,7 @@
 #include "platform/gdi.h"
 #include "platform/system.h"
 #include "platform/window.h"
-#include "replay_session.h"
+#include "support/replay_session.h"
 
 extern char** environ;
 

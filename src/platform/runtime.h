@@ -69,6 +69,13 @@ void RunUntilIdle();
 // The composed screen, 0x00RRGGBB, row by row.
 std::uint32_t ScreenPixel(int x, int y);
 bool SaveScreenshot(const char* pngPath);
+// Message boxes: `opened` sees each box as it opens (caption, text, MB_*
+// flags); nullptr stops watching. PressBoxButton presses "OK", "Yes" or "No"
+// on the topmost open box, through the queue as a tap would; false when no
+// box is open or it has no such button.
+void SetBoxObserver(
+    std::function<void(const std::u16string& caption, const std::u16string& text, UINT flags)> opened);
+bool PressBoxButton(const char* button);
 }  // namespace testing
 
 }  // namespace hh

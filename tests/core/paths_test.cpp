@@ -9,6 +9,8 @@
 
 #include "core/paths.h"
 #include "platform/system.h"
+#include "support/temp_dir.h"
+#include "support/utf8.h"
 
 TEST(DirectoryOf, CutsAfterTheLastSeparator) {
     struct Case {
@@ -72,18 +74,12 @@ private:
 };
 
 std::string Scratch() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vk-paths-XXXXXX").string();
-    EXPECT_NE(mkdtemp(pattern.data()), nullptr);
-    return pattern;
+    const auto dir = vktest::MakeTempDir("vk-paths");
+    EXPECT_FALSE(dir.empty());
+    return dir.string();
 }
 
-std::u16string Wide(const std::string& utf8) {
-    std::u16string out(utf8.size(), u'\0');
-    out.resize(static_cast<std::size_t>(hh::MultiByteToWideChar(hh::CP_UTF8, 0, utf8.data(),
-                                                                static_cast<int>(utf8.size()), out.data(),
-                                                                static_cast<int>(out.size()))));
-    return out;
-}
+using vktest::Wide;
 
 std::u16string UserDataPath(const char16_t* name, bool create) {
     hh::WCHAR buffer[1024];

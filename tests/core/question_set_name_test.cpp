@@ -12,6 +12,8 @@
 #include "data/container_writer.h"
 #include "data/scramble.h"
 #include "platform/system.h"
+#include "support/temp_dir.h"
+#include "support/utf8.h"
 
 namespace {
 
@@ -41,14 +43,15 @@ TEST(QuestionSetName, MakesTheHostWindowTitle) {
     EXPECT_EQ(HostWindowTitle(""), "Вирескален");
 }
 
-std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+using vktest::Wide;
 
 // Read back from a container as the tools write it; an older container
 // without the entry has no name, and the bank's entries are not disturbed.
 TEST(QuestionSetName, IsReadFromItsOwnEntry) {
     DeriveScrambleTable();
-    std::string pattern = (std::filesystem::temp_directory_path() / "vk-name-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const vktest::TempDir dir("vk-name");
+    ASSERT_TRUE(dir.Made());
+    const std::string pattern = dir.String();
     const std::string name = "Билеты A, B (pdd_russia, 15.03.2025)";
     struct Case {
         std::vector<ContainerInput> entries;
@@ -72,7 +75,6 @@ TEST(QuestionSetName, IsReadFromItsOwnEntry) {
     }
     const std::u16string temp = TempFilePath(u"name.txt");
     EXPECT_FALSE(std::filesystem::exists(std::string(temp.begin(), temp.end()))) << "the extracted name is deleted";
-    std::filesystem::remove_all(pattern);
 }
 
 }  // namespace

@@ -194,26 +194,26 @@ TEST_F(Container, ExtractionStopsShortWhenTheFileShrinksAfterOpening) {
 // Подсказка.|Да или нет?|Да.|Нет.") and "a" (three bytes). What it must hold
 // is stated here in plain bytes; the keys of its first 16 positions are the
 // format's own.
-const std::string kGoldenExam =
+const std::string GOLDEN_EXAM =
     "1\r\n1\r\n1|1||1|\xCF\xEE\xE4\xF1\xEA\xE0\xE7\xEA\xE0.|\xC4\xE0 \xE8\xEB\xE8 \xED\xE5\xF2?|"
     "\xC4\xE0.|\xCD\xE5\xF2.\r\n";
-const test::Bytes kGoldenA = {0x00, 0x0A, 0xFF};
-const std::string kGoldenDirectory = "2\nexam.txt;46\na;3\n";
-const std::uint8_t kGoldenHeaderPlain[16] = {'F', 'R', 'U', 'F', 'R', 'U', 18, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-const std::uint8_t kGoldenHeaderKeys[16] = {0xE7, 0x49, 0xBE, 0xC0, 0x70, 0x19, 0x22, 0xC3,
+const test::Bytes GOLDEN_A = {0x00, 0x0A, 0xFF};
+const std::string GOLDEN_DIRECTORY = "2\nexam.txt;46\na;3\n";
+const std::uint8_t GOLDEN_HEADER_PLAIN[16] = {'F', 'R', 'U', 'F', 'R', 'U', 18, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+const std::uint8_t GOLDEN_HEADER_KEYS[16] = {0xE7, 0x49, 0xBE, 0xC0, 0x70, 0x19, 0x22, 0xC3,
                                             0xC7, 0xAC, 0x4C, 0x8D, 0xCA, 0xF8, 0x6E, 0xE7};
 
 TEST_F(Container, GoldenFileHoldsTheStatedBytes) {
     const test::Bytes golden = test::ReadBytes(VK_GOLDEN_DIR "/container.bin");
     ASSERT_EQ(golden.size(), 16u + 18u + 46u + 3u);
     for (int i = 0; i < 16; ++i) {
-        EXPECT_EQ(golden[i], kGoldenHeaderPlain[i] ^ kGoldenHeaderKeys[i]) << i;
+        EXPECT_EQ(golden[i], GOLDEN_HEADER_PLAIN[i] ^ GOLDEN_HEADER_KEYS[i]) << i;
     }
     test::Bytes plain = golden;
     ScrambleBytes(plain.data(), static_cast<std::int32_t>(plain.size()), 0);
-    EXPECT_EQ(std::string(plain.begin() + 16, plain.begin() + 34), kGoldenDirectory);
-    EXPECT_EQ(std::string(plain.begin() + 34, plain.begin() + 80), kGoldenExam);
-    EXPECT_EQ(test::Bytes(plain.begin() + 80, plain.end()), kGoldenA);
+    EXPECT_EQ(std::string(plain.begin() + 16, plain.begin() + 34), GOLDEN_DIRECTORY);
+    EXPECT_EQ(std::string(plain.begin() + 34, plain.begin() + 80), GOLDEN_EXAM);
+    EXPECT_EQ(test::Bytes(plain.begin() + 80, plain.end()), GOLDEN_A);
 }
 
 TEST_F(Container, GoldenFileOpensWithItsEntries) {
@@ -226,15 +226,15 @@ TEST_F(Container, GoldenFileOpensWithItsEntries) {
     EXPECT_EQ(test::Utf8(c->entries[1].name.get()), "a");
     EXPECT_EQ(c->entries[1].offset, 80);
     EXPECT_EQ(c->entries[1].size, 3);
-    EXPECT_EQ(Extract(*c, u"exam.txt"), test::Bytes(kGoldenExam.begin(), kGoldenExam.end()));
-    EXPECT_EQ(Extract(*c, u"a"), kGoldenA);
+    EXPECT_EQ(Extract(*c, u"exam.txt"), test::Bytes(GOLDEN_EXAM.begin(), GOLDEN_EXAM.end()));
+    EXPECT_EQ(Extract(*c, u"a"), GOLDEN_A);
 }
 
 TEST_F(Container, WriterReproducesTheGoldenFileByteForByte) {
     std::string error;
     ASSERT_TRUE(WriteContainer(dir + "again.bin",
-                               {{"exam.txt", test::Bytes(kGoldenExam.begin(), kGoldenExam.end())},
-                                {"a", kGoldenA}},
+                               {{"exam.txt", test::Bytes(GOLDEN_EXAM.begin(), GOLDEN_EXAM.end())},
+                                {"a", GOLDEN_A}},
                                &error))
         << error;
     EXPECT_EQ(test::ReadBytes(dir + "again.bin"), test::ReadBytes(VK_GOLDEN_DIR "/container.bin"));

@@ -1,9 +1,6 @@
-// Helpers of the data tests: a private directory per test, files, wide
-// texts, raw containers and JPEG pictures.
+// Helpers of the data tests: a private directory per test, files, raw
+// containers and JPEG pictures.
 #pragma once
-
-#include <jpeglib.h>
-#include <stdlib.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -17,27 +14,16 @@
 #include "data/container.h"
 #include "data/scramble.h"
 #include "platform/system.h"
+#include "support/jpeg.h"
+#include "support/temp_dir.h"
+#include "support/utf8.h"
 
 namespace test {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline std::string Utf8(const hh::WCHAR* text) {
-    if (!text) return {};
-    const int n = static_cast<int>(hh::WideLength(text));
-    std::string out(static_cast<std::size_t>(n) * 3, '\0');
-    out.resize(static_cast<std::size_t>(
-        hh::WideCharToMultiByte(hh::CP_UTF8, 0, text, n, out.data(), static_cast<int>(out.size()))));
-    return out;
-}
-
-inline std::u16string Wide(const std::string& utf8) {
-    std::u16string out(utf8.size(), u'\0');
-    out.resize(static_cast<std::size_t>(hh::MultiByteToWideChar(
-        hh::CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(),
-        static_cast<int>(out.size()))));
-    return out;
-}
+using vktest::Utf8;
+using vktest::Wide;
 
 inline WideText WideCopy(const std::string& utf8) { return DuplicateString(Wide(utf8).c_str()); }
 
@@ -48,11 +34,11 @@ inline std::string ProcessTemp() {
     return Utf8(buffer);
 }
 
-// A fresh directory inside it, for one test.
+// A fresh directory inside it, for one test (with its final "/"); "" when
+// it could not be made.
 inline std::string FreshDir() {
-    std::string pattern = ProcessTemp() + "t-XXXXXX";
-    if (!mkdtemp(pattern.data())) return {};
-    return pattern + "/";
+    const auto dir = vktest::MakeTempDir("t", ProcessTemp());
+    return dir.empty() ? std::string() : dir.string() + "/";
 }
 
 inline void WriteBytes(const std::string& path, const Bytes& bytes) {
@@ -102,41 +88,14 @@ inline Bytes RawContainer(const std::string& directory, const Bytes& payload, lo
 // A small baseline JPEG of w x h pixels, padded with a COM segment of
 // `extra` bytes (to reach a wanted file size).
 inline Bytes MakeJpeg(int w, int h, std::size_t extra = 0) {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(w);
-    info.image_height = static_cast<JDIMENSION>(h);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_start_compress(&info, TRUE);
-    const std::string comment(65000, 'c');
-    for (std::size_t left = extra; left > 0;) {
-        const std::size_t n = left < comment.size() ? left : comment.size();
-        jpeg_write_marker(&info, JPEG_COM, reinterpret_cast<const JOCTET*>(comment.data()),
-                          static_cast<unsigned>(n));
-        left -= n;
-    }
-    std::vector<unsigned char> row(static_cast<std::size_t>(w) * 3);
-    while (info.next_scanline < info.image_height) {
-        for (int x = 0; x < w; ++x) {
-            row[x * 3] = static_cast<unsigned char>(x * 7);
-            row[x * 3 + 1] = static_cast<unsigned char>(info.next_scanline * 5);
-            row[x * 3 + 2] = 90;
-        }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    Bytes out(buffer, buffer + size);
-    jpeg_destroy_compress(&info);
-    free(buffer);
-    return out;
+    return vktest::EncodeJpeg(
+        w, h,
+        [](int x, int y, std::uint8_t* rgb) {
+            rgb[0] = static_cast<std::uint8_t>(x * 7);
+            rgb[1] = static_cast<std::uint8_t>(y * 5);
+            rgb[2] = 90;
+        },
+        0, extra);
 }
 
 }  // namespace test

@@ -15,6 +15,8 @@
 #include "data/question_bank.h"
 #include "exercise/practice.h"
 #include "platform/system.h"
+#include "support/temp_dir.h"
+#include "support/utf8.h"
 
 namespace {
 
@@ -38,16 +40,10 @@ std::unique_ptr<QuestionBank> Bank(int tickets) {
 class Marathon : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "vk-marathon-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
+        dir = vktest::MakeTempDir("vk-marathon");
+        ASSERT_FALSE(dir.empty());
         path = dir / "vireskal.mar";
-        const std::string narrow = path.string();
-        std::u16string wide(narrow.size(), u'\0');
-        wide.resize(static_cast<std::size_t>(hh::MultiByteToWideChar(hh::CP_UTF8, 0, narrow.data(),
-                                                                      static_cast<int>(narrow.size()), wide.data(),
-                                                                      static_cast<int>(wide.size()))));
-        SetMarathonPathForTesting(wide.c_str());
+        SetMarathonPathForTesting(vktest::Wide(path.string()).c_str());
     }
     void TearDown() override {
         SetMarathonPathForTesting(nullptr);

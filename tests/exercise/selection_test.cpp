@@ -15,6 +15,7 @@
 #include "exercise/modes.h"
 #include "exercise/selection.h"
 #include "platform/system.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -229,8 +230,8 @@ TEST(Selection, PictureGoesToTmpJpgOrIsNull) {
     const std::string dir = TempDir();
     const std::vector<std::uint8_t> picture = {0xFF, 0xD8, 1, 2, 3, 0xFF, 0xD9};
     std::string error;
-    std::string pattern = dir + "sel-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::string pattern = vktest::MakeTempDir("sel", dir).string();
+    ASSERT_FALSE(pattern.empty());
     const std::string containerPath = pattern + "/c.bin";
     ASSERT_TRUE(WriteContainer(containerPath, {{"exam.txt", {}}, {"road.j", picture}}, &error)) << error;
     auto bank = std::make_unique<QuestionBank>();

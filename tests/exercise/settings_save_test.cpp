@@ -19,24 +19,15 @@
 #include "data/scramble.h"
 #include "exercise/settings.h"
 #include "platform/system.h"
+#include "support/temp_dir.h"
+#include "support/utf8.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-std::u16string Wide(const std::string& s) {
-    std::u16string w(s.size() + 1, u'\0');
-    w.resize(static_cast<std::size_t>(hh::MultiByteToWideChar(hh::CP_UTF8, 0, s.data(), static_cast<int>(s.size()),
-                                                               w.data(), static_cast<int>(w.size()))));
-    return w;
-}
-std::string Narrow(const std::u16string& w) {
-    std::string out(w.size() * 3 + 1, '\0');
-    out.resize(static_cast<std::size_t>(hh::WideCharToMultiByte(hh::CP_UTF8, 0, w.data(), static_cast<int>(w.size()),
-                                                                 out.data(), static_cast<int>(out.size()))));
-    return out;
-}
+using vktest::Wide;
 
 Bytes Read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -62,8 +53,8 @@ protected:
         DeriveScrambleTable();
         hh::WCHAR temp[256];
         hh::GetTempPathW(256, temp);
-        dir = Narrow(temp) + "save-XXXXXX";
-        ASSERT_NE(mkdtemp(dir.data()), nullptr);
+        dir = vktest::MakeTempDir("save", vktest::Utf8(temp)).string();
+        ASSERT_FALSE(dir.empty());
         dir += "/";
         UsePath(dir + "vireskal.cfg");
         (void)TakeSettingsNotice();
@@ -150,7 +141,7 @@ TEST_F(SettingsSave, AReadOnlyFileIsLeftAloneAndTheLearnerToldOnce) {
         SaveSettingsRecord(mine);
         const std::u16string notice = TakeSettingsNotice();
         EXPECT_NE(notice.find(u"Статистика не сохраняется: нет права записи в файл " + wide), std::u16string::npos)
-            << Narrow(notice);
+            << vktest::Utf8(notice);
         EXPECT_FALSE(SettingsSaved());
         CountAnswer(mine.questionStats[3], true);
         SaveSettingsRecord(mine);

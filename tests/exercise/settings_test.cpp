@@ -13,19 +13,14 @@
 
 #include "data/scramble.h"
 #include "exercise/settings.h"
-#include "platform/sys/clock.h"
+#include "platform/runtime.h"
 #include "platform/system.h"
+#include "support/temp_dir.h"
+#include "support/utf8.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-std::string Narrow(const std::u16string& w) {
-    std::string out(w.size() * 3, '\0');
-    out.resize(static_cast<std::size_t>(hh::WideCharToMultiByte(
-        hh::CP_UTF8, 0, w.data(), static_cast<int>(w.size()), out.data(), static_cast<int>(out.size()))));
-    return out;
-}
 
 class Settings : public ::testing::Test {
 protected:
@@ -33,19 +28,17 @@ protected:
         DeriveScrambleTable();
         hh::WCHAR temp[256];
         hh::GetTempPathW(256, temp);
-        std::string pattern = Narrow(temp) + "s-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        path = pattern + "/vireskal.cfg";
-        std::u16string wide(path.size(), u'\0');
-        wide.resize(static_cast<std::size_t>(hh::MultiByteToWideChar(
-            hh::CP_UTF8, 0, path.data(), static_cast<int>(path.size()), wide.data(),
-            static_cast<int>(wide.size()))));
-        SetSettingsPathForTesting(wide.c_str());
-        std::int64_t start = 0;
-        hh::sys::ParseLocalDateTime("2026-01-01T10:00:00", &start);
-        hh::sys::UseVirtualClock(start);
+        const auto dir = vktest::MakeTempDir("s", vktest::Utf8(temp));
+        ASSERT_FALSE(dir.empty());
+        path = dir.string() + "/vireskal.cfg";
+        SetSettingsPathForTesting(vktest::Wide(path).c_str());
+        // The headless device's virtual clock: 2026-01-01T10:00:00.
+        hh::testing::StartHeadless();
     }
-    void TearDown() override { SetSettingsPathForTesting(nullptr); }
+    void TearDown() override {
+        SetSettingsPathForTesting(nullptr);
+        hh::testing::Shutdown();
+    }
 
     Bytes FileBytes() const {
         std::ifstream in(path, std::ios::binary);
@@ -169,13 +162,13 @@ TEST_F(Settings, SaveThenLoadGivesTheRecordByteForByte) {
 // 0x1234ABCD, created 2026-01-01T10:00:00 UTC, ticket 1 question 1 asked 3
 // times and right twice, ticket 12 question 7 once and once, ticket 40
 // question 20 32767 times and right 100 times, all else zero.
-constexpr std::uint64_t kGoldenCreated = 0x01DC7B05642D1000ull;
+constexpr std::uint64_t GOLDEN_CREATED = 0x01DC7B05642D1000ull;
 
 SettingsRecord GoldenRecord() {
     SettingsRecord r{};
     std::memset(&r, 0, sizeof r);
     r.installRandom = 0x1234ABCD;
-    r.createdTime = kGoldenCreated;
+    r.createdTime = GOLDEN_CREATED;
     r.questionStats[0] = {3, 2};
     r.questionStats[(12 - 1) * 20 + (7 - 1)] = {1, 1};
     r.questionStats[799] = {32767, 100};
@@ -211,7 +204,7 @@ TEST_F(Settings, GoldenFileIsReadAndWrittenAgainByteForByte) {
     LoadSettingsRecord(r);
     const SettingsRecord expected = GoldenRecord();
     EXPECT_EQ(r.installRandom, 0x1234ABCD);
-    EXPECT_EQ(r.createdTime, kGoldenCreated);
+    EXPECT_EQ(r.createdTime, GOLDEN_CREATED);
     EXPECT_EQ(BytesOf(r), BytesOf(expected));
     // A fresh file (zero counters, its own random value), then the golden record
     // saved over it: the writer must give the golden bytes.

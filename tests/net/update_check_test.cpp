@@ -23,7 +23,8 @@
 #include "net/update_check.h"
 #include "platform/runtime.h"
 #include "platform/system.h"
-#include "platform/win/internal.h"
+#include "support/http_server.h"
+#include "support/utf8.h"
 
 namespace fs = std::filesystem;
 namespace ht = hh::testing;
@@ -37,32 +38,32 @@ public:
         auto answer = [](const char* body) {
             return [body](const httplib::Request&, httplib::Response& res) { res.set_content(body, "text/plain"); };
         };
-        server_.Get("/latest/checkUpdate.php", [this](const httplib::Request& req, httplib::Response& res) {
+        server_.Routes().Get("/latest/checkUpdate.php", [this](const httplib::Request& req, httplib::Response& res) {
             std::lock_guard<std::mutex> lock(mutex_);
             agent_ = req.get_header_value("User-Agent");
             prog_ = req.get_param_value("prog");
             code_ = req.get_param_value("code");
             res.set_content("ANS|1.0|http://vireskalen.example/download|", "text/plain");
         });
-        server_.Get("/newer/checkUpdate.php", answer("ANS|1.1|http://vireskalen.example/download|"));
-        server_.Get("/longer-version/checkUpdate.php", answer("ANS|1.05|"));
-        server_.Get("/short-version/checkUpdate.php", answer("ANS|1.|"));
-        server_.Get("/empty-version/checkUpdate.php", answer("ANS||"));
-        server_.Get("/lower/checkUpdate.php", answer("ans|1.0|"));
-        server_.Get("/no-separator/checkUpdate.php", answer("ANS"));
-        server_.Get("/one-separator/checkUpdate.php", answer("ANS|1.0"));
-        server_.Get("/empty/checkUpdate.php", [](const httplib::Request&, httplib::Response& res) {
+        server_.Routes().Get("/newer/checkUpdate.php", answer("ANS|1.1|http://vireskalen.example/download|"));
+        server_.Routes().Get("/longer-version/checkUpdate.php", answer("ANS|1.05|"));
+        server_.Routes().Get("/short-version/checkUpdate.php", answer("ANS|1.|"));
+        server_.Routes().Get("/empty-version/checkUpdate.php", answer("ANS||"));
+        server_.Routes().Get("/lower/checkUpdate.php", answer("ans|1.0|"));
+        server_.Routes().Get("/no-separator/checkUpdate.php", answer("ANS"));
+        server_.Routes().Get("/one-separator/checkUpdate.php", answer("ANS|1.0"));
+        server_.Routes().Get("/empty/checkUpdate.php", [](const httplib::Request&, httplib::Response& res) {
             res.status = 200;
             res.set_content("", "text/plain");
         });
-        server_.Get("/html/checkUpdate.php", [](const httplib::Request&, httplib::Response& res) {
+        server_.Routes().Get("/html/checkUpdate.php", [](const httplib::Request&, httplib::Response& res) {
             res.status = 404;
             res.set_content("<html><body><h1>404 Not Found</h1></body></html>", "text/html");
         });
-        server_.Get("/long/checkUpdate.php", [](const httplib::Request&, httplib::Response& res) {
+        server_.Routes().Get("/long/checkUpdate.php", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(LongBody(), "text/plain");
         });
-        server_.Get("/chunked/checkUpdate.php", [](const httplib::Request&, httplib::Response& res) {
+        server_.Routes().Get("/chunked/checkUpdate.php", [](const httplib::Request&, httplib::Response& res) {
             res.set_chunked_content_provider("text/plain", [](std::size_t offset, httplib::DataSink& sink) {
                 static const char* pieces[] = {"AN", "S|1", ".1|", "and the rest"};
                 (void)offset;
@@ -74,25 +75,18 @@ public:
                 return true;
             });
         });
-        server_.Get("/redirect/checkUpdate.php", [](const httplib::Request& req, httplib::Response& res) {
+        server_.Routes().Get("/redirect/checkUpdate.php", [](const httplib::Request& req, httplib::Response& res) {
             res.set_redirect("/newer/checkUpdate.php?" + std::string("prog=") + req.get_param_value("prog"));
         });
-        server_.Get("/loop/checkUpdate.php", [](const httplib::Request&, httplib::Response& res) {
+        server_.Routes().Get("/loop/checkUpdate.php", [](const httplib::Request&, httplib::Response& res) {
             res.set_redirect("/loop/checkUpdate.php");
         });
-        server_.Get("/to-file/checkUpdate.php", [](const httplib::Request&, httplib::Response& res) {
+        server_.Routes().Get("/to-file/checkUpdate.php", [](const httplib::Request&, httplib::Response& res) {
             res.set_redirect("file:///etc/passwd");
         });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        server_.Start();
     }
-    ~Server() {
-        server_.stop();
-        thread_.join();
-    }
-    std::string Base(const std::string& name) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + "/" + name;
-    }
+    std::string Base(const std::string& name) const { return server_.Url("/" + name); }
     static std::string LongBody() { return "ANS|1.0|" + std::string(3000, 'x'); }
     std::string Agent() {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -104,48 +98,13 @@ public:
     }
 
 private:
-    httplib::Server server_;
-    std::thread thread_;
-    int port_ = 0;
+    vktest::LocalHttpServer server_;
     std::mutex mutex_;
     std::string agent_, prog_, code_;
 };
 
-// A socket that listens but is never served: connections are accepted by the
-// kernel and then nothing is ever answered.
-class SilentListener {
-public:
-    SilentListener() {
-        fd_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(fd_, 4);
-        socklen_t length = sizeof address;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-    }
-    ~SilentListener() { close(fd_); }
-    int Port() const { return port_; }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-};
-
-// A loopback port with nothing listening on it.
-int ClosedPort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
+using vktest::ClosedPort;
+using vktest::SilentListener;
 
 struct Box {
     std::string caption, text;
@@ -157,19 +116,17 @@ protected:
     void SetUp() override {
         setenv("VK_MODULE_DIR", VK_TEST_MODULE_DIR, 1);
         ht::StartHeadless();
-        hh::win::SetBoxObserver(
-            [this](const std::u16string& caption, const std::u16string& text, hh::UINT flags) {
-                boxes.push_back({hh::sys::Utf8Of(caption), hh::sys::Utf8Of(text), flags});
-            },
-            nullptr);
+        ht::SetBoxObserver([this](const std::u16string& caption, const std::u16string& text, hh::UINT flags) {
+            boxes.push_back({vktest::Utf8(caption), vktest::Utf8(text), flags});
+        });
         // Whoever waits for input while a box is open presses its OK.
         ht::SetIdleHandler([] {
-            if (hh::HWND box = hh::win::TopMessageBox()) hh::win::PressBoxButton(box, "OK");
+            ht::PressBoxButton("OK");
         });
     }
     void TearDown() override {
         ht::SetIdleHandler(nullptr);
-        hh::win::SetBoxObserver(nullptr, nullptr);
+        ht::SetBoxObserver(nullptr);
         ht::Shutdown();
         unsetenv("VK_SITE_ADDRESS");
         unsetenv("VK_MODULE_DIR");

@@ -8,7 +8,8 @@
 #include <string>
 #include <thread>
 
-#include "replay_session.h"
+#include "support/http_server.h"
+#include "support/replay_session.h"
 
 namespace {
 
@@ -17,27 +18,18 @@ using namespace replay;
 class Server {
 public:
     Server() {
-        server_.Get("/latest/checkUpdate.php", [](const httplib::Request&, httplib::Response& res) {
+        server_.Routes().Get("/latest/checkUpdate.php", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("ANS|1.0|", "text/plain");
         });
-        server_.Get("/newer/checkUpdate.php", [](const httplib::Request&, httplib::Response& res) {
+        server_.Routes().Get("/newer/checkUpdate.php", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("ANS|1.1|", "text/plain");
         });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        server_.Start();
     }
-    ~Server() {
-        server_.stop();
-        thread_.join();
-    }
-    std::string Base(const std::string& name) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + "/" + name;
-    }
+    std::string Base(const std::string& name) const { return server_.Url("/" + name); }
 
 private:
-    httplib::Server server_;
-    std::thread thread_;
-    int port_ = 0;
+    vktest::LocalHttpServer server_;
 };
 
 // F2 opens "Помощь" above the menu bar; its sixth line is "Проверить обновления".

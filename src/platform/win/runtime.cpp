@@ -260,5 +260,15 @@ bool SaveScreenshot(const char* pngPath) {
     return gdi::WritePng(pngPath, win::ComposedScreen());
 }
 
+void SetBoxObserver(
+    std::function<void(const std::u16string& caption, const std::u16string& text, UINT flags)> opened) {
+    win::SetBoxObserver(std::move(opened), nullptr);
+}
+
+bool PressBoxButton(const char* button) {
+    HWND box = win::TopMessageBox();
+    return box && button && win::PressBoxButton(box, button);
+}
+
 }  // namespace testing
 }  // namespace hh

@@ -1,0 +1,132 @@
+// Writes the seed corpus of the fuzz harnesses into DIR/<harness>/: small
+// well-formed inputs and one of every kind of damage the tests name.
+//   make_fuzz_corpus DIR REPLAY_SCRIPTS_DIR
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "data/support.h"
+#include "data/container_writer.h"
+#include "data/scramble.h"
+#include "exercise/settings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+
+Bytes Of(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+void Put(const fs::path& dir, const std::string& name, const Bytes& bytes) {
+    fs::create_directories(dir);
+    std::ofstream(dir / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string QuestionFile(int tickets) {
+    std::string text = "1\r\n" + std::to_string(tickets) + "\r\n";
+    for (int t = 1; t <= tickets; ++t) {
+        for (int q = 1; q <= 20; ++q) {
+            text += std::to_string(t) + "|" + std::to_string(q) + "|" + (q == 3 ? "p1" : "") + "|2|Подсказка.|Вопрос " +
+                    std::to_string(q) + "?| Ответ один.|Ответ два|Три\r\n";
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) return 2;
+    DeriveScrambleTable();
+    const fs::path out = argv[1];
+    const Bytes jpeg = test::MakeJpeg(24, 12);
+
+    // Containers: one to run, then every damage the reader refuses or lets through.
+    std::string error;
+    const fs::path tmp = fs::temp_directory_path() / "vk-corpus.bin";
+    WriteContainer(tmp.string(), {{"p1.j", jpeg}, {"exam.txt", Of(QuestionFile(1))}}, &error);
+    Put(out / "container", "good", test::ReadBytes(tmp.string()));
+    fs::remove(tmp);
+    const Bytes five = {1, 2, 3, 4, 5};
+    const std::string longName(420, 'n');
+    const std::vector<std::pair<std::string, Bytes>> damaged = {
+        {"empty", {}},
+        {"wrong-magic", test::RawContainer("1\na;5\n", five, -1, -1, "FRUFRX")},
+        {"ends-after-magic", test::RawContainer("1\na;5\n", five, -1, 6)},
+        {"ends-inside-header", test::RawContainer("1\na;5\n", five, -1, 12)},
+        {"directory-longer-than-file", test::RawContainer("1\na;0\n", {}, 60000)},
+        {"count-larger-than-lines", test::RawContainer("3\na;1\nb;1\n", {1, 2})},
+        {"count-in-millions", test::RawContainer("5000000\na;1\n", {1})},
+        {"line-without-semicolon", test::RawContainer("2\na;1\nb1\n", {1, 2})},
+        {"negative-size", test::RawContainer("2\na;-4\nb;1\n", {1, 2})},
+        {"sizes-past-end", test::RawContainer("2\na;3\nb;3\n", five)},
+        {"size-beyond-32-bits", test::RawContainer("1\na;99999999999\n", five)},
+        {"line-longer-than-buffer", test::RawContainer("1\n" + longName + ";1\n", {1})},
+        {"truncated-entry", test::RawContainer("1\na;5\n", five, -1, 16 + 6 + 3)},
+        {"exam-cut-short", test::RawContainer("1\nexam.txt;40\n", Of("1\n1\n1|1||1|h|t|a|b\n"))},
+    };
+    for (const auto& [name, bytes] : damaged) Put(out / "container", name, bytes);
+
+    // Question files: a whole bank, a partial one, and lines the parser skips.
+    Put(out / "question_file", "full", Of(QuestionFile(40)));
+    Put(out / "question_file", "partial", Of(QuestionFile(2)));
+    Put(out / "question_file", "odd-lines",
+        Of("1\n40\nno bar\n\n1|1|p|1|h|t|a\n41|1||1|h|t|a|b\n1|21||1|h|t|a|b\n1|2||7|h|t|.|\r\n|x\n" +
+           std::string(3100, 'x') + "|\n1|3||1|h|t|1|2|3|4|5|6|tail\n"));
+
+    // Settings: a fresh record, a used one, a short and a long file.
+    SettingsRecord record{};
+    record.installRandom = 12345;
+    Bytes plain(reinterpret_cast<std::uint8_t*>(&record), reinterpret_cast<std::uint8_t*>(&record) + sizeof record);
+    Bytes scrambled = plain;
+    ScrambleBytes(scrambled.data(), static_cast<std::int32_t>(scrambled.size()), 0);
+    Put(out / "settings", "fresh", scrambled);
+    record.questionStats[226] = {5, 4};
+    Bytes used(reinterpret_cast<std::uint8_t*>(&record), reinterpret_cast<std::uint8_t*>(&record) + sizeof record);
+    ScrambleBytes(used.data(), static_cast<std::int32_t>(used.size()), 0);
+    Put(out / "settings", "used", used);
+    Put(out / "settings", "short", Bytes(used.begin(), used.begin() + 3223));
+    Bytes longer = used;
+    longer.resize(4000, 0xEE);
+    Put(out / "settings", "long", longer);
+
+    // Update answers.
+    for (const char* a : {"ANS|1.0|", "ANS|1.1|http://x|", "ANS|", "ANS|1.0", "HTTP/1.1 404", "ANS|10|"}) {
+        Put(out / "update_answer", std::string("a") + std::to_string(std::string(a).size()), Of(a));
+    }
+
+    // Replay scripts: the tests' own.
+    for (const auto& entry : fs::directory_iterator(argv[2])) {
+        if (entry.path().extension() != ".replay") continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        if (text.find("screenshot") == std::string::npos) Put(out / "replay_script", entry.path().filename(), Of(text));
+    }
+    Put(out / "replay_script", "run", Of("command 32771\nkey 1\nbox OK\nkey 2\nstate\nwidgets\nwait 5\ncommand 32772\nbox Yes\ntap 30 60\nkey 3\nquit\n"));
+
+    // JPEG pictures: whole, cut in half, and with their end marker gone.
+    const Bytes big = test::MakeJpeg(240, 100);
+    for (const fs::path& dir : {out / "jpeg_imaging", out / "import_picture"}) {
+        Put(dir, "small", jpeg);
+        Put(dir, "wide", big);
+        Put(dir, "half", Bytes(big.begin(), big.begin() + static_cast<long>(big.size() / 2)));
+        Put(dir, "no-end-marker", Bytes(big.begin(), big.end() - 2));
+    }
+    Put(out / "import_picture", "wider", test::MakeJpeg(400, 90));
+
+    // Texts for the question file.
+    for (const char* t : {"Обычный текст.", "a|b\r\nc", "ёЁ «кавычки» — тире… €", "...", " .", "\xff\xfe bad utf8",
+                          "𝄞 emoji 🚗"}) {
+        Put(out / "import_text", "t" + std::to_string(std::string(t).size()), Of(t));
+    }
+
+    // Ticket files.
+    Put(out / "import_json", "one",
+        Of(R"([{"title":"Вопрос 1","ticket_number":"Билет 1","ticket_category":"A,B","image":"./images/no_image.jpg",)"
+           R"("question":"Что?","answers":[{"answer_text":"Да","is_correct":true},{"answer_text":"Нет","is_correct":false}],)"
+           R"("correct_answer":"Правильный ответ: 1","answer_tip":"Потому что.","topic":["x"],"id":"a1"}])"));
+    Put(out / "import_json", "broken", Of(R"([{"question": 5, "answers": {}}, 3, "x"])"));
+    return 0;
+}

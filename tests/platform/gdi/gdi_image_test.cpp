@@ -1,0 +1,205 @@
+// SHLoadImageFile and the imaging module: JPEG files made here with
+// libjpeg, good and spoilt in every way a picture file can be.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/gdi.h"
+#include "platform/gdi/internal.h"
+#include "platform/window.h"
+#include "support/jpeg.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using namespace hh;
+
+HGDIOBJ Obj(HBITMAP b) { return reinterpret_cast<HGDIOBJ>(b); }
+
+// JPEG of a w x h picture: left half red, right half blue.
+std::vector<std::uint8_t> EncodeJpeg(int w, int h, int quality = 90) {
+    return vktest::EncodeJpeg(
+        w, h,
+        [w](int x, int, std::uint8_t* rgb) {
+            const bool left = x < w / 2;
+            rgb[0] = left ? 255 : 0;
+            rgb[1] = 0;
+            rgb[2] = left ? 0 : 255;
+        },
+        quality);
+}
+
+// Offset of the frame header's height field (SOF0: FF C0, length, precision).
+std::size_t FrameSizeOffset(const std::vector<std::uint8_t>& jpeg) {
+    for (std::size_t i = 2; i + 9 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) return i + 5;
+    }
+    return 0;
+}
+
+class ImageFiles : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        setenv("VK_MODULE_DIR", VK_TEST_MODULE_DIR, 1);
+    }
+    void SetUp() override {
+        dir = vktest::MakeTempDir("gdi-image").string();
+        ASSERT_FALSE(dir.empty());
+    }
+    void TearDown() override {
+        if (!dir.empty()) std::filesystem::remove_all(dir);
+    }
+
+    std::u16string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+        const std::string path = dir + "/" + name;
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        EXPECT_NE(f, nullptr);
+        if (f) {
+            if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
+            std::fclose(f);
+        }
+        return std::u16string(path.begin(), path.end());
+    }
+
+    std::string dir;
+};
+
+TEST_F(ImageFiles, AGoodJpegBecomesABitmap) {
+    const std::u16string path = Write("tmp.jpg", EncodeJpeg(64, 24));
+    HBITMAP bitmap = SHLoadImageFile(path.c_str());
+    ASSERT_NE(bitmap, nullptr) << "imaging.so not found? VK_MODULE_DIR=" << std::getenv("VK_MODULE_DIR");
+    BitmapInfo info{};
+    ASSERT_GT(GetObjectW(Obj(bitmap), sizeof info, &info), 0);
+    EXPECT_EQ(info.width, 64);
+    EXPECT_EQ(info.height, 24);
+    const gdi::Surface* s = gdi::BitmapSurface(bitmap);
+    const std::uint32_t red = s->pixels[12 * 64 + 8];
+    const std::uint32_t blue = s->pixels[12 * 64 + 56];
+    EXPECT_EQ(red >> 24, 0u) << "no stray alpha byte";
+    EXPECT_GT((red >> 16) & 0xFF, 230u);
+    EXPECT_LT(red & 0xFF, 30u);
+    EXPECT_GT(blue & 0xFF, 230u);
+    EXPECT_LT((blue >> 16) & 0xFF, 30u);
+    // It draws like any bitmap.
+    HDC memory = CreateCompatibleDC(nullptr);
+    HGDIOBJ previous = SelectObject(memory, Obj(bitmap));
+    EXPECT_GT(GetRValue(GetPixel(memory, 8, 12)), 230);
+    SelectObject(memory, previous);
+    DeleteDC(memory);
+    EXPECT_TRUE(DeleteObject(Obj(bitmap)));
+}
+
+TEST_F(ImageFiles, BadFilesGiveNoBitmap) {
+    const std::vector<std::uint8_t> good = EncodeJpeg(64, 48);
+    const std::size_t sizeAt = FrameSizeOffset(good);
+    ASSERT_GT(sizeAt, 0u);
+
+    std::vector<std::uint8_t> huge = good;  // claims 60000 x 60000
+    huge[sizeAt] = 60000 >> 8;
+    huge[sizeAt + 1] = 60000 & 0xFF;
+    huge[sizeAt + 2] = 60000 >> 8;
+    huge[sizeAt + 3] = 60000 & 0xFF;
+    std::vector<std::uint8_t> wide = good;  // 5000 x 48: one side too long
+    wide[sizeAt + 2] = 5000 >> 8;
+    wide[sizeAt + 3] = 5000 & 0xFF;
+    std::vector<std::uint8_t> truncated(good.begin(), good.begin() + good.size() / 2);
+    std::vector<std::uint8_t> headerOnly(good.begin(), good.begin() + sizeAt + 8);
+    std::vector<std::uint8_t> corrupt = good;  // markers of nonsense in the scan data
+    for (std::size_t i = good.size() / 2; i + 1 < good.size() - 2; i += 16) {
+        corrupt[i] = 0xFF;
+        corrupt[i + 1] = 0xD0 + (i / 16) % 8;
+    }
+    std::vector<std::uint8_t> noFrame = good;  // the frame header destroyed
+    noFrame[sizeAt - 4] = 0x00;
+    const std::string text = "This is not a picture at all, just some text.\n";
+    const std::vector<std::uint8_t> notJpeg(text.begin(), text.end());
+    std::vector<std::uint8_t> bmp(64, 0);
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+    } cases[] = {
+        {"empty file", {}},
+        {"60000 x 60000", huge},
+        {"5000 wide", wide},
+        {"cut in half", truncated},
+        {"header only", headerOnly},
+        {"corrupt scan data", corrupt},
+        {"no frame header", noFrame},
+        {"text", notJpeg},
+        {"bmp", bmp},
+        {"only the start marker", {0xFF, 0xD8}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::u16string path = Write("case" + std::to_string(n++) + ".jpg", c.bytes);
+        HBITMAP bitmap = SHLoadImageFile(path.c_str());
+        EXPECT_EQ(bitmap, nullptr) << c.what;
+        if (bitmap) DeleteObject(Obj(bitmap));
+    }
+    const std::u16string missing = std::u16string(dir.begin(), dir.end()) + u"/missing.jpg";
+    EXPECT_EQ(SHLoadImageFile(missing.c_str()), nullptr);
+    EXPECT_EQ(SHLoadImageFile(std::u16string(dir.begin(), dir.end()).c_str()), nullptr)
+        << "a directory";
+    EXPECT_EQ(SHLoadImageFile(u""), nullptr);
+    EXPECT_EQ(SHLoadImageFile(nullptr), nullptr);
+}
+
+TEST_F(ImageFiles, TheModuleEntryPointsAreFoundByName) {
+    using Decode = int (*)(const char*, std::uint32_t**, int*, int*);
+    auto decode = reinterpret_cast<Decode>(gdi::LoadImagingEntry("ImagingDecodeJpegFile"));
+    ASSERT_NE(decode, nullptr);
+    auto release = reinterpret_cast<void (*)(std::uint32_t*)>(gdi::LoadImagingEntry("ImagingFreePixels"));
+    ASSERT_NE(release, nullptr);
+    EXPECT_NE(gdi::LoadImagingEntry("ImagingDecodeJpegFileInto"), nullptr);
+    EXPECT_EQ(gdi::LoadImagingEntry("NoSuchEntry"), nullptr);
+    std::uint32_t* pixels = reinterpret_cast<std::uint32_t*>(this);
+    int w = -1, h = -1;
+    EXPECT_EQ(decode((dir + "/missing.jpg").c_str(), &pixels, &w, &h), 0);
+    EXPECT_EQ(pixels, nullptr) << "a failure leaves nothing to free";
+    EXPECT_EQ(w, 0);
+    EXPECT_EQ(h, 0);
+    Write("good.jpg", EncodeJpeg(10, 4));
+    ASSERT_EQ(decode((dir + "/good.jpg").c_str(), &pixels, &w, &h), 1);
+    EXPECT_EQ(w, 10);
+    EXPECT_EQ(h, 4);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(pixels[0] >> 24, 0u);
+    release(pixels);
+}
+
+TEST_F(ImageFiles, DecodingIntoTheCallersBufferCanBeRefused) {
+    using Allocate = std::uint32_t* (*)(void*, int, int);
+    using DecodeInto = int (*)(const char*, Allocate, void*);
+    auto decode = reinterpret_cast<DecodeInto>(gdi::LoadImagingEntry("ImagingDecodeJpegFileInto"));
+    ASSERT_NE(decode, nullptr);
+    const std::u16string wide = Write("small.jpg", EncodeJpeg(8, 8));
+    const std::string path(wide.begin(), wide.end());
+    int asked = 0;
+    auto refuse = [](void* context, int, int) -> std::uint32_t* {
+        ++*static_cast<int*>(context);
+        return nullptr;
+    };
+    EXPECT_EQ(decode(path.c_str(), refuse, &asked), 0);
+    EXPECT_EQ(asked, 1);
+    asked = 0;
+    EXPECT_EQ(decode((dir + "/none.jpg").c_str(), refuse, &asked), 0);
+    EXPECT_EQ(asked, 0) << "no buffer is asked for a file that cannot be read";
+}
+
+TEST_F(ImageFiles, TheLargestAcceptedPictureDecodes) {
+    const std::u16string path = Write("big.jpg", EncodeJpeg(4096, 16, 50));
+    HBITMAP bitmap = SHLoadImageFile(path.c_str());
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(gdi::BitmapSurface(bitmap)->width, 4096);
+    DeleteObject(Obj(bitmap));
+}
+
+}  // namespace
