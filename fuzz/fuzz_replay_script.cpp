@@ -4,8 +4,7 @@
 // so this harness gets no coverage from it: it is a plain random search
 // seeded with the scripts of the tests.
 //
-// Left out: lines that write files (screenshot), and lines made only of
-// vertical tabs or form feeds, a known fault of the reader in its own fix.
+// Left out: lines that write files (screenshot).
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -22,21 +21,7 @@
 
 namespace {
 
-bool Acceptable(const std::string& script) {
-    if (script.find("screenshot") != std::string::npos) return false;
-    std::size_t start = 0;
-    while (start <= script.size()) {
-        std::size_t end = script.find('\n', start);
-        if (end == std::string::npos) end = script.size();
-        const std::string line = script.substr(start, end - start);
-        if (!line.empty() && line.find_first_not_of(" \t\v\f\r") == std::string::npos &&
-            line.find_first_of("\v\f\r") != std::string::npos) {
-            return false;
-        }
-        start = end + 1;
-    }
-    return true;
-}
+bool Acceptable(const std::string& script) { return script.find("screenshot") == std::string::npos; }
 
 }  // namespace
 

@@ -105,6 +105,8 @@ int main(int argc, char** argv) {
         if (text.find("screenshot") == std::string::npos) Put(out / "replay_script", entry.path().filename(), Of(text));
     }
     Put(out / "replay_script", "run", Of("command 32771\nkey 1\nbox OK\nkey 2\nstate\nwidgets\nwait 5\ncommand 32772\nbox Yes\ntap 30 60\nkey 3\nquit\n"));
+    // Lines of blanks of every kind, and a line without a word after one.
+    Put(out / "replay_script", "blanks", Of("state\n \t\v\f\r\n\v\nkey 1\n\f\f\nstate\nquit\n"));
 
     // JPEG pictures: whole, cut in half, and with their end marker gone.
     const Bytes big = test::MakeJpeg(240, 100);
