@@ -30,14 +30,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ContainerEntry& e = c.entries[i];
             const ExtractResult r = ExtractEntryTo(e, out.c_str());
             fuzz::Check(r.written <= e.size, "no more than the entry's size");
-            fuzz::Check(EntryComplete(c, e) == (r.written == e.size), "complete entries extract whole");
+            fuzz::Check(EntryComplete(c, e) == (r.written == e.size),
+                        "complete entries extract whole");
             fuzz::Check(e.stream == nullptr, "no stream left open");
         }
         hh::DeleteFileW(out.c_str());
     }
     if (loaded) {
         for (const Ticket& t : bank.tickets) {
-            for (const Question& q : t.questions) fuzz::Check(q.picturePath == nullptr, "no picture yet");
+            for (const Question& q : t.questions)
+                fuzz::Check(q.picturePath == nullptr, "no picture yet");
         }
     }
     fuzz::Check(hh::FileSizeW(TempFilePath(u"header.tmp").c_str()) < 0, "no header.tmp left");

@@ -12,7 +12,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     namespace fs = std::filesystem;
     const std::string dir = fuzz::Scratch() + "collection/";
-    static const bool made = (fs::create_directories(dir + "tickets"), fs::create_directories(dir + "images"), true);
+    static const bool made =
+        (fs::create_directories(dir + "tickets"), fs::create_directories(dir + "images"), true);
     (void)made;
     if (!fuzz::WriteInput(dir + "tickets/Билет 1.json", data, size)) return 0;
     ImportOptions options;
@@ -25,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const ImportedQuestion& q : result.questions) {
         fuzz::Check(q.ticket == 1, "questions only from the one ticket file");
         for (const std::string* text : {&q.text, &q.hint, &q.pictureName}) {
-            fuzz::Check(text->find_first_of("|\n") == std::string::npos, "fields the file can carry");
+            fuzz::Check(text->find_first_of("|\n") == std::string::npos,
+                        "fields the file can carry");
         }
     }
     (void)QuestionFileText(result.questions);

@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     bool losesStops = false;
     const std::string answer = AnswerField(field, &losesStops);
-    for (const char c : answer) fuzz::Check(c != '|' && c != '\n', "no separator in an answer field");
+    for (const char c : answer)
+        fuzz::Check(c != '|' && c != '\n', "no separator in an answer field");
     const std::string shown = TrimmedAnswer(answer);
     if (!losesStops) fuzz::Check(shown == field || field.empty(), "an answer comes back as it was");
     (void)Cp1251ToUtf8(field);

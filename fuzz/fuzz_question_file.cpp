@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             int answers = 0;
             while (answers < MAX_ANSWERS && q.answers[answers]) ++answers;
             fuzz::Check(answers >= 2, "at least two answers");
-            for (int k = answers; k < MAX_ANSWERS; ++k) fuzz::Check(!q.answers[k], "answers come first");
+            for (int k = answers; k < MAX_ANSWERS; ++k)
+                fuzz::Check(!q.answers[k], "answers come first");
             runnable = runnable && q.correctAnswer >= 1 && q.correctAnswer <= answers;
         }
     }
@@ -56,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool errors = false;
     for (const QuestionDiagnostic& d : CheckQuestionFile(bytes, names)) errors = errors || d.error;
     if (!errors) {
-        fuzz::Check(filled == TICKET_COUNT * QUESTIONS_PER_TICKET, "a file without errors fills every place");
+        fuzz::Check(filled == TICKET_COUNT * QUESTIONS_PER_TICKET,
+                    "a file without errors fills every place");
         fuzz::Check(runnable, "a file without errors has a correct answer for every question");
         fuzz::Check(1 <= bank.firstTicket && bank.firstTicket <= bank.lastTicket &&
                         bank.lastTicket <= TICKET_COUNT,

@@ -21,7 +21,9 @@
 
 namespace {
 
-bool Acceptable(const std::string& script) { return script.find("screenshot") == std::string::npos; }
+bool Acceptable(const std::string& script) {
+    return script.find("screenshot") == std::string::npos;
+}
 
 }  // namespace
 

@@ -28,11 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         SettingsRecord expected;
         std::memcpy(&expected, data, sizeof expected);
         ScrambleBytes(reinterpret_cast<std::uint8_t*>(&expected), SETTINGS_FILE_SIZE, 0);
-        fuzz::Check(std::memcmp(&expected, &record, sizeof record) == 0, "a whole file is read as it is");
+        fuzz::Check(std::memcmp(&expected, &record, sizeof record) == 0,
+                    "a whole file is read as it is");
         fuzz::Check(after == static_cast<long long>(size), "a whole file is left alone");
     } else {
-        fuzz::Check(after == static_cast<long long>(SETTINGS_FILE_SIZE), "a short file is replaced whole");
-        fuzz::Check(std::filesystem::exists(path + ".bad") == (size > 0), "a short file is kept aside");
+        fuzz::Check(after == static_cast<long long>(SETTINGS_FILE_SIZE),
+                    "a short file is replaced whole");
+        fuzz::Check(std::filesystem::exists(path + ".bad") == (size > 0),
+                    "a short file is kept aside");
     }
     CountAnswer(record.questionStats[size % QUESTION_STAT_COUNT], (size & 1) != 0);
     SaveSettingsRecord(record);

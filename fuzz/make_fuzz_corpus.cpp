@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "data/support.h"
 #include "data/container_writer.h"
 #include "data/scramble.h"
+#include "data/support.h"
 #include "exercise/settings.h"
 
 namespace {
@@ -21,15 +21,17 @@ Bytes Of(const std::string& s) { return Bytes(s.begin(), s.end()); }
 void Put(const fs::path& dir, const std::string& name, const Bytes& bytes) {
     fs::create_directories(dir);
     std::ofstream(dir / name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string QuestionFile(int tickets) {
     std::string text = "1\r\n" + std::to_string(tickets) + "\r\n";
     for (int t = 1; t <= tickets; ++t) {
         for (int q = 1; q <= 20; ++q) {
-            text += std::to_string(t) + "|" + std::to_string(q) + "|" + (q == 3 ? "p1" : "") + "|2|Подсказка.|Вопрос " +
-                    std::to_string(q) + "?| Ответ один.|Ответ два|Три\r\n";
+            text += std::to_string(t) + "|" + std::to_string(q) + "|" + (q == 3 ? "p1" : "") +
+                    "|2|Подсказка.|Вопрос " + std::to_string(q) +
+                    "?| Ответ один.|Ответ два|Три\r\n";
         }
     }
     return text;
@@ -73,18 +75,21 @@ int main(int argc, char** argv) {
     Put(out / "question_file", "full", Of(QuestionFile(40)));
     Put(out / "question_file", "partial", Of(QuestionFile(2)));
     Put(out / "question_file", "odd-lines",
-        Of("1\n40\nno bar\n\n1|1|p|1|h|t|a\n41|1||1|h|t|a|b\n1|21||1|h|t|a|b\n1|2||7|h|t|.|\r\n|x\n" +
+        Of("1\n40\nno "
+           "bar\n\n1|1|p|1|h|t|a\n41|1||1|h|t|a|b\n1|21||1|h|t|a|b\n1|2||7|h|t|.|\r\n|x\n" +
            std::string(3100, 'x') + "|\n1|3||1|h|t|1|2|3|4|5|6|tail\n"));
 
     // Settings: a fresh record, a used one, a short and a long file.
     SettingsRecord record{};
     record.installRandom = 12345;
-    Bytes plain(reinterpret_cast<std::uint8_t*>(&record), reinterpret_cast<std::uint8_t*>(&record) + sizeof record);
+    Bytes plain(reinterpret_cast<std::uint8_t*>(&record),
+                reinterpret_cast<std::uint8_t*>(&record) + sizeof record);
     Bytes scrambled = plain;
     ScrambleBytes(scrambled.data(), static_cast<std::int32_t>(scrambled.size()), 0);
     Put(out / "settings", "fresh", scrambled);
     record.questionStats[226] = {5, 4};
-    Bytes used(reinterpret_cast<std::uint8_t*>(&record), reinterpret_cast<std::uint8_t*>(&record) + sizeof record);
+    Bytes used(reinterpret_cast<std::uint8_t*>(&record),
+               reinterpret_cast<std::uint8_t*>(&record) + sizeof record);
     ScrambleBytes(used.data(), static_cast<std::int32_t>(used.size()), 0);
     Put(out / "settings", "used", used);
     Put(out / "settings", "short", Bytes(used.begin(), used.begin() + 3223));
@@ -93,7 +98,8 @@ int main(int argc, char** argv) {
     Put(out / "settings", "long", longer);
 
     // Update answers.
-    for (const char* a : {"ANS|1.0|", "ANS|1.1|http://x|", "ANS|", "ANS|1.0", "HTTP/1.1 404", "ANS|10|"}) {
+    for (const char* a :
+         {"ANS|1.0|", "ANS|1.1|http://x|", "ANS|", "ANS|1.0", "HTTP/1.1 404", "ANS|10|"}) {
         Put(out / "update_answer", std::string("a") + std::to_string(std::string(a).size()), Of(a));
     }
 
@@ -102,9 +108,12 @@ int main(int argc, char** argv) {
         if (entry.path().extension() != ".replay") continue;
         std::ifstream in(entry.path(), std::ios::binary);
         const std::string text((std::istreambuf_iterator<char>(in)), {});
-        if (text.find("screenshot") == std::string::npos) Put(out / "replay_script", entry.path().filename(), Of(text));
+        if (text.find("screenshot") == std::string::npos)
+            Put(out / "replay_script", entry.path().filename(), Of(text));
     }
-    Put(out / "replay_script", "run", Of("command 32771\nkey 1\nbox OK\nkey 2\nstate\nwidgets\nwait 5\ncommand 32772\nbox Yes\ntap 30 60\nkey 3\nquit\n"));
+    Put(out / "replay_script", "run",
+        Of("command 32771\nkey 1\nbox OK\nkey 2\nstate\nwidgets\nwait 5\ncommand 32772\nbox "
+           "Yes\ntap 30 60\nkey 3\nquit\n"));
     // Lines of blanks of every kind, and a line without a word after one.
     Put(out / "replay_script", "blanks", Of("state\n \t\v\f\r\n\v\nkey 1\n\f\f\nstate\nquit\n"));
 
@@ -119,8 +128,8 @@ int main(int argc, char** argv) {
     Put(out / "import_picture", "wider", test::MakeJpeg(400, 90));
 
     // Texts for the question file.
-    for (const char* t : {"Обычный текст.", "a|b\r\nc", "ёЁ «кавычки» — тире… €", "...", " .", "\xff\xfe bad utf8",
-                          "𝄞 emoji 🚗"}) {
+    for (const char* t : {"Обычный текст.", "a|b\r\nc", "ёЁ «кавычки» — тире… €", "...", " .",
+                          "\xff\xfe bad utf8", "𝄞 emoji 🚗"}) {
         Put(out / "import_text", "t" + std::to_string(std::string(t).size()), Of(t));
     }
 

@@ -49,9 +49,9 @@
 #include "platform/runtime.h"
 #include "platform/system.h"
 #include "platform/window.h"
-#include "support/replay_session.h"
 #include "resources/resources.h"
 #include "shell/shell.h"
+#include "support/replay_session.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -60,15 +60,18 @@ namespace {
 
 std::string Narrow(const hh::WCHAR* text) {
     const int length = static_cast<int>(hh::WideLength(text));
-    std::string out(static_cast<std::size_t>(hh::WideCharToMultiByte(hh::CP_UTF8, 0, text, length, nullptr, 0)), '\0');
+    std::string out(
+        static_cast<std::size_t>(hh::WideCharToMultiByte(hh::CP_UTF8, 0, text, length, nullptr, 0)),
+        '\0');
     hh::WideCharToMultiByte(hh::CP_UTF8, 0, text, length, out.data(), static_cast<int>(out.size()));
     return out;
 }
 
 std::string Cp1251(const std::string& utf8) {
     std::u16string wide(utf8.size(), u'\0');
-    wide.resize(static_cast<std::size_t>(hh::MultiByteToWideChar(hh::CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                                                  wide.data(), static_cast<int>(wide.size()))));
+    wide.resize(static_cast<std::size_t>(
+        hh::MultiByteToWideChar(hh::CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
+                                wide.data(), static_cast<int>(wide.size()))));
     std::string out(wide.size(), '\0');
     hh::WideCharToMultiByte(hh::CP_1251, 0, wide.data(), static_cast<int>(wide.size()), out.data(),
                             static_cast<int>(out.size()));
@@ -104,7 +107,8 @@ std::vector<std::uint8_t> ShapedJpeg(int width, int height, std::mt19937& random
 void WriteShapedContainer(const fs::path& path) {
     DeriveScrambleTable();
     std::mt19937 random(1976);
-    const std::string sentence = "Водитель обязан уступить дорогу транспортным средствам, приближающимся справа, ";
+    const std::string sentence =
+        "Водитель обязан уступить дорогу транспортным средствам, приближающимся справа, ";
     std::string text = "1\n40\n";
     std::vector<ContainerInput> entries(1);
     for (int t = 1; t <= 40; ++t) {
@@ -114,15 +118,21 @@ void WriteShapedContainer(const fs::path& path) {
             const int answers = 2 + static_cast<int>(random() % 4);
             const int correct = 1 + static_cast<int>(random() % answers);
             std::string question = "Вопрос " + id + ": ";
-            for (int i = 0, k = 2 + static_cast<int>(random() % 3); i < k; ++i) question += sentence;
-            std::string line = std::to_string(t) + "|" + std::to_string(n) + "|" + (picture ? "p" + id : "") + "|" +
-                               std::to_string(correct) + "|Подсказка: " + sentence + sentence + "|" + question;
+            for (int i = 0, k = 2 + static_cast<int>(random() % 3); i < k; ++i)
+                question += sentence;
+            std::string line = std::to_string(t) + "|" + std::to_string(n) + "|" +
+                               (picture ? "p" + id : "") + "|" + std::to_string(correct) +
+                               "|Подсказка: " + sentence + sentence + "|" + question;
             for (int a = 1; a <= answers; ++a) {
-                line += "|" + (a == correct ? std::string("Верный ответ, ") : "Ответ номер " + std::to_string(a) + ", ") +
+                line += "|" +
+                        (a == correct ? std::string("Верный ответ, ")
+                                      : "Ответ номер " + std::to_string(a) + ", ") +
                         sentence.substr(0, 40 + random() % 60);
             }
             text += Cp1251(line) + "\r\n";
-            if (picture) entries.push_back({"p" + id + ".j", ShapedJpeg(240, 90 + static_cast<int>(random() % 31), random)});
+            if (picture)
+                entries.push_back({"p" + id + ".j",
+                                   ShapedJpeg(240, 90 + static_cast<int>(random() % 31), random)});
         }
     }
     entries[0] = {"exam.txt", std::vector<std::uint8_t>(text.begin(), text.end())};
@@ -209,7 +219,10 @@ void AnswerToNextPagePainted(benchmark::State& state) {
     state.counters["ratio"] = Median(ratio);
     state.counters["answer_no_picture_us"] = Median(plain);
 }
-BENCHMARK(AnswerToNextPagePainted)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(3000);
+BENCHMARK(AnswerToNextPagePainted)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(3000);
 
 void StatisticsWrite(benchmark::State& state) {
     AppCore& app = App();
@@ -270,15 +283,21 @@ void TrainingRunPeakMemory(benchmark::State& state) {
 BENCHMARK(TrainingRunPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 const char* FileSystemName(const std::string& path) {
-    struct statfs st{};
+    struct statfs st {};
     if (statfs(path.c_str(), &st) != 0) return "unknown";
     switch (static_cast<unsigned long>(st.f_type)) {
-        case 0xEF53: return "ext4 (or ext2/3)";
-        case 0x01021994: return "tmpfs";
-        case 0x9123683E: return "btrfs";
-        case 0x58465342: return "xfs";
-        case 0x794C7630: return "overlayfs";
-        default: return "other";
+        case 0xEF53:
+            return "ext4 (or ext2/3)";
+        case 0x01021994:
+            return "tmpfs";
+        case 0x9123683E:
+            return "btrfs";
+        case 0x58465342:
+            return "xfs";
+        case 0x794C7630:
+            return "overlayfs";
+        default:
+            return "other";
     }
 }
 
@@ -286,7 +305,8 @@ const char* FileSystemName(const std::string& path) {
 
 int main(int argc, char** argv) {
     const std::string temp = Narrow(TempFilePath(u"").c_str());
-    std::printf("program folder: %s on %s\n", ProgramDir().c_str(), FileSystemName(ProgramDir().string()));
+    std::printf("program folder: %s on %s\n", ProgramDir().c_str(),
+                FileSystemName(ProgramDir().string()));
     std::printf("temporary folder: %s on %s\n", temp.c_str(), FileSystemName(temp));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -52,8 +52,8 @@ std::vector<std::uint8_t> QuestionFile() {
         for (int q = 1; q <= 20; ++q) {
             const int n = (t * 20 + q) % 1000;
             s += std::to_string(t) + "|" + std::to_string(q) + "|" + std::to_string(n) + "|2|" +
-                 cyr + cyr + "." + "|" + cyr + "?|" + cyr.substr(0, 40) + ".|" +
-                 cyr.substr(0, 50) + "|" + cyr.substr(0, 30) + "\r\n";
+                 cyr + cyr + "." + "|" + cyr + "?|" + cyr.substr(0, 40) + ".|" + cyr.substr(0, 50) +
+                 "|" + cyr.substr(0, 30) + "\r\n";
         }
     }
     return std::vector<std::uint8_t>(s.begin(), s.end());
@@ -73,8 +73,10 @@ Fixture& Data() {
         std::size_t total = 0;
         for (int i = 0; i < 1000; ++i) {
             // Mostly 20 to 26 KB, one in a hundred 600 KB.
-            const std::size_t size = i % 100 == 50 ? 600 * 1024 : 20 * 1024 + (i * 7919) % (6 * 1024);
-            entries.push_back({std::to_string(i) + ".j", Noise(size, static_cast<std::uint32_t>(i))});
+            const std::size_t size =
+                i % 100 == 50 ? 600 * 1024 : 20 * 1024 + (i * 7919) % (6 * 1024);
+            entries.push_back(
+                {std::to_string(i) + ".j", Noise(size, static_cast<std::uint32_t>(i))});
             total += size;
         }
         std::string error;
@@ -116,8 +118,7 @@ void PlainCopy(std::FILE* in, long offset, long size, const std::string& to) {
 void ReadAll(const std::string& path) {
     static std::vector<char> buffer(1 << 16);
     std::FILE* in = std::fopen(path.c_str(), "rb");
-    while (std::fread(buffer.data(), 1, buffer.size(), in) > 0) {
-    }
+    while (std::fread(buffer.data(), 1, buffer.size(), in) > 0) {}
     std::fclose(in);
 }
 
@@ -137,7 +138,8 @@ void BM_LoadBankFloor(benchmark::State& state) {
     for (auto _ : state) {
         std::FILE* a = std::fopen(f.container.c_str(), "rb");
         std::FILE* b = std::fopen(f.container.c_str(), "rb");
-        PlainCopy(b, CONTAINER_HEADER_SIZE, f.directoryEnd - CONTAINER_HEADER_SIZE, f.dir + "floor-dir");
+        PlainCopy(b, CONTAINER_HEADER_SIZE, f.directoryEnd - CONTAINER_HEADER_SIZE,
+                  f.dir + "floor-dir");
         ReadAll(f.dir + "floor-dir");
         std::fclose(b);
         PlainCopy(a, f.questionOffset, f.questionSize, f.dir + "floor-q");
@@ -175,7 +177,8 @@ void BM_SaveSettings(benchmark::State& state) {
     SettingsRecord record{};
     int k = 0;
     for (auto _ : state) {
-        CountAnswer(record.questionStats[k++ % QUESTION_STAT_COUNT], true);  // what an answer changes
+        CountAnswer(record.questionStats[k++ % QUESTION_STAT_COUNT],
+                    true);  // what an answer changes
         SaveSettingsRecord(record);
     }
     SetSettingsPathForTesting(nullptr);
@@ -214,8 +217,8 @@ void BM_LoadBankPeakMemory(benchmark::State& state) {
     long before = 0, peak = 0;
     int ok = 0;
     for (auto _ : state) {
-        const std::string command = std::string("'") + VK_MEMORY_PROBE + "' '" + f.container + "' > '" +
-                                    f.dir + "probe.txt'";
+        const std::string command = std::string("'") + VK_MEMORY_PROBE + "' '" + f.container +
+                                    "' > '" + f.dir + "probe.txt'";
         if (std::system(command.c_str()) != 0) {
             state.SkipWithError("memory probe failed");
             return;

@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     auto wide = std::make_unique<hh::WCHAR[]>(path.size() + 1);
     hh::MultiByteToWideChar(hh::CP_UTF8, 0, path.c_str(), -1, wide.get(),
                             static_cast<int>(path.size()) + 1);
-    auto bank = std::make_unique<QuestionBank>();  // the bank itself is part of the program
+    auto bank = std::make_unique<QuestionBank>();       // the bank itself is part of the program
     { std::ofstream("/proc/self/clear_refs") << "5"; }  // peak := current
     const long before = StatusKb("VmRSS:");
     const bool ok = LoadBank(*bank, std::move(wide));

@@ -31,7 +31,8 @@ std::vector<std::uint8_t> Scene(int width, int height, std::uint32_t seed) {
         state ^= state << 5;
         return state;
     };
-    int cx = int(next() % unsigned(width)), cy = int(next() % unsigned(height)), r = 30 + int(next() % 60);
+    int cx = int(next() % unsigned(width)), cy = int(next() % unsigned(height)),
+        r = 30 + int(next() % 60);
     int bar = int(next() % unsigned(height));
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
@@ -62,7 +63,8 @@ int main(int argc, char** argv) {
     }
     const fs::path root = argv[1];
     const int pictures = argc > 2 ? std::atoi(argv[2]) : 540;
-    const fs::path tickets = root / "questions" / "A_B" / "tickets", images = root / "images" / "A_B";
+    const fs::path tickets = root / "questions" / "A_B" / "tickets",
+                   images = root / "images" / "A_B";
     fs::create_directories(tickets);
     fs::create_directories(images);
     int made = 0;
@@ -87,22 +89,26 @@ int main(int argc, char** argv) {
             nlohmann::json answers = nlohmann::json::array();
             const int count = 2 + index % 4, correct = 1 + index % count;
             for (int a = 1; a <= count; ++a)
-                answers.push_back({{"answer_text", "Вариант ответа номер " + std::to_string(a) + " на этот вопрос"},
+                answers.push_back({{"answer_text", "Вариант ответа номер " + std::to_string(a) +
+                                                       " на этот вопрос"},
                                    {"is_correct", a == correct}});
-            ticket.push_back({{"title", "Вопрос " + std::to_string(q)},
-                              {"ticket_number", "Билет " + std::to_string(t)},
-                              {"ticket_category", "A,B,M"},
-                              {"image", image},
-                              {"question", "Текст вопроса " + std::to_string(t) + "." + std::to_string(q) +
-                                               ": в каком случае водитель «обязан» уступить дорогу — здесь?"},
-                              {"answers", answers},
-                              {"correct_answer", "Правильный ответ: " + std::to_string(correct)},
-                              {"answer_tip", "Пояснение к вопросу: пункт 13.9 Правил.\nВторая строка пояснения."},
-                              {"topic", {"Проезд перекрёстков"}},
-                              {"id", "5d41402abc4b2a76b9719d911017c592"}});
+            ticket.push_back(
+                {{"title", "Вопрос " + std::to_string(q)},
+                 {"ticket_number", "Билет " + std::to_string(t)},
+                 {"ticket_category", "A,B,M"},
+                 {"image", image},
+                 {"question", "Текст вопроса " + std::to_string(t) + "." + std::to_string(q) +
+                                  ": в каком случае водитель «обязан» уступить дорогу — здесь?"},
+                 {"answers", answers},
+                 {"correct_answer", "Правильный ответ: " + std::to_string(correct)},
+                 {"answer_tip",
+                  "Пояснение к вопросу: пункт 13.9 Правил.\nВторая строка пояснения."},
+                 {"topic", {"Проезд перекрёстков"}},
+                 {"id", "5d41402abc4b2a76b9719d911017c592"}});
         }
         std::ofstream(tickets / ("Билет " + std::to_string(t) + ".json")) << ticket.dump(2);
     }
-    std::printf("%d tickets, 800 questions, %d WebP pictures of 600 x 225 in %s\n", 40, made, root.c_str());
+    std::printf("%d tickets, 800 questions, %d WebP pictures of 600 x 225 in %s\n", 40, made,
+                root.c_str());
     return 0;
 }

@@ -73,7 +73,8 @@ void BM_RepaintQuestionPage(benchmark::State& state) {
                 Rectangle(dc, 0, top, 240, top + 36);
                 SelectObject(dc, reinterpret_cast<HGDIOBJ>(white));
             } else {
-                const Point frame[5] = {{0, top}, {239, top}, {239, top + 35}, {0, top + 35}, {0, top}};
+                const Point frame[5] = {
+                    {0, top}, {239, top}, {239, top + 35}, {0, top + 35}, {0, top}};
                 Polyline(dc, frame, 5);
             }
             Rect r{44, top + 2, 235, top + 33};
@@ -112,8 +113,10 @@ public:
                 unsigned char* p = &rgb[(static_cast<std::size_t>(y) * w + x) * 3];
                 const bool road = y > 120 && std::abs(x - 300) < (y - 100) * 2;
                 p[0] = static_cast<unsigned char>(std::clamp((road ? 90 : 60 + x / 5) + n, 0, 255));
-                p[1] = static_cast<unsigned char>(std::clamp((road ? 90 : 140 - y / 3) + n, 0, 255));
-                p[2] = static_cast<unsigned char>(std::clamp((road ? 95 : 200 - y / 2) + n, 0, 255));
+                p[1] =
+                    static_cast<unsigned char>(std::clamp((road ? 90 : 140 - y / 3) + n, 0, 255));
+                p[2] =
+                    static_cast<unsigned char>(std::clamp((road ? 95 : 200 - y / 2) + n, 0, 255));
             }
         }
         tjhandle tj = tjInitCompress();

@@ -32,7 +32,9 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+double Seconds(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
 
 double Median(std::vector<double> v) {
     if (v.empty()) return 0;
@@ -80,7 +82,8 @@ StartFixture& Start() {
 
 double RunFloorStart(const StartFixture& f) {
     std::vector<std::string> args = {VK_FLOOR_START, f.container, std::to_string(f.directoryEnd),
-                                     std::to_string(f.questionOffset), std::to_string(f.questionSize)};
+                                     std::to_string(f.questionOffset),
+                                     std::to_string(f.questionSize)};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -134,8 +137,8 @@ void LoadBank(benchmark::State& state) {
             long left = f.directoryEnd;
             for (int part = 0; part < 2; ++part) {
                 while (left > 0) {
-                    const std::size_t got =
-                        std::fread(buffer.data(), 1, std::min<std::size_t>(buffer.size(), left), in);
+                    const std::size_t got = std::fread(
+                        buffer.data(), 1, std::min<std::size_t>(buffer.size(), left), in);
                     if (got == 0) break;
                     for (std::size_t i = 0; i < got; ++i) x ^= buffer[i];
                     left -= static_cast<long>(got);
@@ -213,7 +216,8 @@ void DecodePicture(benchmark::State& state) {
         int w = 0, h = 0, sub = 0, space = 0;
         tjDecompressHeader3(tj, picture.bytes.data(), picture.bytes.size(), &w, &h, &sub, &space);
         std::vector<unsigned char> pixels(static_cast<std::size_t>(w) * h * 4);
-        tjDecompress2(tj, picture.bytes.data(), picture.bytes.size(), pixels.data(), w, 0, h, TJPF_BGRX, 0);
+        tjDecompress2(tj, picture.bytes.data(), picture.bytes.size(), pixels.data(), w, 0, h,
+                      TJPF_BGRX, 0);
         benchmark::DoNotOptimize(pixels.data());
         pairs.Add(figure, Seconds(t0, Clock::now()));
     }

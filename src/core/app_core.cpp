@@ -99,5 +99,6 @@ AppCore::~AppCore() {
         if (icon != nullptr) hh::DeleteObject(reinterpret_cast<hh::HGDIOBJ>(icon));
         icon = nullptr;
     }
-    if (scrollArrowBitmap != nullptr) hh::DeleteObject(reinterpret_cast<hh::HGDIOBJ>(scrollArrowBitmap));
+    if (scrollArrowBitmap != nullptr)
+        hh::DeleteObject(reinterpret_cast<hh::HGDIOBJ>(scrollArrowBitmap));
 }

@@ -31,7 +31,7 @@ struct AppCore {
     SettingsRecord settings{};
     bool integrityFailed = false;
     const hh::WCHAR* integrityMessage = nullptr;  // static text, or startupMessage
-    std::u16string startupMessage;  // a start-up failure's text made at run time
+    std::u16string startupMessage;                // a start-up failure's text made at run time
     hh::HBITMAP scrollArrowBitmap = nullptr;
 };
 

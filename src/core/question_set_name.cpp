@@ -13,7 +13,11 @@ namespace {
 // The length of the well-formed UTF-8 sequence at text[i], or 0.
 std::size_t SequenceLength(const std::string& text, std::size_t i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    std::size_t n = c < 0x80           ? 1
+                    : (c >> 5) == 0x6  ? 2
+                    : (c >> 4) == 0xE  ? 3
+                    : (c >> 3) == 0x1E ? 4
+                                       : 0;
     if (n == 0 || i + n > text.size()) return 0;
     for (std::size_t k = 1; k < n; ++k)
         if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 0;
@@ -48,7 +52,8 @@ std::string CleanQuestionSetName(const std::string& utf8) {
 
 std::string ReadQuestionSetName(DataContainer& container) {
     std::u16string entryName;
-    for (const char* c = QUESTION_SET_NAME_ENTRY; *c != 0; ++c) entryName += static_cast<char16_t>(*c);
+    for (const char* c = QUESTION_SET_NAME_ENTRY; *c != 0; ++c)
+        entryName += static_cast<char16_t>(*c);
     ContainerEntry* entry = FindEntry(container, entryName.c_str());
     // A name entry far beyond the limit is not one the tools wrote.
     if (entry == nullptr || entry->size <= 0 || entry->size > 4096) return {};

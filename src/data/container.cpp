@@ -156,7 +156,8 @@ ContainerEntry* FindEntry(DataContainer& container, const hh::WCHAR* name) {
 }
 
 bool EntryComplete(const DataContainer& container, const ContainerEntry& entry) {
-    return entry.size == 0 || static_cast<long long>(entry.offset) + entry.size <= container.fileSize;
+    return entry.size == 0 ||
+           static_cast<long long>(entry.offset) + entry.size <= container.fileSize;
 }
 
 ExtractResult ExtractEntryInto(ContainerEntry& entry, std::FILE* out) {
@@ -176,14 +177,15 @@ ExtractResult ExtractEntryInto(ContainerEntry& entry, std::FILE* out) {
         for (;;) {
             const long long done = written;  // the stream's position less the offset
             if (done >= entry.size) break;
-            const std::size_t want =
-                done + EXTRACT_CHUNK_SIZE >= entry.size ? static_cast<std::size_t>(entry.size - done)
-                                                        : EXTRACT_CHUNK_SIZE;
+            const std::size_t want = done + EXTRACT_CHUNK_SIZE >= entry.size
+                                         ? static_cast<std::size_t>(entry.size - done)
+                                         : EXTRACT_CHUNK_SIZE;
             const std::size_t n = std::fread(buffer.data(), 1, want, in);
             if (n == 0) break;
             // The key depends only on the absolute position modulo 256.
-            ScrambleBytes(buffer.data(), static_cast<std::int32_t>(n),
-                          static_cast<std::int32_t>((entry.offset + written) % SCRAMBLE_TABLE_SIZE));
+            ScrambleBytes(
+                buffer.data(), static_cast<std::int32_t>(n),
+                static_cast<std::int32_t>((entry.offset + written) % SCRAMBLE_TABLE_SIZE));
             const std::size_t put = std::fwrite(buffer.data(), 1, n, out);
             written += static_cast<long long>(put);
             if (put != n) {
@@ -192,7 +194,8 @@ ExtractResult ExtractEntryInto(ContainerEntry& entry, std::FILE* out) {
             }
         }
         // What an earlier, longer content left behind goes.
-        if (std::fflush(out) != 0 || !hh::TruncateStream(out, written)) result.destinationFailed = true;
+        if (std::fflush(out) != 0 || !hh::TruncateStream(out, written))
+            result.destinationFailed = true;
         result.written = written;
     } else if (!out) {
         result.destinationFailed = true;

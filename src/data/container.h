@@ -19,12 +19,11 @@ constexpr int EXTRACT_CHUNK_SIZE = 50000;
 
 class DataContainer;
 
-
 struct ContainerEntry {
     DataContainer* container = nullptr;  // the owner; gives the file path
     std::FILE* stream = nullptr;         // set only while an extraction runs
     std::int32_t size = 0;
-    std::int32_t offset = 0;             // absolute position of the first byte
+    std::int32_t offset = 0;  // absolute position of the first byte
     WideText name;
 };
 

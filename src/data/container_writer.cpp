@@ -58,8 +58,8 @@ bool WriteContainer(const std::string& outPath, const std::vector<ContainerInput
     unsigned long long total = CONTAINER_HEADER_SIZE;
     for (const ContainerInput& entry : entries) {
         if (!ContainerNameFits(entry.name)) {
-            SetError(error, "entry name \"" + entry.name +
-                                "\" is not printable ASCII without \";\"");
+            SetError(error,
+                     "entry name \"" + entry.name + "\" is not printable ASCII without \";\"");
             return false;
         }
         directory += entry.name + ";" + std::to_string(entry.bytes.size()) + "\n";
@@ -91,9 +91,9 @@ bool WriteContainer(const std::string& outPath, const std::vector<ContainerInput
         return false;
     }
     ScrambledWriter writer(out);
-    bool ok = writer.Write(header.data(), header.size()) &&
-              writer.Write(reinterpret_cast<const std::uint8_t*>(directory.data()),
-                           directory.size());
+    bool ok =
+        writer.Write(header.data(), header.size()) &&
+        writer.Write(reinterpret_cast<const std::uint8_t*>(directory.data()), directory.size());
     for (const ContainerInput& entry : entries) {
         if (!ok) break;
         ok = writer.Write(entry.bytes.data(), entry.bytes.size());

@@ -19,8 +19,9 @@ std::string Utf8Of1251(const std::string& bytes) {
     hh::MultiByteToWideChar(hh::CP_1251, 0, bytes.data(), static_cast<int>(bytes.size()),
                             wide.data(), static_cast<int>(wide.size()));
     std::string out(bytes.size() * 3, '\0');
-    const int n = hh::WideCharToMultiByte(hh::CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                          out.data(), static_cast<int>(out.size()));
+    const int n =
+        hh::WideCharToMultiByte(hh::CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                out.data(), static_cast<int>(out.size()));
     out.resize(static_cast<std::size_t>(n));
     return out;
 }
@@ -50,15 +51,16 @@ std::vector<QuestionDiagnostic> CheckQuestionFile(const std::vector<std::uint8_t
         ++lineNumber;
         const std::uint8_t* start = bytes.data() + at;
         const void* feed = std::memchr(start, '\n', bytes.size() - at);
-        const std::size_t length = feed ? static_cast<std::size_t>(
-                                              static_cast<const std::uint8_t*>(feed) - start) + 1
-                                        : bytes.size() - at;
+        const std::size_t length =
+            feed ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(feed) - start) + 1
+                 : bytes.size() - at;
         at += length;
         const std::string line(reinterpret_cast<const char*>(start), length);
         const bool overlong = length > static_cast<std::size_t>(QUESTION_LINE_BYTES - 1);
         if (lineNumber <= 2) {
             const char* what = lineNumber == 1 ? "first ticket" : "last ticket";
-            if (!HasDigits(line)) report(lineNumber, true, std::string("the ") + what + " is not a number");
+            if (!HasDigits(line))
+                report(lineNumber, true, std::string("the ") + what + " is not a number");
             range[lineNumber - 1] = NumberOf(line);
             continue;
         }
@@ -145,10 +147,11 @@ std::vector<QuestionDiagnostic> CheckQuestionFile(const std::vector<std::uint8_t
         if (empty(t)) {
             int end = t + 1;
             while (end < TICKET_COUNT && empty(end)) ++end;
-            report(0, true,
-                   (end - t == 1 ? "ticket " + std::to_string(t + 1)
-                                 : "tickets " + std::to_string(t + 1) + " to " + std::to_string(end)) +
-                       ": no line for any question");
+            report(
+                0, true,
+                (end - t == 1 ? "ticket " + std::to_string(t + 1)
+                              : "tickets " + std::to_string(t + 1) + " to " + std::to_string(end)) +
+                    ": no line for any question");
             t = end;
             continue;
         }
@@ -159,7 +162,8 @@ std::vector<QuestionDiagnostic> CheckQuestionFile(const std::vector<std::uint8_t
             missing += std::to_string(q + 1);
         }
         if (!missing.empty()) {
-            report(0, true, "ticket " + std::to_string(t + 1) + ": no line for question(s) " + missing);
+            report(0, true,
+                   "ticket " + std::to_string(t + 1) + ": no line for question(s) " + missing);
         }
         ++t;
     }

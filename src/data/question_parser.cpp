@@ -37,7 +37,8 @@ public:
         const char* begin = bytes_.data() + at_;
         const std::size_t left = bytes_.size() - at_;
         const void* feed = std::memchr(begin, '\n', left);
-        const std::size_t n = feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - begin) + 1 : left;
+        const std::size_t n =
+            feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - begin) + 1 : left;
         at_ += n;
         const std::size_t kept = std::min(n, static_cast<std::size_t>(QUESTION_LINE_BYTES - 1));
         std::memcpy(line, begin, kept);
@@ -63,7 +64,8 @@ bool ReadWholeFile(const hh::WCHAR* path, std::vector<char>* bytes) {
     bytes->resize(size > 0 ? static_cast<std::size_t>(size) + 1 : 65536);
     std::size_t used = 0;
     while (used < MAX_QUESTION_FILE_BYTES) {
-        if (used == bytes->size()) bytes->resize(std::min(bytes->size() * 2, MAX_QUESTION_FILE_BYTES));
+        if (used == bytes->size())
+            bytes->resize(std::min(bytes->size() * 2, MAX_QUESTION_FILE_BYTES));
         const std::size_t n = std::fread(bytes->data() + used, 1, bytes->size() - used, in.get());
         if (n == 0) break;
         used += n;

@@ -64,7 +64,8 @@ void OnAnswer(AppCore& app, int k) {
 void ShowSettingsNotice(AppCore& app) {
     const std::u16string notice = TakeSettingsNotice();
     if (!notice.empty()) {
-        ShowModalBox(MainWindowOf(app), notice.c_str(), u"Вирескален", hh::MB_OK | hh::MB_ICONEXCLAMATION);
+        ShowModalBox(MainWindowOf(app), notice.c_str(), u"Вирескален",
+                     hh::MB_OK | hh::MB_ICONEXCLAMATION);
     }
 }
 
@@ -77,7 +78,8 @@ void ShowHint(AppCore& app) {
 void ShowExamResult(AppCore& app, bool timeUp) {
     if (app.bank->mode == MODE_TRAINING) return;
     const bool failed = app.bank->mistakeCount > EXAM_MAX_MISTAKES || timeUp;
-    ShowModalBox(MainWindowOf(app),
-                 failed ? u"Экзамен не сдан! Попробуйте еще раз!" : u"Поздравляем! Экзамен успешно сдан!",
-                 u"Вирескален", hh::MB_OK);
+    ShowModalBox(
+        MainWindowOf(app),
+        failed ? u"Экзамен не сдан! Попробуйте еще раз!" : u"Поздравляем! Экзамен успешно сдан!",
+        u"Вирескален", hh::MB_OK);
 }

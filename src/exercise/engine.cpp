@@ -37,7 +37,8 @@ void StartTicket(AppCore& app, hh::WPARAM ticket) {
     app.currentQuestion = NextQuestion(*app.bank, nullptr);
     if (app.currentQuestion == nullptr) {
         // A partial bank: nothing to run; the chooser stays, without a clock.
-        ShowModalBox(MainWindowOf(app), u"В этом билете нет вопросов.", u"Вирескален", kNoQuestionsFlags);
+        ShowModalBox(MainWindowOf(app), u"В этом билете нет вопросов.", u"Вирескален",
+                     kNoQuestionsFlags);
         return;
     }
     ShowQuestion(app, app.currentQuestion);
@@ -114,7 +115,8 @@ int HandleAppMessage(AppCore& app, hh::UINT& message, hh::WPARAM& wParam, hh::LP
         case MSG_TICKET_CHOSEN:
             message = 0;
             if (wParam < 1 || wParam > static_cast<hh::WPARAM>(TICKET_COUNT)) return 0;
-            if (app.bank->mode == MODE_OFFICIAL_EXAM) StartOfficialExam(app, static_cast<int>(wParam));
+            if (app.bank->mode == MODE_OFFICIAL_EXAM)
+                StartOfficialExam(app, static_cast<int>(wParam));
             else StartTicket(app, wParam);
             return 0;
         case MSG_TOPIC_CHOSEN:
@@ -134,10 +136,10 @@ int HandleAppMessage(AppCore& app, hh::UINT& message, hh::WPARAM& wParam, hh::LP
 void SwitchMode(AppCore& app, Mode newMode) {
     QuestionBank& bank = *app.bank;
     if (IsRunMode(bank.mode)) {
-        const hh::WCHAR* question = bank.mode == MODE_TRAINING   ? u"Завершить тренировку?"
+        const hh::WCHAR* question = bank.mode == MODE_TRAINING ? u"Завершить тренировку?"
                                     : bank.mode == MODE_LEARNING ? u"Завершить обучение?"
-                                    : bank.mode == MODE_EXAM     ? u"Завершить экзамен?"
-                                                                 : PracticeQuitQuestion(bank.mode);
+                                    : bank.mode == MODE_EXAM ? u"Завершить экзамен?"
+                                                             : PracticeQuitQuestion(bank.mode);
         if (ShowModalBox(MainWindowOf(app), question, u"Вирескален", kConfirmFlags) != hh::IDYES)
             return;
     }
@@ -150,7 +152,8 @@ void SwitchMode(AppCore& app, Mode newMode) {
         app.currentQuestion = NextQuestion(bank, nullptr);
         if (app.currentQuestion == nullptr) {
             // No filled place in the training range: back to the main page.
-            ShowModalBox(MainWindowOf(app), u"В билетах нет вопросов.", u"Вирескален", kNoQuestionsFlags);
+            ShowModalBox(MainWindowOf(app), u"В билетах нет вопросов.", u"Вирескален",
+                         kNoQuestionsFlags);
             bank.mode = MODE_IDLE;
             ShowMainPage(app);
         } else {

@@ -8,4 +8,6 @@ hh::HWND MainWindowOf(const AppCore& app) {
     return app.screenHost->windowRef->window;
 }
 
-void InvalidateMainWindow(const AppCore& app) { hh::InvalidateRect(MainWindowOf(app), nullptr, true); }
+void InvalidateMainWindow(const AppCore& app) {
+    hh::InvalidateRect(MainWindowOf(app), nullptr, true);
+}

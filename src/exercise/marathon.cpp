@@ -51,7 +51,8 @@ void Put16(std::string& out, unsigned value) {
 }
 
 unsigned Get16(const std::string& in, std::size_t at) {
-    return static_cast<std::uint8_t>(in[at]) | (static_cast<unsigned>(static_cast<std::uint8_t>(in[at + 1])) << 8);
+    return static_cast<std::uint8_t>(in[at]) |
+           (static_cast<unsigned>(static_cast<std::uint8_t>(in[at + 1])) << 8);
 }
 
 }  // namespace
@@ -77,16 +78,20 @@ bool LoadMarathon(const QuestionBank& bank, MarathonProgress* progress) {
     char chunk[1024];
     std::size_t got = 0;
     // The largest valid file has 14 + 1600 bytes; anything longer is foreign.
-    while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0 && bytes.size() <= 2048) bytes.append(chunk, got);
+    while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0 && bytes.size() <= 2048)
+        bytes.append(chunk, got);
     std::fclose(in);
-    if (bytes.size() < kHeaderSize + 4 || bytes.compare(0, 4, kMagic, 4) != 0 || Get16(bytes, 4) != kVersion)
+    if (bytes.size() < kHeaderSize + 4 || bytes.compare(0, 4, kMagic, 4) != 0 ||
+        Get16(bytes, 4) != kVersion)
         return false;
     const std::size_t n = Get16(bytes, 6);
     const std::size_t done = Get16(bytes, 8);
-    if (n == 0 || n > static_cast<std::size_t>(kEntryCount) || done >= n || bytes.size() != kHeaderSize + 2 * n + 4)
+    if (n == 0 || n > static_cast<std::size_t>(kEntryCount) || done >= n ||
+        bytes.size() != kHeaderSize + 2 * n + 4)
         return false;
     const std::size_t sumAt = kHeaderSize + 2 * n;
-    const std::uint32_t sum = Get16(bytes, sumAt) | (static_cast<std::uint32_t>(Get16(bytes, sumAt + 2)) << 16);
+    const std::uint32_t sum =
+        Get16(bytes, sumAt) | (static_cast<std::uint32_t>(Get16(bytes, sumAt + 2)) << 16);
     if (sum != Fnv1a(bytes, sumAt)) return false;
     std::vector<bool> seen(kEntryCount, false);
     MarathonProgress read;
@@ -94,7 +99,8 @@ bool LoadMarathon(const QuestionBank& bank, MarathonProgress* progress) {
     for (std::size_t i = 0; i < n; ++i) {
         const unsigned entry = Get16(bytes, kHeaderSize + 2 * i);
         if (entry >= static_cast<unsigned>(kEntryCount) || seen[entry]) return false;
-        const Question& q = bank.tickets[entry / QUESTIONS_PER_TICKET].questions[entry % QUESTIONS_PER_TICKET];
+        const Question& q =
+            bank.tickets[entry / QUESTIONS_PER_TICKET].questions[entry % QUESTIONS_PER_TICKET];
         if (q.ticket == 0) return false;
         seen[entry] = true;
         read.order.push_back(static_cast<int>(entry));
@@ -107,7 +113,8 @@ bool LoadMarathon(const QuestionBank& bank, MarathonProgress* progress) {
 bool SaveMarathon(const MarathonProgress& progress) {
     const std::u16string path = MarathonPath();
     const std::size_t n = progress.order.size();
-    if (path.empty() || n == 0 || n > static_cast<std::size_t>(kEntryCount) || progress.done >= n) return false;
+    if (path.empty() || n == 0 || n > static_cast<std::size_t>(kEntryCount) || progress.done >= n)
+        return false;
     std::string bytes(kMagic, 4);
     Put16(bytes, kVersion);
     Put16(bytes, static_cast<unsigned>(n));

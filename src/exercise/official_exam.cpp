@@ -34,7 +34,9 @@ OfficialExam& Exam() {
     return exam;
 }
 
-bool Filled(const QuestionBank& bank, int t, int q) { return bank.tickets[t].questions[q].ticket != 0; }
+bool Filled(const QuestionBank& bank, int t, int q) {
+    return bank.tickets[t].questions[q].ticket != 0;
+}
 
 bool BlockFilled(const QuestionBank& bank, int t, int block) {
     for (int q = block * OFFICIAL_BLOCK_SIZE; q < (block + 1) * OFFICIAL_BLOCK_SIZE; ++q)
@@ -123,14 +125,16 @@ void OnOfficialAnswer(AppCore& app, Question& q, int k, bool right) {
         const int correct = q.correctAnswer;
         exam.outcome.mistakes.push_back(
             {&q, q.answers[static_cast<std::size_t>(k - 1)].get(),
-             correct >= 1 && correct <= MAX_ANSWERS ? q.answers[static_cast<std::size_t>(correct - 1)].get()
-                                                    : nullptr});
+             correct >= 1 && correct <= MAX_ANSWERS
+                 ? q.answers[static_cast<std::size_t>(correct - 1)].get()
+                 : nullptr});
         app.bank->mistakeCount += 1;
         if (inAdditional) {
             Finish(app, false, u"Ошибка в дополнительных вопросах");
             return;
         }
-        const int block = std::clamp((q.number - 1) / OFFICIAL_BLOCK_SIZE, 0, OFFICIAL_BLOCK_COUNT - 1);
+        const int block =
+            std::clamp((q.number - 1) / OFFICIAL_BLOCK_SIZE, 0, OFFICIAL_BLOCK_COUNT - 1);
         ++exam.mainMistakes;
         if (++exam.blockMistakes[block] >= 2) {
             Finish(app, false, u"Две ошибки в одном блоке");

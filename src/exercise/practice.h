@@ -20,13 +20,15 @@ struct QuestionBank;
 constexpr hh::UINT MSG_TOPIC_CHOSEN = 3030;
 
 // Today's examination rule.
-constexpr int OFFICIAL_BLOCK_SIZE = 5;              // questions 1-5, 6-10, 11-15, 16-20
+constexpr int OFFICIAL_BLOCK_SIZE = 5;  // questions 1-5, 6-10, 11-15, 16-20
 constexpr int OFFICIAL_BLOCK_COUNT = 4;
 constexpr std::int64_t OFFICIAL_TIME_LIMIT = 1200;  // seconds for the 20 questions
 constexpr std::int64_t OFFICIAL_EXTRA_TIME = 300;   // seconds more per additional block
 
 // Whether the answers of this mode are handled here.
-constexpr bool IsPracticeRunMode(Mode mode) { return mode == MODE_OFFICIAL_EXAM || IsListRunMode(mode); }
+constexpr bool IsPracticeRunMode(Mode mode) {
+    return mode == MODE_OFFICIAL_EXAM || IsListRunMode(mode);
+}
 
 // Learned as the statistics page counts it: answered, and right more than
 // 80 per cent of the time.

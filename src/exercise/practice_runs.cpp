@@ -32,7 +32,7 @@ ListRun& Run() {
 
 // The box at the end of a list run, or instead of a run with nothing to ask.
 void ShowDoneBox(AppCore& app, Mode mode) {
-    const hh::WCHAR* text = mode == MODE_REVIEW     ? u"Поздравляем! Ошибок больше нет."
+    const hh::WCHAR* text = mode == MODE_REVIEW ? u"Поздравляем! Ошибок больше нет."
                             : mode == MODE_MARATHON ? u"Поздравляем! Марафон пройден!"
                                                     : u"Поздравляем! Тема пройдена!";
     ShowModalBox(MainWindowOf(app), text, u"Вирескален", hh::MB_OK);
@@ -87,9 +87,11 @@ void StartReview(AppCore& app) { BeginListRun(app, ReviewEntries(app), 0); }
 void StartMarathon(AppCore& app) {
     MarathonProgress progress;
     if (LoadMarathon(*app.bank, &progress) && progress.done > 0) {
-        const std::u16string question = u"Продолжить марафон с того места, где Вы остановились? Пройдено " +
-                                        DecimalText(progress.done) + u" из " + DecimalText(progress.order.size()) + u".";
-        if (ShowModalBox(MainWindowOf(app), question.c_str(), u"Вирескален", kQuestionFlags) != hh::IDYES)
+        const std::u16string question =
+            u"Продолжить марафон с того места, где Вы остановились? Пройдено " +
+            DecimalText(progress.done) + u" из " + DecimalText(progress.order.size()) + u".";
+        if (ShowModalBox(MainWindowOf(app), question.c_str(), u"Вирескален", kQuestionFlags) !=
+            hh::IDYES)
             progress = NewMarathon(*app.bank);
     } else {
         progress = NewMarathon(*app.bank);
@@ -108,11 +110,20 @@ void OpenTopics(AppCore& app) {
 bool HandlePracticeCommand(AppCore& app, hh::UINT id) {
     Mode mode = 0;
     switch (id) {
-        case IDM_OFFICIAL_EXAM: mode = MODE_OFFICIAL_EXAM; break;
-        case IDM_REVIEW: mode = MODE_REVIEW; break;
-        case IDM_MARATHON: mode = MODE_MARATHON; break;
-        case IDM_TOPICS: mode = MODE_TOPICS; break;
-        default: return false;
+        case IDM_OFFICIAL_EXAM:
+            mode = MODE_OFFICIAL_EXAM;
+            break;
+        case IDM_REVIEW:
+            mode = MODE_REVIEW;
+            break;
+        case IDM_MARATHON:
+            mode = MODE_MARATHON;
+            break;
+        case IDM_TOPICS:
+            mode = MODE_TOPICS;
+            break;
+        default:
+            return false;
     }
     SwitchMode(app, mode);
     if (app.bank->mode != mode) return true;
@@ -124,11 +135,16 @@ bool HandlePracticeCommand(AppCore& app, hh::UINT id) {
 
 const hh::WCHAR* PracticeQuitQuestion(Mode mode) {
     switch (mode) {
-        case MODE_OFFICIAL_EXAM: return u"Завершить экзамен?";
-        case MODE_REVIEW: return u"Завершить работу над ошибками?";
-        case MODE_MARATHON: return u"Завершить марафон?";
-        case MODE_TOPIC_RUN: return u"Завершить тему?";
-        default: return nullptr;
+        case MODE_OFFICIAL_EXAM:
+            return u"Завершить экзамен?";
+        case MODE_REVIEW:
+            return u"Завершить работу над ошибками?";
+        case MODE_MARATHON:
+            return u"Завершить марафон?";
+        case MODE_TOPIC_RUN:
+            return u"Завершить тему?";
+        default:
+            return nullptr;
     }
 }
 
@@ -166,7 +182,8 @@ std::u16string PracticeHeaderLine(const AppCore& app) {
     const Mode mode = app.bank ? app.bank->mode : MODE_IDLE;
     if (IsListRunMode(mode)) {
         const ListRun& run = Run();
-        return u"Пройдено " + DecimalText(run.done) + u", осталось " + DecimalText(run.entries.size() - run.done);
+        return u"Пройдено " + DecimalText(run.done) + u", осталось " +
+               DecimalText(run.entries.size() - run.done);
     }
     if (mode == MODE_OFFICIAL_EXAM) {
         return OfficialHeaderLine();
@@ -187,13 +204,15 @@ std::vector<int> FilledEntries(const QuestionBank& bank) {
     std::vector<int> out;
     for (int t = 0; t < TICKET_COUNT; ++t)
         for (int q = 0; q < QUESTIONS_PER_TICKET; ++q)
-            if (bank.tickets[t].questions[q].ticket != 0) out.push_back(t * QUESTIONS_PER_TICKET + q);
+            if (bank.tickets[t].questions[q].ticket != 0)
+                out.push_back(t * QUESTIONS_PER_TICKET + q);
     return out;
 }
 
 Question* PrepareEntry(QuestionBank& bank, int entry) {
     if (entry < 0 || entry >= TICKET_COUNT * QUESTIONS_PER_TICKET) return nullptr;
-    Question& q = bank.tickets[entry / QUESTIONS_PER_TICKET].questions[entry % QUESTIONS_PER_TICKET];
+    Question& q =
+        bank.tickets[entry / QUESTIONS_PER_TICKET].questions[entry % QUESTIONS_PER_TICKET];
     if (q.ticket == 0) return nullptr;
     PrepareQuestionPicture(bank, q);
     return &q;

@@ -45,12 +45,14 @@ void PreparePicture(QuestionBank& bank, Question& question) {
     // length: emptying a file first costs the file system a discard.
     if (!bank.pictureFile) {
         bank.pictureFile.reset(hh::OpenFileW(bank.picturePathStorage.c_str(), "r+b"));
-        if (!bank.pictureFile) bank.pictureFile.reset(hh::OpenFileW(bank.picturePathStorage.c_str(), "w+b"));
+        if (!bank.pictureFile)
+            bank.pictureFile.reset(hh::OpenFileW(bank.picturePathStorage.c_str(), "w+b"));
         if (!bank.pictureFile) return;
         std::setvbuf(bank.pictureFile.get(), nullptr, _IONBF, 0);  // chunks go out whole
     }
     // The container's own stream serves, so the extraction opens nothing.
-    if (!entry->stream && bank.container->mainStream) entry->stream = bank.container->mainStream.get();
+    if (!entry->stream && bank.container->mainStream)
+        entry->stream = bank.container->mainStream.get();
     const ExtractResult extracted = ExtractEntryInto(*entry, bank.pictureFile.get());
     if (entry->stream == bank.container->mainStream.get()) entry->stream = nullptr;
     // A picture that could not be written in full is not shown: the file
@@ -80,7 +82,9 @@ Question* NextQuestion(QuestionBank& bank, Question* previous) {
     switch (mode) {
         case MODE_TRAINING: {
             const int p = previous ? (previous->ticket - 1) * 100 + (previous->number - 1) : 0;
-            auto refused = [&](int tt, int qq) { return tt * 100 + qq == p || !Filled(bank, tt, qq); };
+            auto refused = [&](int tt, int qq) {
+                return tt * 100 + qq == p || !Filled(bank, tt, qq);
+            };
             int candidates = 0;
             for (int tt = first - 1; tt < last; ++tt) {
                 for (int qq = 0; qq < QUESTIONS_PER_TICKET; ++qq) candidates += !refused(tt, qq);
@@ -96,7 +100,8 @@ Question* NextQuestion(QuestionBank& bank, Question* previous) {
                 t = bank.chosenTicket - 1;
                 q = 0;
             } else {
-                if (previous->ticket < 1 || previous->ticket > TICKET_COUNT || previous->number < 0) {
+                if (previous->ticket < 1 || previous->ticket > TICKET_COUNT ||
+                    previous->number < 0) {
                     return nullptr;
                 }
                 t = previous->ticket - 1;
@@ -116,7 +121,9 @@ Question* NextQuestion(QuestionBank& bank, Question* previous) {
     return &chosen;
 }
 
-void PrepareQuestionPicture(QuestionBank& bank, Question& question) { PreparePicture(bank, question); }
+void PrepareQuestionPicture(QuestionBank& bank, Question& question) {
+    PreparePicture(bank, question);
+}
 
 void ShuffleAnswers(Question& question) {
     int n = 0;

@@ -46,21 +46,23 @@ const std::u16string& ProgramSettingsPath() {
     return path;
 }
 
-const std::u16string& SettingsPath() { return TestPath().empty() ? ProgramSettingsPath() : TestPath(); }
+const std::u16string& SettingsPath() {
+    return TestPath().empty() ? ProgramSettingsPath() : TestPath();
+}
 
 std::uint8_t* BytesOf(SettingsRecord& record) { return reinterpret_cast<std::uint8_t*>(&record); }
 
 // The open file and what it holds.
 struct SettingsFile {
-    std::u16string path;      // the file this state belongs to
-    int file = -1;            // open for writing in place, or -1
+    std::u16string path;       // the file this state belongs to
+    int file = -1;             // open for writing in place, or -1
     SettingsRecord written{};  // the plain record the file holds
-    bool known = false;       // `written` is what the file holds
-    bool dirty = false;       // written to since the last flush
+    bool known = false;        // `written` is what the file holds
+    bool dirty = false;        // written to since the last flush
     hh::DWORD lastFlush = 0;
-    int failure = 0;          // the error of the last failed save, 0 when none
+    int failure = 0;  // the error of the last failed save, 0 when none
     bool toldFailure = false;
-    std::u16string notice;    // for the learner, once
+    std::u16string notice;  // for the learner, once
 
     ~SettingsFile() { Reset(); }
 
@@ -102,8 +104,9 @@ void Fail(SettingsFile& s, int error) {
         case EACCES:
         case EPERM:
         case EROFS:
-            why = hh::FileSizeW(s.path.c_str()) >= 0 ? u"нет права записи в файл " + s.path
-                                                     : u"нет права записи в папку " + FolderOf(s.path);
+            why = hh::FileSizeW(s.path.c_str()) >= 0
+                      ? u"нет права записи в файл " + s.path
+                      : u"нет права записи в папку " + FolderOf(s.path);
             break;
         case ENOSPC:
         case EDQUOT:

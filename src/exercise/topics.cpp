@@ -48,7 +48,9 @@ std::u16string Trimmed(std::u16string text) {
 std::string ReadTopicsEntry(QuestionBank& bank) {
     if (!bank.container) return {};
     ContainerEntry* entry = FindEntry(*bank.container, u"topics.txt");
-    if (entry == nullptr || entry->size <= 0 || static_cast<std::size_t>(entry->size) > kMaxTopicsText) return {};
+    if (entry == nullptr || entry->size <= 0 ||
+        static_cast<std::size_t>(entry->size) > kMaxTopicsText)
+        return {};
     const std::u16string path = TempFilePath(u"topics.tmp");
     if (path.empty()) return {};
     ExtractEntry(*entry, path.c_str());
@@ -93,7 +95,8 @@ std::vector<Topic> ParseTopics(const QuestionBank& bank, const std::string& text
         if (bar2 == std::string::npos) continue;
         const int ticket = Decimal(line.substr(0, bar1));
         const int number = Decimal(line.substr(bar1 + 1, bar2 - bar1 - 1));
-        if (ticket < 1 || ticket > TICKET_COUNT || number < 1 || number > QUESTIONS_PER_TICKET) continue;
+        if (ticket < 1 || ticket > TICKET_COUNT || number < 1 || number > QUESTIONS_PER_TICKET)
+            continue;
         if (bank.tickets[ticket - 1].questions[number - 1].ticket == 0) continue;
         std::u16string name = Trimmed(FromUtf8(line.substr(bar2 + 1)));
         if (name.empty()) continue;
@@ -102,7 +105,8 @@ std::vector<Topic> ParseTopics(const QuestionBank& bank, const std::string& text
         if (added) topics.push_back({name, {}});
         std::vector<int>& entries = topics[at->second].entries;
         const int entry = (ticket - 1) * QUESTIONS_PER_TICKET + (number - 1);
-        if (std::find(entries.begin(), entries.end(), entry) == entries.end()) entries.push_back(entry);
+        if (std::find(entries.begin(), entries.end(), entry) == entries.end())
+            entries.push_back(entry);
     }
     for (Topic& topic : topics) std::sort(topic.entries.begin(), topic.entries.end());
     std::stable_sort(topics.begin(), topics.end(),

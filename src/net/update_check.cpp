@@ -31,7 +31,8 @@ InternetClient::InternetClient() {
     internetOpenUrl = Lookup<InternetOpenUrlWFn>(library, "InternetOpenUrlW");
     internetReadFile = Lookup<InternetReadFileFn>(library, "InternetReadFile");
     internetCloseHandle = Lookup<InternetCloseHandleFn>(library, "InternetCloseHandle");
-    internetGetLastResponseInfo = Lookup<InternetGetLastResponseInfoWFn>(library, "InternetGetLastResponseInfoW");
+    internetGetLastResponseInfo =
+        Lookup<InternetGetLastResponseInfoWFn>(library, "InternetGetLastResponseInfoW");
     if (!internetOpen || !internetOpenUrl || !internetReadFile || !internetCloseHandle ||
         !internetGetLastResponseInfo) {
         hh::FreeLibrary(library);
@@ -50,13 +51,18 @@ bool InternetClient::OpenInternet() {
     return internetHandle != nullptr;
 }
 
-std::int32_t InternetClient::FetchUrl(const hh::WCHAR* url, std::uint8_t* buffer, std::int32_t capacity) {
+std::int32_t InternetClient::FetchUrl(const hh::WCHAR* url, std::uint8_t* buffer,
+                                      std::int32_t capacity) {
     if (!Usable() || !buffer || capacity <= 0) return 0;
-    request = internetHandle ? internetOpenUrl(internetHandle, url, nullptr, 0, INTERNET_URL_UPDATE_FLAGS, 0) : nullptr;
+    request = internetHandle
+                  ? internetOpenUrl(internetHandle, url, nullptr, 0, INTERNET_URL_UPDATE_FLAGS, 0)
+                  : nullptr;
     std::int32_t total = 0;
     while (request && total < capacity) {
         std::uint32_t delivered = 0;
-        if (!internetReadFile(request, buffer + total, std::uint32_t(capacity - total), &delivered) || delivered == 0)
+        if (!internetReadFile(request, buffer + total, std::uint32_t(capacity - total),
+                              &delivered) ||
+            delivered == 0)
             break;
         total += std::int32_t(std::min<std::uint32_t>(delivered, std::uint32_t(capacity - total)));
     }
@@ -71,15 +77,18 @@ void InternetClient::CloseInternet() {
 }
 
 UpdateOutcome ExamineUpdateAnswer(const std::uint8_t* answer, std::int32_t length) {
-    if (!answer || length < 4 || std::memcmp(answer, "ANS", 3) != 0) return UpdateOutcome::BadAnswer;
+    if (!answer || length < 4 || std::memcmp(answer, "ANS", 3) != 0)
+        return UpdateOutcome::BadAnswer;
     if (answer[3] != '|') return UpdateOutcome::BadAnswer;
     const std::uint8_t* version = answer + 4;
     const std::uint8_t* end = answer + length;
-    const std::uint8_t* separator = static_cast<const std::uint8_t*>(std::memchr(version, '|', std::size_t(end - version)));
+    const std::uint8_t* separator =
+        static_cast<const std::uint8_t*>(std::memchr(version, '|', std::size_t(end - version)));
     if (!separator) return UpdateOutcome::BadAnswer;
     // At most three bytes are compared, and never past the version's end.
     const std::size_t versionLength = std::size_t(separator - version);
-    if (versionLength >= 3 && std::memcmp(version, RUNNING_VERSION, 3) == 0) return UpdateOutcome::Latest;
+    if (versionLength >= 3 && std::memcmp(version, RUNNING_VERSION, 3) == 0)
+        return UpdateOutcome::Latest;
     return UpdateOutcome::NewVersion;
 }
 
@@ -92,7 +101,8 @@ UpdateMessage UpdateMessageFor(UpdateOutcome outcome) {
         case UpdateOutcome::BadAnswer:
             return {u"Ошибка обращения к сайту!", u"Вирескален", hh::MB_OK | hh::MB_ICONSTOP};
         case UpdateOutcome::Latest:
-            return {u"У Вас последняя версия программы!", u"Вирескален", hh::MB_OK | hh::MB_ICONINFORMATION};
+            return {u"У Вас последняя версия программы!", u"Вирескален",
+                    hh::MB_OK | hh::MB_ICONINFORMATION};
         case UpdateOutcome::NewVersion:
             break;
     }
@@ -108,7 +118,8 @@ void FormatUpdateUrl(hh::WCHAR* url) {
         if (n > 0) hh::MultiByteToWideChar(hh::CP_UTF8, 0, override, -1, wide.data(), n);
         base.assign(wide.c_str());
     }
-    hh::FormatW(url, UPDATE_URL_CHARS, u"%s/checkUpdate.php?prog=2&code=%d", base.c_str(), UPDATE_VERSION_CODE);
+    hh::FormatW(url, UPDATE_URL_CHARS, u"%s/checkUpdate.php?prog=2&code=%d", base.c_str(),
+                UPDATE_VERSION_CODE);
 }
 
 UpdateOutcome RunUpdateCheck(hh::HWND owner) {

@@ -27,8 +27,8 @@ void ShowMainPage(AppCore& app) {
     panel.AddChild(std::make_unique<PictureWidget>(app.mainPicture));
     panel.AddChild(std::make_unique<Widget>(10));
 
-    auto link = std::make_unique<Button>(SITE_ADDRESS, nullptr, 2, 0xFF0000, 0xFCC8AB,
-                                         MSG_LINK_ACTIVATED);
+    auto link =
+        std::make_unique<Button>(SITE_ADDRESS, nullptr, 2, 0xFF0000, 0xFCC8AB, MSG_LINK_ACTIVATED);
     link->minHeight = 1;
     link->frame = false;
     link->align = ALIGN_CENTER;

@@ -28,8 +28,8 @@ public:
         hh::Rect box = TextBox();
         const std::int64_t left = OfficialExamSecondsLeft();
         hh::WCHAR shown[64];
-        hh::FormatW(shown, sizeof shown / sizeof shown[0], u"Осталось %02d:%02d", static_cast<int>(left / 60),
-                    static_cast<int>(left % 60));
+        hh::FormatW(shown, sizeof shown / sizeof shown[0], u"Осталось %02d:%02d",
+                    static_cast<int>(left / 60), static_cast<int>(left % 60));
         hh::Rect timeBox = box;
         hh::DrawTextW(dc, shown, -1, &timeBox, hh::DT_RIGHT | hh::DT_WORDBREAK);
         if (text != nullptr) hh::DrawTextW(dc, text, -1, &box, hh::DT_WORDBREAK);
@@ -40,10 +40,12 @@ public:
 
 std::unique_ptr<ClockLabel> MakeQuestionHeader(AppCore& app, hh::COLORREF color) {
     const Mode mode = app.bank->mode;
-    if (!IsPracticeRunMode(mode)) return std::make_unique<ClockLabel>(DuplicateString(questionCaption), color);
+    if (!IsPracticeRunMode(mode))
+        return std::make_unique<ClockLabel>(DuplicateString(questionCaption), color);
     std::u16string caption = questionCaption;
     const std::u16string line = PracticeHeaderLine(app);
     if (!line.empty()) caption += u"\n" + line;
-    if (mode == MODE_OFFICIAL_EXAM) return std::make_unique<CountdownHeader>(DuplicateString(caption.c_str()), color);
+    if (mode == MODE_OFFICIAL_EXAM)
+        return std::make_unique<CountdownHeader>(DuplicateString(caption.c_str()), color);
     return std::make_unique<ClockLabel>(DuplicateString(caption.c_str()), color);
 }

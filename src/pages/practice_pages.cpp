@@ -26,9 +26,12 @@ std::deque<std::u16string>& PageTexts() {
     return texts;
 }
 
-const hh::WCHAR* Keep(std::u16string text) { return PageTexts().emplace_back(std::move(text)).c_str(); }
+const hh::WCHAR* Keep(std::u16string text) {
+    return PageTexts().emplace_back(std::move(text)).c_str();
+}
 
-void AddLabel(Panel& panel, const hh::WCHAR* text, hh::COLORREF color, std::int32_t align = ALIGN_LEFT) {
+void AddLabel(Panel& panel, const hh::WCHAR* text, hh::COLORREF color,
+              std::int32_t align = ALIGN_LEFT) {
     auto label = std::make_unique<TextLabel>(text, color);
     label->align = align;
     panel.AddChild(std::move(label));
@@ -43,12 +46,12 @@ void ShowOfficialResultPage(AppCore& app) {
     BeginPage(app, true);
     PageTexts().clear();
     Panel& panel = *app.rootPanel;
-    AddLabel(panel, outcome.passed ? u"Экзамен сдан" : u"Экзамен не сдан", outcome.passed ? kGreen : kRed,
-             ALIGN_CENTER);
+    AddLabel(panel, outcome.passed ? u"Экзамен сдан" : u"Экзамен не сдан",
+             outcome.passed ? kGreen : kRed, ALIGN_CENTER);
     AddLabel(panel, outcome.reason, kBlack, ALIGN_CENTER);
     AddLabel(panel,
-             Keep(u"Правильных ответов: " + DecimalText(static_cast<std::size_t>(outcome.right)) + u" из " +
-                  DecimalText(static_cast<std::size_t>(outcome.answered))),
+             Keep(u"Правильных ответов: " + DecimalText(static_cast<std::size_t>(outcome.right)) +
+                  u" из " + DecimalText(static_cast<std::size_t>(outcome.answered))),
              kBlack, ALIGN_CENTER);
     panel.AddChild(std::make_unique<Widget>(5));
     if (!outcome.mistakes.empty()) AddLabel(panel, u"Ошибки", kBlue);
@@ -80,10 +83,12 @@ void ShowTopicsPage(AppCore& app) {
     }
     for (std::size_t i = 0; i < topics.size(); ++i) {
         std::size_t learned = 0;
-        for (int entry : topics[i].entries) learned += QuestionLearned(app.settings.questionStats[entry]);
-        const hh::WCHAR* text = Keep(topics[i].name + u"\nВопросов: " + DecimalText(topics[i].entries.size()) +
-                                     u", выучено: " + DecimalText(learned));
-        panel.AddChild(std::make_unique<Button>(text, nullptr, static_cast<std::int32_t>(i + 1), kBlack,
-                                                kTopicPressed, MSG_TOPIC_CHOSEN));
+        for (int entry : topics[i].entries)
+            learned += QuestionLearned(app.settings.questionStats[entry]);
+        const hh::WCHAR* text =
+            Keep(topics[i].name + u"\nВопросов: " + DecimalText(topics[i].entries.size()) +
+                 u", выучено: " + DecimalText(learned));
+        panel.AddChild(std::make_unique<Button>(text, nullptr, static_cast<std::int32_t>(i + 1),
+                                                kBlack, kTopicPressed, MSG_TOPIC_CHOSEN));
     }
 }

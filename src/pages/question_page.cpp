@@ -47,8 +47,9 @@ void ShowQuestion(AppCore& app, Question* q) {
         const hh::COLORREF pressed = exam                       ? kExamPressed
                                      : slot == q->correctAnswer ? kRightPressed
                                                                 : kWrongPressed;
-        auto button = std::make_unique<Button>(q->answers[slot - 1].get(), app.answerIcons[slot - 1],
-                                               slot, 0, pressed, MSG_ANSWER_CHOSEN);
+        auto button =
+            std::make_unique<Button>(q->answers[slot - 1].get(), app.answerIcons[slot - 1], slot, 0,
+                                     pressed, MSG_ANSWER_CHOSEN);
         button->SetPictureAlign(1);
         button->minHeight = minHeight;
         panel.AddChild(std::move(button));

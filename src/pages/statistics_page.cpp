@@ -34,8 +34,8 @@ void ShowStatisticsPage(AppCore& app) {
     for (int t = 1; t <= TICKET_COUNT; ++t) {
         hh::WCHAR number[16];
         hh::FormatW(number, sizeof number / sizeof number[0], u"%d", t);
-        panel.AddChild(std::make_unique<ProgressBar>(DuplicateString(number), 20, QUESTIONS_PER_TICKET,
-                                                     learned[t - 1]));
+        panel.AddChild(std::make_unique<ProgressBar>(DuplicateString(number), 20,
+                                                     QUESTIONS_PER_TICKET, learned[t - 1]));
     }
     InvalidateMainWindow(app);
 }

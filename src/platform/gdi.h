@@ -20,9 +20,9 @@ struct BitmapInfo {
 // Objects.
 HPEN CreatePen(int style, int width, COLORREF color);
 HBRUSH CreateSolidBrush(COLORREF color);
-HGDIOBJ GetStockObject(int which);           // never deleted by DeleteObject
-HGDIOBJ SelectObject(HDC dc, HGDIOBJ obj);   // returns the previous object of that kind
-BOOL DeleteObject(HGDIOBJ obj);              // a selected object is deleted once deselected
+HGDIOBJ GetStockObject(int which);                 // never deleted by DeleteObject
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ obj);         // returns the previous object of that kind
+BOOL DeleteObject(HGDIOBJ obj);                    // a selected object is deleted once deselected
 int GetObjectW(HGDIOBJ obj, int size, void* out);  // BitmapInfo for a bitmap
 
 // A bitmap from 0x00RRGGBB pixels, row by row from the top; null for a bad size.

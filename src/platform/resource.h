@@ -26,9 +26,9 @@ struct StringResource {
 };
 
 struct MenuItemTemplate {
-    const WCHAR* text;  // null for a separator
-    UINT id;            // command; 0 for a popup or separator
-    UINT flags;         // MF_POPUP, MF_SEPARATOR, MF_GRAYED
+    const WCHAR* text;                    // null for a separator
+    UINT id;                              // command; 0 for a popup or separator
+    UINT flags;                           // MF_POPUP, MF_SEPARATOR, MF_GRAYED
     std::vector<MenuItemTemplate> items;  // items of a popup
 };
 

@@ -74,7 +74,8 @@ bool SaveScreenshot(const char* pngPath);
 // on the topmost open box, through the queue as a tap would; false when no
 // box is open or it has no such button.
 void SetBoxObserver(
-    std::function<void(const std::u16string& caption, const std::u16string& text, UINT flags)> opened);
+    std::function<void(const std::u16string& caption, const std::u16string& text, UINT flags)>
+        opened);
 bool PressBoxButton(const char* button);
 }  // namespace testing
 

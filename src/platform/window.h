@@ -60,7 +60,7 @@ HWND GetActiveWindow();
 BOOL ShowWindow(HWND window, int command);
 BOOL IsWindowVisible(HWND window);
 BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
-BOOL UpdateWindow(HWND window);  // paints now when the window has an invalid region
+BOOL UpdateWindow(HWND window);               // paints now when the window has an invalid region
 BOOL GetWindowRect(HWND window, Rect* rect);  // screen coordinates
 BOOL GetClientRect(HWND window, Rect* rect);  // (0, 0, width, height)
 int GetWindowTextW(HWND window, WCHAR* buffer, int capacity);
@@ -85,7 +85,7 @@ BOOL KillTimer(HWND window, UINT_PTR id);
 BOOL InvalidateRect(HWND window, const Rect* rect, BOOL erase);  // null rect: whole client
 BOOL ValidateRect(HWND window, const Rect* rect);
 BOOL GetUpdateRect(HWND window, Rect* rect, BOOL erase);  // true when there is one
-HDC BeginPaint(HWND window, PaintStruct* paint);  // erases when asked, clips to the region
+HDC BeginPaint(HWND window, PaintStruct* paint);          // erases when asked, clips to the region
 BOOL EndPaint(HWND window, const PaintStruct* paint);
 
 // Metrics.

@@ -106,7 +106,8 @@ std::unique_ptr<Built> Build() {
         {u"О программе", IDM_ABOUT, MF_STRING, {}},
     };
     t.menus = {{IDR_MENU, {file, help}}};
-    t.menuBars = {{IDR_MENU, IDR_MENU,
+    t.menuBars = {{IDR_MENU,
+                   IDR_MENU,
                    {{IDM_FILE_BUTTON, IDS_FILE_BUTTON, 0}, {IDM_HELP_BUTTON, IDS_HELP_BUTTON, 1}}}};
 
     constexpr hh::BYTE kCtrlKey = hh::FVIRTKEY | hh::FCONTROL | hh::FNOINVERT;
@@ -125,16 +126,16 @@ std::unique_ptr<Built> Build() {
                   {
                       {K::Icon, nullptr, IDI_PROGRAM, 12, 12, 20, 20, IDC_ABOUT_ICON},
                       {K::Static, u"Вирескален PDA 1.0", 0, 14, 36, 124, 8, IDC_ABOUT_NAME},
-                      {K::Static, u"Тренажер по билетам ПДД", 0, 14, 48, 133, 8,
-                       IDC_ABOUT_LINE},
+                      {K::Static, u"Тренажер по билетам ПДД", 0, 14, 48, 133, 8, IDC_ABOUT_LINE},
                       {K::Picture, nullptr, 0, 15, 16, 20, 20, 0xFFFF},
                   }}};
 
     static const char* const kBadgeNames[6] = {"badge_1.bmp", "badge_2.bmp", "badge_3.bmp",
                                                "badge_4.bmp", "badge_5.bmp", "badge_6.bmp"};
-    auto addBitmap = [&t](hh::UINT id, ImageBytes b) { t.bitmaps.push_back({id, {b.data}, {b.size}}); };
-    for (int i = 0; i < 6; ++i)
-        addBitmap(IDB_BADGE_FIRST + i, Embedded(kBadgeNames[i]));
+    auto addBitmap = [&t](hh::UINT id, ImageBytes b) {
+        t.bitmaps.push_back({id, {b.data}, {b.size}});
+    };
+    for (int i = 0; i < 6; ++i) addBitmap(IDB_BADGE_FIRST + i, Embedded(kBadgeNames[i]));
     addBitmap(IDB_EMBLEM, Embedded("emblem.bmp"));
     addBitmap(IDB_MOBILE, Embedded("mobile.bmp"));
     addBitmap(IDB_SCROLL_ARROW, Embedded("scroll_arrow.bmp"));
@@ -142,8 +143,9 @@ std::unique_ptr<Built> Build() {
     // Five images: 32 × 32 and 16 × 16 in 16 colours, then 48 × 48, 32 × 32
     // and 16 × 16 in 256 colours (of one size the later has more colours).
     hh::ImageResource icon{IDI_PROGRAM, {}, {}};
-    const ImageBytes icons[5] = {Embedded("icon_32_16c.bmp"), Embedded("icon_16_16c.bmp"), Embedded("icon_48.bmp"),
-                                 Embedded("icon_32.bmp"), Embedded("icon_16.bmp")};
+    const ImageBytes icons[5] = {Embedded("icon_32_16c.bmp"), Embedded("icon_16_16c.bmp"),
+                                 Embedded("icon_48.bmp"), Embedded("icon_32.bmp"),
+                                 Embedded("icon_16.bmp")};
     for (const ImageBytes& b : icons) {
         icon.data.push_back(b.data);
         icon.sizes.push_back(b.size);

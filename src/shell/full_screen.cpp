@@ -6,8 +6,10 @@ hh::ActivateInfo activateInfo{};
 bool fullScreen = false;
 
 namespace {
-constexpr hh::DWORD kEnterFlags = hh::SHFS_HIDETASKBAR | hh::SHFS_HIDESIPBUTTON | hh::SHFS_HIDESTARTICON;
-constexpr hh::DWORD kLeaveFlags = hh::SHFS_SHOWTASKBAR | hh::SHFS_SHOWSIPBUTTON | hh::SHFS_SHOWSTARTICON;
+constexpr hh::DWORD kEnterFlags =
+    hh::SHFS_HIDETASKBAR | hh::SHFS_HIDESIPBUTTON | hh::SHFS_HIDESTARTICON;
+constexpr hh::DWORD kLeaveFlags =
+    hh::SHFS_SHOWTASKBAR | hh::SHFS_SHOWSIPBUTTON | hh::SHFS_SHOWSTARTICON;
 constexpr int kSecondPopupOffset = 20;
 }  // namespace
 
@@ -56,5 +58,6 @@ void ShowSoftKeyMenu(int popupIndex) {
     const hh::HMENU popup = hh::GetSubMenu(menuBarMenu, popupIndex);
     if (popup == nullptr) return;
     const int x = bar.left + (popupIndex == 1 ? kSecondPopupOffset : 0);
-    hh::TrackPopupMenuEx(popup, hh::TPM_LEFTALIGN | hh::TPM_BOTTOMALIGN, x, bar.top, menuBar, nullptr);
+    hh::TrackPopupMenuEx(popup, hh::TPM_LEFTALIGN | hh::TPM_BOTTOMALIGN, x, bar.top, menuBar,
+                         nullptr);
 }

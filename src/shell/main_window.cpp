@@ -43,7 +43,8 @@ void OnCreate(hh::HWND window) {
     info.bitmapImages = 0;
     if (hh::SHCreateMenuBar(&info)) {
         menuBar = info.menuBar;
-        menuBarMenu = reinterpret_cast<hh::HMENU>(hh::SendMessageW(menuBar, hh::SHCMBM_GETMENU, 0, 0));
+        menuBarMenu =
+            reinterpret_cast<hh::HMENU>(hh::SendMessageW(menuBar, hh::SHCMBM_GETMENU, 0, 0));
     } else {
         menuBar = nullptr;
     }
@@ -149,7 +150,8 @@ bool CreateMainWindow(hh::HINSTANCE instance, int showCommand) {
     shellApp = appHolder.get();
 
     if (shellApp->integrityFailed) {
-        ShowModalBox(mainWindow, shellApp->integrityMessage, u"Ошибка", hh::MB_OK | hh::MB_ICONSTOP);
+        ShowModalBox(mainWindow, shellApp->integrityMessage, u"Ошибка",
+                     hh::MB_OK | hh::MB_ICONSTOP);
         hh::SendMessageW(mainWindow, hh::WM_DESTROY, 0, 0);
     } else if (shellApp->bank && shellApp->bank->container) {
         // The desktop window around the device names the question set.

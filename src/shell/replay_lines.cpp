@@ -22,8 +22,11 @@ namespace {
 std::string Escaped(const hh::WCHAR* text) {
     if (text == nullptr || *text == 0) return {};
     const int length = static_cast<int>(hh::WideLength(text));
-    std::string utf8(static_cast<std::size_t>(hh::WideCharToMultiByte(hh::CP_UTF8, 0, text, length, nullptr, 0)), '\0');
-    hh::WideCharToMultiByte(hh::CP_UTF8, 0, text, length, utf8.data(), static_cast<int>(utf8.size()));
+    std::string utf8(
+        static_cast<std::size_t>(hh::WideCharToMultiByte(hh::CP_UTF8, 0, text, length, nullptr, 0)),
+        '\0');
+    hh::WideCharToMultiByte(hh::CP_UTF8, 0, text, length, utf8.data(),
+                            static_cast<int>(utf8.size()));
     std::string out;
     out.reserve(utf8.size());
     for (char c : utf8) {
@@ -39,16 +42,20 @@ std::string Quoted(const hh::WCHAR* text) { return " text=\"" + Escaped(text) + 
 
 // One widget line: the class name, the geometry, then the text or value shown.
 std::string Describe(Widget* widget) {
-    const std::string geometry = " y=" + std::to_string(widget->y) + " h=" + std::to_string(widget->height);
-    if (auto* clock = dynamic_cast<ClockLabel*>(widget)) return "ClockLabel" + geometry + Quoted(clock->text);
-    if (auto* label = dynamic_cast<TextLabel*>(widget)) return "TextLabel" + geometry + Quoted(label->text);
+    const std::string geometry =
+        " y=" + std::to_string(widget->y) + " h=" + std::to_string(widget->height);
+    if (auto* clock = dynamic_cast<ClockLabel*>(widget))
+        return "ClockLabel" + geometry + Quoted(clock->text);
+    if (auto* label = dynamic_cast<TextLabel*>(widget))
+        return "TextLabel" + geometry + Quoted(label->text);
     if (dynamic_cast<PictureWidget*>(widget) != nullptr) return "PictureWidget" + geometry;
     if (dynamic_cast<ShapeWidget*>(widget) != nullptr) return "ShapeWidget" + geometry;
-    if (auto* button = dynamic_cast<Button*>(widget)) return "Button" + geometry + Quoted(button->text);
+    if (auto* button = dynamic_cast<Button*>(widget))
+        return "Button" + geometry + Quoted(button->text);
     if (dynamic_cast<TicketGrid*>(widget) != nullptr) return "TicketGrid" + geometry;
     if (auto* bar = dynamic_cast<ProgressBar*>(widget)) {
-        return "ProgressBar" + geometry + Quoted(bar->caption.get()) + " value=" +
-               std::to_string(bar->value) + "/" + std::to_string(bar->total);
+        return "ProgressBar" + geometry + Quoted(bar->caption.get()) +
+               " value=" + std::to_string(bar->value) + "/" + std::to_string(bar->total);
     }
     return "Widget" + geometry;
 }

@@ -18,10 +18,8 @@ int AppMain(hh::HINSTANCE instance, hh::HINSTANCE previous, const hh::WCHAR* com
 // is to end at once (another instance runs, or the window cannot be made).
 bool CreateMainWindow(hh::HINSTANCE instance, int showCommand);
 hh::ATOM RegisterMainWindowClass(hh::HINSTANCE instance, const hh::WCHAR* className);
-hh::LRESULT MainWindowProc(hh::HWND window, hh::UINT message, hh::WPARAM wParam,
-                           hh::LPARAM lParam);
-hh::BOOL AboutDialogProc(hh::HWND dialog, hh::UINT message, hh::WPARAM wParam,
-                         hh::LPARAM lParam);
+hh::LRESULT MainWindowProc(hh::HWND window, hh::UINT message, hh::WPARAM wParam, hh::LPARAM lParam);
+hh::BOOL AboutDialogProc(hh::HWND dialog, hh::UINT message, hh::WPARAM wParam, hh::LPARAM lParam);
 
 // Full screen: the window covers the whole screen and the task bar, the input
 // panel, its button and the menu bar are hidden.

@@ -28,7 +28,7 @@ public:
 
     const hh::WCHAR* text = nullptr;
     hh::HBITMAP bitmap = nullptr;
-    std::int32_t pictureAlign = 0;  // 0 top, 1 centre, 2 bottom; others as 0
+    std::int32_t pictureAlign = 0;    // 0 top, 1 centre, 2 bottom; others as 0
     std::int32_t align = ALIGN_LEFT;  // 0 left, 1 centre, 2 right; others as 0
     std::int32_t param = 0;
     std::int32_t bitmapHeight = 0;

@@ -52,9 +52,9 @@ public:
     // Bumped by every Clear: a page built after a given moment has another number.
     std::uint64_t Generation() const { return generation; }
 
-    Widget* firstChild = nullptr;      // observes the head of the list
-    WindowRef* windowRef = nullptr;    // shared with the screen host, not owned
-    hh::HDC dc = nullptr;              // surface of the paint in progress (root panel)
+    Widget* firstChild = nullptr;    // observes the head of the list
+    WindowRef* windowRef = nullptr;  // shared with the screen host, not owned
+    hh::HDC dc = nullptr;            // surface of the paint in progress (root panel)
 
 private:
     void Append(std::unique_ptr<Widget> child);

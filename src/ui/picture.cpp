@@ -20,13 +20,13 @@ PictureWidget::~PictureWidget() {
 void PictureWidget::Paint(hh::HDC given) {
     hh::HDC dc = given != nullptr ? given : Surface();
     if (dc == nullptr || bitmap == nullptr) return;
-    DrawFromBitmap(dc, bitmap, [&](hh::HDC memory, std::int32_t bitmapWidth,
-                                   std::int32_t bitmapHeight) {
-        // Halving by a shift rounds towards minus infinity, as a wide picture needs.
-        const int left = align == 1 ? x + ((ClientWidth() - bitmapWidth) >> 1) : x;
-        hh::BitBlt(dc, OriginX() + left, OriginY() + y, bitmapWidth, bitmapHeight, memory, 0, 0,
-                   hh::SRCCOPY);
-    });
+    DrawFromBitmap(dc, bitmap,
+                   [&](hh::HDC memory, std::int32_t bitmapWidth, std::int32_t bitmapHeight) {
+                       // Halving by a shift rounds towards minus infinity, as a wide picture needs.
+                       const int left = align == 1 ? x + ((ClientWidth() - bitmapWidth) >> 1) : x;
+                       hh::BitBlt(dc, OriginX() + left, OriginY() + y, bitmapWidth, bitmapHeight,
+                                  memory, 0, 0, hh::SRCCOPY);
+                   });
 }
 
 ShapeWidget::ShapeWidget(std::int32_t shapeHeight, std::int32_t shapeKind) : kind(shapeKind) {
@@ -42,18 +42,18 @@ void ShapeWidget::Paint(hh::HDC given) {
     const int ox = OriginX();
     const int oy = OriginY();
     switch (kind) {
-    case SHAPE_LINE: {
-        const int middle = height >> 1;
-        hh::Rectangle(dc, ox + x, oy + y + middle, ox + x + width - 1, oy + y + middle + 1);
-        break;
-    }
-    case SHAPE_FRAME:
-        DrawRect(x, y, x + width - 1, y + height - 1);
-        break;
-    case SHAPE_ELLIPSE:
-        hh::Ellipse(dc, ox + x, oy + y, ox + x + width - 1, oy + y + height - 1);
-        break;
-    default:
-        break;
+        case SHAPE_LINE: {
+            const int middle = height >> 1;
+            hh::Rectangle(dc, ox + x, oy + y + middle, ox + x + width - 1, oy + y + middle + 1);
+            break;
+        }
+        case SHAPE_FRAME:
+            DrawRect(x, y, x + width - 1, y + height - 1);
+            break;
+        case SHAPE_ELLIPSE:
+            hh::Ellipse(dc, ox + x, oy + y, ox + x + width - 1, oy + y + height - 1);
+            break;
+        default:
+            break;
     }
 }

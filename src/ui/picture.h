@@ -20,7 +20,7 @@ public:
 
     const hh::WCHAR* path = nullptr;
     hh::HBITMAP bitmap = nullptr;
-    std::int32_t align = 1;   // 1: centred across the client width; else at x
+    std::int32_t align = 1;  // 1: centred across the client width; else at x
     bool ownsBitmap = true;
 };
 

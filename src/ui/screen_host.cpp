@@ -40,11 +40,20 @@ namespace {
 // Scroll step of an arrow key: up and left show what lies above.
 bool ArrowDelta(hh::WPARAM key, std::int32_t* delta) {
     switch (key) {
-    case hh::VK_UP: *delta = 10; return true;
-    case hh::VK_DOWN: *delta = -10; return true;
-    case hh::VK_LEFT: *delta = 100; return true;
-    case hh::VK_RIGHT: *delta = -100; return true;
-    default: return false;
+        case hh::VK_UP:
+            *delta = 10;
+            return true;
+        case hh::VK_DOWN:
+            *delta = -10;
+            return true;
+        case hh::VK_LEFT:
+            *delta = 100;
+            return true;
+        case hh::VK_RIGHT:
+            *delta = -100;
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -54,37 +63,37 @@ void ScreenHost::HandleInput(hh::UINT& message, hh::WPARAM& wParam, hh::LPARAM& 
     if (panel == nullptr) return;
     InputMessage input{message, wParam, lParam};
     switch (message) {
-    case hh::WM_KEYDOWN: {
-        if (!arrowKeysScroll) {
-            panel->Broadcast(&input);
+        case hh::WM_KEYDOWN: {
+            if (!arrowKeysScroll) {
+                panel->Broadcast(&input);
+                return;
+            }
+            std::int32_t delta = 0;
+            if (!ArrowDelta(wParam, &delta)) return;
+            if (panel->Scroll(delta) && windowRef != nullptr && windowRef->window != nullptr) {
+                hh::InvalidateRect(windowRef->window, nullptr, 1);
+            }
+            message = 0;
             return;
         }
-        std::int32_t delta = 0;
-        if (!ArrowDelta(wParam, &delta)) return;
-        if (panel->Scroll(delta) && windowRef != nullptr && windowRef->window != nullptr) {
-            hh::InvalidateRect(windowRef->window, nullptr, 1);
+        case hh::WM_LBUTTONDOWN: {
+            hh::Point point = StylusPoint(lParam);
+            if (Widget* target = panel->HitTest(point)) target->OnPenDown(wParam, &point);
+            return;
         }
-        message = 0;
-        return;
-    }
-    case hh::WM_LBUTTONDOWN: {
-        hh::Point point = StylusPoint(lParam);
-        if (Widget* target = panel->HitTest(point)) target->OnPenDown(wParam, &point);
-        return;
-    }
-    case hh::WM_LBUTTONUP:
-        panel->Broadcast(&input);
-        return;
-    case hh::WM_SIZE:
-        // Full screen starting or ending: the toolkit follows the window's
-        // new height, and the page keeps within it.
-        if (windowRef != nullptr && windowRef->window != nullptr &&
-            hh::GetClientRect(windowRef->window, &clientRect) != 0) {
-            panel->Scroll(0);
-            if (panel->TotalHeight() < ClientHeight()) panel->y = 0;
-        }
-        return;
-    default:
-        return;
+        case hh::WM_LBUTTONUP:
+            panel->Broadcast(&input);
+            return;
+        case hh::WM_SIZE:
+            // Full screen starting or ending: the toolkit follows the window's
+            // new height, and the page keeps within it.
+            if (windowRef != nullptr && windowRef->window != nullptr &&
+                hh::GetClientRect(windowRef->window, &clientRect) != 0) {
+                panel->Scroll(0);
+                if (panel->TotalHeight() < ClientHeight()) panel->y = 0;
+            }
+            return;
+        default:
+            return;
     }
 }

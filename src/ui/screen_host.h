@@ -45,7 +45,8 @@ public:
     std::unique_ptr<WindowRef> windowRef;  // null until SetWindow
     Panel* panel = nullptr;                // not owned
     bool needsLayout = true;
-    hh::Rect clientRect{};  // the main window's client rectangle, read at start-up and at each resize
+    hh::Rect
+        clientRect{};  // the main window's client rectangle, read at start-up and at each resize
     bool arrowKeysScroll = true;
 };
 

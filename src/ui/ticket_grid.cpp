@@ -56,7 +56,8 @@ void TicketGrid::Paint(hh::HDC given) {
                 DrawFrame(cell.left, cell.top, cell.right, cell.bottom);
             }
             hh::WCHAR number[8];
-            hh::FormatW(number, sizeof number / sizeof number[0], u"%d", row * COLUMNS + column + 1);
+            hh::FormatW(number, sizeof number / sizeof number[0], u"%d",
+                        row * COLUMNS + column + 1);
             hh::Rect box{ox + cell.left, oy + cell.top, ox + cell.right, oy + cell.bottom};
             hh::DrawTextW(dc, number, -1, &box, hh::DT_CENTER | hh::DT_VCENTER);
         }
@@ -134,31 +135,32 @@ bool TicketGrid::OnKeyDown(hh::WPARAM key, hh::LPARAM) {
     const int previousColumn = cursorColumn;
     const int previousRow = cursorRow;
     switch (key) {
-    case hh::VK_RETURN:
-        if (hh::HWND window = WindowHandle(); window != nullptr) {
-            hh::PostMessageW(window, CHOSEN_MESSAGE, static_cast<hh::WPARAM>(CursorTicket()), 0);
+        case hh::VK_RETURN:
+            if (hh::HWND window = WindowHandle(); window != nullptr) {
+                hh::PostMessageW(window, CHOSEN_MESSAGE, static_cast<hh::WPARAM>(CursorTicket()),
+                                 0);
+            }
+            return true;
+        case hh::VK_LEFT:
+            cursorColumn = cursorColumn == 0 ? COLUMNS - 1 : cursorColumn - 1;
+            break;
+        case hh::VK_RIGHT:
+            cursorColumn = cursorColumn == COLUMNS - 1 ? 0 : cursorColumn + 1;
+            break;
+        case hh::VK_UP: {
+            const int index = (cursorRow - 1) * COLUMNS + cursorColumn;
+            if (index < 0 || index >= COLUMNS * ROWS) return true;
+            --cursorRow;
+            break;
         }
-        return true;
-    case hh::VK_LEFT:
-        cursorColumn = cursorColumn == 0 ? COLUMNS - 1 : cursorColumn - 1;
-        break;
-    case hh::VK_RIGHT:
-        cursorColumn = cursorColumn == COLUMNS - 1 ? 0 : cursorColumn + 1;
-        break;
-    case hh::VK_UP: {
-        const int index = (cursorRow - 1) * COLUMNS + cursorColumn;
-        if (index < 0 || index >= COLUMNS * ROWS) return true;
-        --cursorRow;
-        break;
-    }
-    case hh::VK_DOWN: {
-        const int index = (cursorRow + 1) * COLUMNS + cursorColumn;
-        if (index < 0 || index >= COLUMNS * ROWS) return true;
-        ++cursorRow;
-        break;
-    }
-    default:
-        return false;
+        case hh::VK_DOWN: {
+            const int index = (cursorRow + 1) * COLUMNS + cursorColumn;
+            if (index < 0 || index >= COLUMNS * ROWS) return true;
+            ++cursorRow;
+            break;
+        }
+        default:
+            return false;
     }
     InvalidateCell(cursorColumn, cursorRow);
     InvalidateCell(previousColumn, previousRow);

@@ -4,8 +4,7 @@
 #include "ui/panel.h"
 #include "ui/screen_host.h"
 
-Widget::Widget()
-    : pen(hh::CreatePen(hh::PS_SOLID, 0, 0)), brush(hh::CreateSolidBrush(0xFFFFFF)) {}
+Widget::Widget() : pen(hh::CreatePen(hh::PS_SOLID, 0, 0)), brush(hh::CreateSolidBrush(0xFFFFFF)) {}
 
 Widget::Widget(std::int32_t spacerHeight) : Widget() {
     height = spacerHeight;
@@ -30,24 +29,24 @@ void Widget::Dispatch(InputMessage* input) {
     // Every branch ends with the handler's call or with a store into the
     // message: the handler may have destroyed this widget.
     switch (input->message) {
-    case hh::WM_KEYDOWN:
-        if (OnKeyDown(input->wParam, input->lParam)) input->message = 0;
-        break;
-    case hh::WM_KEYUP:
-        if (OnKeyUp(input->wParam, input->lParam)) input->message = 0;
-        break;
-    case hh::WM_LBUTTONDOWN: {
-        hh::Point point = StylusPoint(input->lParam);
-        OnPenDown(input->wParam, &point);
-        break;
-    }
-    case hh::WM_LBUTTONUP: {
-        hh::Point point = StylusPoint(input->lParam);
-        OnPenUp(input->wParam, &point);
-        break;
-    }
-    default:
-        break;
+        case hh::WM_KEYDOWN:
+            if (OnKeyDown(input->wParam, input->lParam)) input->message = 0;
+            break;
+        case hh::WM_KEYUP:
+            if (OnKeyUp(input->wParam, input->lParam)) input->message = 0;
+            break;
+        case hh::WM_LBUTTONDOWN: {
+            hh::Point point = StylusPoint(input->lParam);
+            OnPenDown(input->wParam, &point);
+            break;
+        }
+        case hh::WM_LBUTTONUP: {
+            hh::Point point = StylusPoint(input->lParam);
+            OnPenUp(input->wParam, &point);
+            break;
+        }
+        default:
+            break;
     }
 }
 
@@ -60,9 +59,7 @@ hh::HWND Widget::WindowHandle() const {
 }
 
 std::int32_t Widget::ClientWidth() const { return parent != nullptr ? parent->ClientWidth() : 0; }
-std::int32_t Widget::ClientHeight() const {
-    return parent != nullptr ? parent->ClientHeight() : 0;
-}
+std::int32_t Widget::ClientHeight() const { return parent != nullptr ? parent->ClientHeight() : 0; }
 
 void Widget::DrawRect(int left, int top, int right, int bottom) {
     hh::HDC dc = Surface();
@@ -80,11 +77,8 @@ void Widget::DrawFrame(int left, int top, int right, int bottom) {
     const int ox = OriginX();
     const int oy = OriginY();
     const hh::Point points[5] = {
-        {ox + left, oy + top},
-        {ox + right - 1, oy + top},
-        {ox + right - 1, oy + bottom - 1},
-        {ox + left, oy + bottom - 1},
-        {ox + left, oy + top},
+        {ox + left, oy + top},        {ox + right - 1, oy + top}, {ox + right - 1, oy + bottom - 1},
+        {ox + left, oy + bottom - 1}, {ox + left, oy + top},
     };
     hh::Polyline(dc, points, 5);
 }

@@ -64,19 +64,19 @@ public:
     Widget& operator=(const Widget&) = delete;
 
     // Virtual operations, in slot order.
-    virtual ~Widget();                                              // 0
-    virtual void Paint(hh::HDC dc);                                 // 1: draws nothing
-    virtual void Layout(hh::HDC dc);                                // 2: after the panel set `y`
-    virtual hh::HDC Surface();                                      // 3: the paint in progress
-    virtual void OnPenDown(hh::WPARAM wParam, hh::Point* point);    // 4: client coordinates
-    virtual void OnPenUp(hh::WPARAM wParam, hh::Point* point);      // 5
-    virtual bool OnKeyDown(hh::WPARAM key, hh::LPARAM lParam);      // 6: true when handled
-    virtual bool OnKeyUp(hh::WPARAM key, hh::LPARAM lParam);        // 7
+    virtual ~Widget();                                            // 0
+    virtual void Paint(hh::HDC dc);                               // 1: draws nothing
+    virtual void Layout(hh::HDC dc);                              // 2: after the panel set `y`
+    virtual hh::HDC Surface();                                    // 3: the paint in progress
+    virtual void OnPenDown(hh::WPARAM wParam, hh::Point* point);  // 4: client coordinates
+    virtual void OnPenUp(hh::WPARAM wParam, hh::Point* point);    // 5
+    virtual bool OnKeyDown(hh::WPARAM key, hh::LPARAM lParam);    // 6: true when handled
+    virtual bool OnKeyUp(hh::WPARAM key, hh::LPARAM lParam);      // 7
     // 8: turns key and stylus messages into calls of slots 4 to 7; a handled
     // key consumes the message, a stylus message is never consumed. The
     // handler called may destroy this widget: nothing of it is touched after.
     virtual void Dispatch(InputMessage* message);
-    virtual void OnClick(hh::WPARAM wParam, hh::Point* point);      // 9: tappable widgets
+    virtual void OnClick(hh::WPARAM wParam, hh::Point* point);  // 9: tappable widgets
 
     // A rectangle with this widget's pen and brush, offset by the parent's
     // origin; right and bottom exclusive.

@@ -83,7 +83,8 @@ using vktest::Wide;
 
 std::u16string UserDataPath(const char16_t* name, bool create) {
     hh::WCHAR buffer[1024];
-    return hh::GetUserDataPathW(name, create, 1024, buffer) == 0 ? std::u16string() : std::u16string(buffer);
+    return hh::GetUserDataPathW(name, create, 1024, buffer) == 0 ? std::u16string()
+                                                                 : std::u16string(buffer);
 }
 
 }  // namespace
@@ -98,7 +99,8 @@ TEST(UserDataFolder, FollowsTheBaseDirectoryRules) {
         EXPECT_FALSE(std::filesystem::exists(root + "/data"));
         EXPECT_EQ(UserDataPath(u"vireskalen", true), Wide(root + "/data/vireskalen/"));
         EXPECT_TRUE(std::filesystem::is_directory(root + "/data/vireskalen"));
-        EXPECT_EQ(std::filesystem::status(root + "/data/vireskalen").permissions() & std::filesystem::perms::all,
+        EXPECT_EQ(std::filesystem::status(root + "/data/vireskalen").permissions() &
+                      std::filesystem::perms::all,
                   std::filesystem::perms::owner_all);
         EXPECT_EQ(UserDataPath(u"../x", false), u"");
         EXPECT_EQ(UserDataPath(u"", false), u"");
@@ -106,7 +108,8 @@ TEST(UserDataFolder, FollowsTheBaseDirectoryRules) {
     for (const char* relative : {"relative/data", "", static_cast<const char*>(nullptr)}) {
         ScopedEnv home("HOME", (root + "/home").c_str());
         ScopedEnv data("XDG_DATA_HOME", relative);
-        EXPECT_EQ(UserDataPath(u"vireskalen", false), Wide(root + "/home/.local/share/vireskalen/"));
+        EXPECT_EQ(UserDataPath(u"vireskalen", false),
+                  Wide(root + "/home/.local/share/vireskalen/"));
     }
     {
         ScopedEnv home("HOME", nullptr);
@@ -136,12 +139,13 @@ TEST(LearnerFiles, MoveToTheDataFolderOnlyForAnInstalledProgram) {
 
     const std::u16string markerWide = ProgramFilePath(INSTALLED_MARKER);
     std::string marker(markerWide.size() * 3, '\0');
-    marker.resize(static_cast<std::size_t>(hh::WideCharToMultiByte(hh::CP_UTF8, 0, markerWide.data(),
-                                                                   static_cast<int>(markerWide.size()), marker.data(),
-                                                                   static_cast<int>(marker.size()))));
+    marker.resize(static_cast<std::size_t>(hh::WideCharToMultiByte(
+        hh::CP_UTF8, 0, markerWide.data(), static_cast<int>(markerWide.size()), marker.data(),
+        static_cast<int>(marker.size()))));
     std::ofstream(marker) << "installed\n";
     EXPECT_TRUE(ProgramFolderIsInstalled());
-    EXPECT_EQ(ContainerFilePath(), ProgramFilePath(u"container.bin")) << "no container of the learner's yet";
+    EXPECT_EQ(ContainerFilePath(), ProgramFilePath(u"container.bin"))
+        << "no container of the learner's yet";
     EXPECT_FALSE(std::filesystem::exists(root + "/vireskalen")) << "looking makes no folder";
     EXPECT_EQ(LearnerFilePath(u"vireskal.cfg"), own + u"vireskal.cfg");
     EXPECT_TRUE(std::filesystem::is_directory(root + "/vireskalen"));

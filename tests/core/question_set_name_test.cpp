@@ -39,7 +39,8 @@ TEST(QuestionSetName, IsCleanedToOneShortLine) {
 }
 
 TEST(QuestionSetName, MakesTheHostWindowTitle) {
-    EXPECT_EQ(HostWindowTitle("Демонстрационный набор вопросов"), "Вирескален — Демонстрационный набор вопросов");
+    EXPECT_EQ(HostWindowTitle("Демонстрационный набор вопросов"),
+              "Вирескален — Демонстрационный набор вопросов");
     EXPECT_EQ(HostWindowTitle(""), "Вирескален");
 }
 
@@ -57,10 +58,14 @@ TEST(QuestionSetName, IsReadFromItsOwnEntry) {
         std::vector<ContainerInput> entries;
         std::string expected;
     } cases[] = {
-        {{{"exam.txt", {'1'}}, {"p.j", {1, 2}}, {QUESTION_SET_NAME_ENTRY, {name.begin(), name.end()}}}, name},
+        {{{"exam.txt", {'1'}},
+          {"p.j", {1, 2}},
+          {QUESTION_SET_NAME_ENTRY, {name.begin(), name.end()}}},
+         name},
         {{{"exam.txt", {'1'}}}, ""},
         {{{"exam.txt", {'1'}}, {QUESTION_SET_NAME_ENTRY, {}}}, ""},
-        {{{"exam.txt", {'1'}}, {QUESTION_SET_NAME_ENTRY, std::vector<std::uint8_t>(5000, 'x')}}, ""},
+        {{{"exam.txt", {'1'}}, {QUESTION_SET_NAME_ENTRY, std::vector<std::uint8_t>(5000, 'x')}},
+         ""},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -74,7 +79,8 @@ TEST(QuestionSetName, IsReadFromItsOwnEntry) {
         EXPECT_NE(FindEntry(container, u"exam.txt"), nullptr);
     }
     const std::u16string temp = TempFilePath(u"name.txt");
-    EXPECT_FALSE(std::filesystem::exists(std::string(temp.begin(), temp.end()))) << "the extracted name is deleted";
+    EXPECT_FALSE(std::filesystem::exists(std::string(temp.begin(), temp.end())))
+        << "the extracted name is deleted";
 }
 
 }  // namespace

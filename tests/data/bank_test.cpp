@@ -24,7 +24,8 @@ protected:
 
 TEST_F(Bank, PartialFileLoadsLeavesEmptyPlacesZeroAndNoQuestionFile) {
     const std::string questions = "1\n2\n2|5|pic|1|h|t|a|b\n1|1||2|h|t|a|b|c\n";
-    ASSERT_TRUE(Load({{"pic.j", {1, 2}}, {"exam.txt", test::Bytes(questions.begin(), questions.end())}}));
+    ASSERT_TRUE(
+        Load({{"pic.j", {1, 2}}, {"exam.txt", test::Bytes(questions.begin(), questions.end())}}));
     EXPECT_EQ(bank->firstTicket, 1);
     EXPECT_EQ(bank->lastTicket, 2);
     EXPECT_EQ(bank->tickets[1].questions[4].ticket, 2);

@@ -38,8 +38,14 @@ TEST_F(CutShort, EntriesPastTheEndOpenAndExtractWhatIsThere) {
         std::vector<bool> complete;
     } cases[] = {
         {"sizes past the end", test::RawContainer("2\na;3\nb;3\n", five), {3, 2}, {true, false}},
-        {"data cut inside the entry", test::RawContainer("1\na;5\n", five, -1, 16 + 6 + 3), {3}, {false}},
-        {"data cut before the entry", test::RawContainer("2\na;5\nb;4\n", five), {5, 0}, {true, false}},
+        {"data cut inside the entry",
+         test::RawContainer("1\na;5\n", five, -1, 16 + 6 + 3),
+         {3},
+         {false}},
+        {"data cut before the entry",
+         test::RawContainer("2\na;5\nb;4\n", five),
+         {5, 0},
+         {true, false}},
         {"huge entry on a small file", test::RawContainer("1\na;2000000000\n", five), {5}, {false}},
     };
     for (const Case& c : cases) {
@@ -63,8 +69,8 @@ TEST_F(CutShort, EntriesPastTheEndOpenAndExtractWhatIsThere) {
 
 TEST_F(CutShort, OverwritingAStreamCutsItToTheNewLength) {
     std::string error;
-    ASSERT_TRUE(WriteContainer(dir + "c.bin", {{"long.j", test::Pattern(70000, 4)}, {"short.j", {7, 8, 9}}},
-                               &error))
+    ASSERT_TRUE(WriteContainer(
+        dir + "c.bin", {{"long.j", test::Pattern(70000, 4)}, {"short.j", {7, 8, 9}}}, &error))
         << error;
     DataContainer c(test::WideCopy(dir + "c.bin"));
     ASSERT_TRUE(OpenContainer(c));
@@ -87,7 +93,8 @@ TEST_F(CutShort, AFullDestinationIsReported) {
     ASSERT_TRUE(OpenContainer(c));
     const ExtractResult r = ExtractEntryTo(c.entries[0], u"/dev/full");
     EXPECT_TRUE(r.destinationFailed);
-    const ExtractResult none = ExtractEntryTo(c.entries[0], test::Wide(dir + "no/such/dir/x").c_str());
+    const ExtractResult none =
+        ExtractEntryTo(c.entries[0], test::Wide(dir + "no/such/dir/x").c_str());
     EXPECT_TRUE(none.destinationFailed);
     EXPECT_EQ(none.written, 0);
 }
@@ -99,7 +106,8 @@ TEST_F(CutShort, QuestionFileThatCannotBeWrittenWholeLoadsNothing) {
     const std::string questions = "1\n40\n1|1||1|h|t|a|b\n";
     std::string error;
     ASSERT_TRUE(WriteContainer(dir + "container.bin",
-                               {{"exam.txt", test::Bytes(questions.begin(), questions.end())}}, &error))
+                               {{"exam.txt", test::Bytes(questions.begin(), questions.end())}},
+                               &error))
         << error;
     const std::string examPath = test::ProcessTemp() + "exam.txt";
     std::remove(examPath.c_str());
@@ -122,8 +130,9 @@ TEST_F(CutShort, QuestionFileCutOffByTheEndOfTheFileLoadsNothing) {
     const std::string questions = "1\n40\n1|1||1|h|t|a|b\n2|1||1|h|t|a|b\n";
     const std::string directory = "1\nexam.txt;" + std::to_string(questions.size()) + "\n";
     const test::Bytes payload(questions.begin(), questions.end());
-    test::WriteBytes(dir + "container.bin",
-                     test::RawContainer(directory, payload, -1, 16 + static_cast<long>(directory.size()) + 20));
+    test::WriteBytes(
+        dir + "container.bin",
+        test::RawContainer(directory, payload, -1, 16 + static_cast<long>(directory.size()) + 20));
     QuestionBank bank;
     EXPECT_FALSE(LoadBank(bank, test::WideCopy(dir + "container.bin")));
     EXPECT_FALSE(bank.tempFolderFailed);

@@ -71,8 +71,8 @@ TEST_F(Container, RoundTripWithEdgeSizesAndNames) {
     const std::vector<ContainerInput> inputs = {
         {"exam.txt", test::Pattern(1234, 1)},
         {"empty.j", {}},
-        {"big.j", test::Pattern(123457, 2)},      // three chunks and a part
-        {"exact.j", test::Pattern(50000, 3)},     // one full chunk
+        {"big.j", test::Pattern(123457, 2)},   // three chunks and a part
+        {"exact.j", test::Pattern(50000, 3)},  // one full chunk
         {"with blanks .j", test::Pattern(17, 4)},
         {"", test::Pattern(5, 5)},
         {"dup", test::Pattern(10, 6)},
@@ -83,7 +83,8 @@ TEST_F(Container, RoundTripWithEdgeSizesAndNames) {
     ASSERT_EQ(c->entryCount, static_cast<int>(inputs.size()));
     // Offsets follow from the sizes, starting after the header and directory.
     std::string directory = std::to_string(inputs.size()) + "\n";
-    for (const auto& in : inputs) directory += in.name + ";" + std::to_string(in.bytes.size()) + "\n";
+    for (const auto& in : inputs)
+        directory += in.name + ";" + std::to_string(in.bytes.size()) + "\n";
     std::int32_t next = CONTAINER_HEADER_SIZE + static_cast<std::int32_t>(directory.size());
     for (int i = 0; i < c->entryCount; ++i) {
         EXPECT_EQ(c->entries[i].offset, next) << i;
@@ -145,7 +146,8 @@ TEST_F(Container, DamagedFilesAreRefused) {
     const Case cases[] = {
         {"empty file", {}},
         {"wrong magic", test::RawContainer("1\na;5\n", five, -1, -1, "FRUFRX")},
-        {"plain, unscrambled", [] {
+        {"plain, unscrambled",
+         [] {
              test::Bytes b = test::RawContainer("1\na;1\n", {9});
              ScrambleBytes(b.data(), static_cast<std::int32_t>(b.size()), 0);
              return b;
@@ -159,8 +161,7 @@ TEST_F(Container, DamagedFilesAreRefused) {
         {"line without ;", test::RawContainer("2\na;1\nb1\n", {1, 2})},
         {"negative size", test::RawContainer("2\na;-4\nb;1\n", {1, 2})},
         {"size beyond 32 bits", test::RawContainer("1\na;99999999999\n", five)},
-        {"line longer than the line buffer",
-         test::RawContainer("1\n" + longName + ";1\n", {1})},
+        {"line longer than the line buffer", test::RawContainer("1\n" + longName + ";1\n", {1})},
         {"line longer than the line buffer, its ; early",
          test::RawContainer("1\na;1" + std::string(420, ' ') + "\n", {1})},
     };
@@ -199,9 +200,10 @@ const std::string GOLDEN_EXAM =
     "\xC4\xE0.|\xCD\xE5\xF2.\r\n";
 const test::Bytes GOLDEN_A = {0x00, 0x0A, 0xFF};
 const std::string GOLDEN_DIRECTORY = "2\nexam.txt;46\na;3\n";
-const std::uint8_t GOLDEN_HEADER_PLAIN[16] = {'F', 'R', 'U', 'F', 'R', 'U', 18, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+const std::uint8_t GOLDEN_HEADER_PLAIN[16] = {'F', 'R', 'U', 'F', 'R', 'U', 18, 0,
+                                              0,   0,   0,   0,   0,   0,   0,  0};
 const std::uint8_t GOLDEN_HEADER_KEYS[16] = {0xE7, 0x49, 0xBE, 0xC0, 0x70, 0x19, 0x22, 0xC3,
-                                            0xC7, 0xAC, 0x4C, 0x8D, 0xCA, 0xF8, 0x6E, 0xE7};
+                                             0xC7, 0xAC, 0x4C, 0x8D, 0xCA, 0xF8, 0x6E, 0xE7};
 
 TEST_F(Container, GoldenFileHoldsTheStatedBytes) {
     const test::Bytes golden = test::ReadBytes(VK_GOLDEN_DIR "/container.bin");
@@ -232,10 +234,10 @@ TEST_F(Container, GoldenFileOpensWithItsEntries) {
 
 TEST_F(Container, WriterReproducesTheGoldenFileByteForByte) {
     std::string error;
-    ASSERT_TRUE(WriteContainer(dir + "again.bin",
-                               {{"exam.txt", test::Bytes(GOLDEN_EXAM.begin(), GOLDEN_EXAM.end())},
-                                {"a", GOLDEN_A}},
-                               &error))
+    ASSERT_TRUE(WriteContainer(
+        dir + "again.bin",
+        {{"exam.txt", test::Bytes(GOLDEN_EXAM.begin(), GOLDEN_EXAM.end())}, {"a", GOLDEN_A}},
+        &error))
         << error;
     EXPECT_EQ(test::ReadBytes(dir + "again.bin"), test::ReadBytes(VK_GOLDEN_DIR "/container.bin"));
 }

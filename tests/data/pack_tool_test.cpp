@@ -65,10 +65,12 @@ TEST_F(PackTool, BuildThenDumpShowsTheBankAsLoaded) {
         "1|4||2|\"q\" \\ |t| a|b\n";
     test::WriteText(dir + "q.txt", FullFile(lines));
     test::WriteBytes(dir + "pics/sign.jpg", test::MakeJpeg(16, 8));
-    ToolRun r = Tool("build --questions " + Q("q.txt") + " --pictures " + Q("pics") + " -o " + Q("c.bin"));
+    ToolRun r =
+        Tool("build --questions " + Q("q.txt") + " --pictures " + Q("pics") + " -o " + Q("c.bin"));
     ASSERT_EQ(r.status, 1) << r.err;  // "nopic" has no picture
     EXPECT_NE(r.err.find(":" + std::to_string(2 + 796 + 2) + ": error: the picture \"nopic\""),
-              std::string::npos) << r.err;
+              std::string::npos)
+        << r.err;
     EXPECT_FALSE(test::Exists(dir + "c.bin"));
     r = Tool("build --questions " + Q("q.txt") + " --pictures " + Q("pics") + " -o " + Q("c.bin") +
              " --force");
@@ -92,7 +94,11 @@ TEST_F(PackTool, BuildThenDumpShowsTheBankAsLoaded) {
     EXPECT_EQ(rows[4]["answers"], nlohmann::json::parse(R"(["a","b"])"));
     // Key order is part of the format.
     const std::string second = r.out.substr(r.out.find('\n') + 1);
-    EXPECT_EQ(second.rfind(R"({"ticket":1,"number":1,"picture":"sign","pictureEntry":true,"correct":2,"hint":)", 0), 0u);
+    EXPECT_EQ(
+        second.rfind(
+            R"({"ticket":1,"number":1,"picture":"sign","pictureEntry":true,"correct":2,"hint":)",
+            0),
+        0u);
     EXPECT_EQ(rows[800]["ticket"], 40);
     EXPECT_EQ(rows[800]["number"], 20);
 
@@ -138,12 +144,14 @@ TEST_F(PackTool, BuildReportsWhatTheProgramWouldGetWrong) {
     test::WriteBytes(dir + "pics/cut.jpg", cut);
     test::Bytes fakeHeader = {0xFF, 0xD8, 0x00, 0x01, 0xFF, 0xD9};
     test::WriteBytes(dir + "pics/fake.jpg", fakeHeader);
-    const ToolRun r = Tool("build --questions " + Q("q.txt") + " --pictures " + Q("pics") + " -o " + Q("c.bin"));
+    const ToolRun r =
+        Tool("build --questions " + Q("q.txt") + " --pictures " + Q("pics") + " -o " + Q("c.bin"));
     EXPECT_EQ(r.status, 1);
     for (const std::string& expected :
-         {std::string("q.txt:3: error"), std::string("q.txt:4: error"), std::string("q.txt:5: error"),
-          std::string("q.txt:6: error: the correct answer 3"), std::string("pic.jpg: error"),
-          std::string("cut.jpg: error"), std::string("fake.jpg: error"),
+         {std::string("q.txt:3: error"), std::string("q.txt:4: error"),
+          std::string("q.txt:5: error"), std::string("q.txt:6: error: the correct answer 3"),
+          std::string("pic.jpg: error"), std::string("cut.jpg: error"),
+          std::string("fake.jpg: error"),
           std::string("ticket 1: no line for question(s) 1, 2, 5, 6,"),
           std::string("tickets 2 to 40: no line for any question")}) {
         EXPECT_NE(r.err.find(expected), std::string::npos) << expected << "\n" << r.err;
@@ -152,16 +160,22 @@ TEST_F(PackTool, BuildReportsWhatTheProgramWouldGetWrong) {
 }
 
 TEST_F(PackTool, BadContainersAndUsage) {
-    test::WriteText(dir + "q.txt", FullFile("1|1||1|h|t|a|b\n1|2||1|h|t|a|b\n1|3||1|h|t|a|b\n1|4||1|h|t|a|b\n"));
-    ASSERT_EQ(Tool("build --questions " + Q("q.txt") + " --pictures " + Q("pics") + " -o " + Q("c.bin")).status, 0);
+    test::WriteText(dir + "q.txt",
+                    FullFile("1|1||1|h|t|a|b\n1|2||1|h|t|a|b\n1|3||1|h|t|a|b\n1|4||1|h|t|a|b\n"));
+    ASSERT_EQ(
+        Tool("build --questions " + Q("q.txt") + " --pictures " + Q("pics") + " -o " + Q("c.bin"))
+            .status,
+        0);
     const test::Bytes good = test::ReadBytes(dir + "c.bin");
     test::Bytes truncated(good.begin(), good.begin() + static_cast<long>(good.size() / 2));
     test::WriteBytes(dir + "truncated.bin", truncated);
     test::WriteBytes(dir + "empty.bin", {});
-    test::WriteBytes(dir + "magic.bin", test::RawContainer("1\nexam.txt;1\n", {'1'}, -1, -1, "FRUFRA"));
+    test::WriteBytes(dir + "magic.bin",
+                     test::RawContainer("1\nexam.txt;1\n", {'1'}, -1, -1, "FRUFRA"));
     test::WriteBytes(dir + "past.bin", test::RawContainer("1\nexam.txt;100\n", {'1'}));
     test::WriteBytes(dir + "noexam.bin", test::RawContainer("1\nother;1\n", {'1'}));
-    for (const char* name : {"truncated.bin", "empty.bin", "magic.bin", "past.bin", "missing.bin"}) {
+    for (const char* name :
+         {"truncated.bin", "empty.bin", "magic.bin", "past.bin", "missing.bin"}) {
         for (const char* command : {"list", "dump"}) {
             const ToolRun r = Tool(std::string(command) + " " + Q(name));
             EXPECT_EQ(r.status, 1) << command << " " << name;

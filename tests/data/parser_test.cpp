@@ -42,11 +42,21 @@ TEST(TrimAnswerText, TrimsTheEndAndOneLeadingBlank) {
         const char* in;
         const char* out;
     } cases[] = {
-        {"Yes.", "Yes"},          {"Yes...", "Yes"},      {" Yes", "Yes"},
-        {"  Yes", " Yes"},        {"Yes. ", "Yes. "},     {".", "."},
-        {"..", "."},              {"\r\n", "\r"},         {"\n", "\n"},
-        {"Yes\r\n", "Yes"},       {"Yes.\r\n", "Yes"},    {"a\x01\x1F.", "a"},
-        {"\xC4\xE0", "\xC4\xE0"}, {"", ""},               {" ", ""},
+        {"Yes.", "Yes"},
+        {"Yes...", "Yes"},
+        {" Yes", "Yes"},
+        {"  Yes", " Yes"},
+        {"Yes. ", "Yes. "},
+        {".", "."},
+        {"..", "."},
+        {"\r\n", "\r"},
+        {"\n", "\n"},
+        {"Yes\r\n", "Yes"},
+        {"Yes.\r\n", "Yes"},
+        {"a\x01\x1F.", "a"},
+        {"\xC4\xE0", "\xC4\xE0"},
+        {"", ""},
+        {" ", ""},
         {"No. .", "No. "},
     };
     for (const Case& c : cases) {
@@ -79,13 +89,25 @@ TEST_F(Parser, FieldsAnswersAndTrimming) {
         {"1|3|x|3|h|t|a. |.|\r\n", 1, 3, "x", 3, "h", "t", {"a. ", ".", "\r"}},
         {"1|4|x|1|h|t|a|b|\n", 1, 4, "x", 1, "h", "t", {"a", "b", "\n"}},
         {"1|5|x|6|h|t|1|2|3|4|5|6\n", 1, 5, "x", 6, "h", "t", {"1", "2", "3", "4", "5", "6"}},
-        {"1|6|x|6|h|t|1|2|3|4|5|6|tail|more\n", 1, 6, "x", 6, "h", "t",
+        {"1|6|x|6|h|t|1|2|3|4|5|6|tail|more\n",
+         1,
+         6,
+         "x",
+         6,
+         "h",
+         "t",
          {"1", "2", "3", "4", "5", "6"}},
         {"1|7|x|0|h|t||\n", 1, 7, "x", 0, "h", "t", {"", "\n"}},
         {"  2 | 20abc|pic name|+1x|h|t|a|b", 2, 20, "pic name", 1, "h", "t", {"a", "b"}},
         {"40|20|p|9|h|t|a|b\n", 40, 20, "p", 9, "h", "t", {"a", "b"}},
-        {"3|1|\xD0\xE8\xF1|1|\xCF|\xC2\xEE\xEF\xF0\xEE\xF1|\xC4\xE0.|\xCD\xE5\xF2\n", 3, 1, "Рис", 1,
-         "П", "Вопрос", {"Да", "Нет"}},
+        {"3|1|\xD0\xE8\xF1|1|\xCF|\xC2\xEE\xEF\xF0\xEE\xF1|\xC4\xE0.|\xCD\xE5\xF2\n",
+         3,
+         1,
+         "Рис",
+         1,
+         "П",
+         "Вопрос",
+         {"Да", "Нет"}},
     };
     std::string file = "1\r\n40\r\n";
     for (const Case& c : cases) file += c.line + (c.line.back() == '\n' ? "" : "\n");
@@ -111,20 +133,20 @@ TEST_F(Parser, LinesTheBankCannotHoldAreSkippedWhole) {
     const std::string longTail = "5|5|p|1|h|t|a|b";  // what the tail of an overlong line says
     const std::string overlong = "5|4|p|1|h|t|a|" + std::string(3100, 'x') + longTail;
     std::string file = "1\n40\n";
-    file += "0|1|p|1|h|t|a|b\n";                 // ticket 0
-    file += "41|1|p|1|h|t|a|b\n";                // ticket 41
+    file += "0|1|p|1|h|t|a|b\n";   // ticket 0
+    file += "41|1|p|1|h|t|a|b\n";  // ticket 41
     file += "-1|1|p|1|h|t|a|b\n";
-    file += "1|0|p|1|h|t|a|b\n";                 // question 0
-    file += "1|21|p|1|h|t|a|b\n";                // question 21
+    file += "1|0|p|1|h|t|a|b\n";   // question 0
+    file += "1|21|p|1|h|t|a|b\n";  // question 21
     file += "99999999999|1|p|1|h|t|a|b\n";
-    file += "2|2|p|1|h|t|a\n";                   // six separators
+    file += "2|2|p|1|h|t|a\n";  // six separators
     file += "2|3\n";
     file += "no separator here\n\n";
     file += overlong + "\n";
     const std::size_t prefix = std::string("6|6|p|1|h|t|a|").size();
     file += "6|6|p|1|h|t|a|" + std::string(2999 - prefix, 'y') + "\n";  // 3000 bytes with its break
     file += "7|7|p|1|h|t|a|" + std::string(2998 - prefix, 'z') + "\n";  // 2999: fits
-    file += "8|8|p|1|h|t|a|b";                                      // last line, no break
+    file += "8|8|p|1|h|t|a|b";                                          // last line, no break
     Parse(file);
     EXPECT_EQ(Filled(), 2);
     EXPECT_EQ(bank->tickets[6].questions[6].ticket, 7);

@@ -43,7 +43,8 @@ inline std::string FreshDir() {
 
 inline void WriteBytes(const std::string& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 inline void WriteText(const std::string& path, const std::string& text) {
@@ -81,7 +82,8 @@ inline Bytes RawContainer(const std::string& directory, const Bytes& payload, lo
     plain.append(payload.begin(), payload.end());
     Bytes b(plain.begin(), plain.end());
     ScrambleBytes(b.data(), static_cast<std::int32_t>(b.size()), 0);
-    if (keep >= 0 && static_cast<std::size_t>(keep) < b.size()) b.resize(static_cast<std::size_t>(keep));
+    if (keep >= 0 && static_cast<std::size_t>(keep) < b.size())
+        b.resize(static_cast<std::size_t>(keep));
     return b;
 }
 

@@ -55,7 +55,8 @@ protected:
         return Bytes(std::istreambuf_iterator<char>(in), {});
     }
     void WriteFile(const Bytes& bytes) const {
-        std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
 
     fs::path dir;
@@ -104,7 +105,8 @@ TEST_F(Marathon, ADamagedOrForeignFileReadsAsNone) {
             hash ^= static_cast<std::uint8_t>(b[i]);
             hash *= 16777619u;
         }
-        for (int i = 0; i < 4; ++i) b[b.size() - 4 + static_cast<std::size_t>(i)] = static_cast<char>(hash >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            b[b.size() - 4 + static_cast<std::size_t>(i)] = static_cast<char>(hash >> (8 * i));
         return b;
     };
     struct Case {
@@ -113,15 +115,54 @@ TEST_F(Marathon, ADamagedOrForeignFileReadsAsNone) {
     };
     const Case cases[] = {
         {"empty", [](Bytes) { return Bytes{}; }},
-        {"cut short", [](Bytes b) { b.resize(b.size() - 1); return b; }},
-        {"one more byte", [](Bytes b) { b.push_back(0); return b; }},
-        {"a byte changed", [](Bytes b) { b[20] ^= 1; return b; }},
-        {"another magic", [&](Bytes b) { b[0] = 'X'; return resum(b); }},
-        {"another version", [&](Bytes b) { b[4] = 2; return resum(b); }},
-        {"done equals n", [&](Bytes b) { b[8] = 40; return resum(b); }},
-        {"an entry twice", [&](Bytes b) { b[12] = b[10]; b[13] = b[11]; return resum(b); }},
-        {"an entry out of range", [&](Bytes b) { b[10] = static_cast<char>(0x20); b[11] = 3; return resum(b); }},
-        {"an empty place", [&](Bytes b) { b[10] = static_cast<char>(100); b[11] = 0; return resum(b); }},
+        {"cut short",
+         [](Bytes b) {
+             b.resize(b.size() - 1);
+             return b;
+         }},
+        {"one more byte",
+         [](Bytes b) {
+             b.push_back(0);
+             return b;
+         }},
+        {"a byte changed",
+         [](Bytes b) {
+             b[20] ^= 1;
+             return b;
+         }},
+        {"another magic",
+         [&](Bytes b) {
+             b[0] = 'X';
+             return resum(b);
+         }},
+        {"another version",
+         [&](Bytes b) {
+             b[4] = 2;
+             return resum(b);
+         }},
+        {"done equals n",
+         [&](Bytes b) {
+             b[8] = 40;
+             return resum(b);
+         }},
+        {"an entry twice",
+         [&](Bytes b) {
+             b[12] = b[10];
+             b[13] = b[11];
+             return resum(b);
+         }},
+        {"an entry out of range",
+         [&](Bytes b) {
+             b[10] = static_cast<char>(0x20);
+             b[11] = 3;
+             return resum(b);
+         }},
+        {"an empty place",
+         [&](Bytes b) {
+             b[10] = static_cast<char>(100);
+             b[11] = 0;
+             return resum(b);
+         }},
     };
     for (const Case& c : cases) {
         WriteFile(c.damage(good));
@@ -141,12 +182,12 @@ TEST(Topics, LinesBecomeTopicsInAlphabeticalOrderWithTheirQuestionsInTicketOrder
         "2|3|Сигналы\n"
         "1|5|Знаки\r\n"
         "1|2| Знаки \n"
-        "1|2|Знаки\n"          // twice: counted once
+        "1|2|Знаки\n"  // twice: counted once
         "2|1|Ёлочка\n"
         "1|7|Жилые зоны\n"
-        "3|1|Знаки\n"          // an empty place
+        "3|1|Знаки\n"  // an empty place
         "0|1|Знаки\n1|21|Знаки\n1|x|Знаки\n1|4|\n1|4\nmalformed\n\n"
-        "2|20|Сигналы";        // no line end
+        "2|20|Сигналы";  // no line end
     const std::vector<Topic> topics = ParseTopics(*bank, text);
     ASSERT_EQ(topics.size(), 4u);
     EXPECT_EQ(topics[0].name, u"Ёлочка");  // Ё sorts with Е, before Ж
@@ -164,10 +205,11 @@ TEST(Topics, LearnedFollowsTheStatisticsPageRule) {
         int asked, correct;
         bool learned;
     };
-    const Case cases[] = {{0, 0, false}, {1, 1, true}, {1, 0, false}, {5, 4, false},
+    const Case cases[] = {{0, 0, false}, {1, 1, true},  {1, 0, false},    {5, 4, false},
                           {6, 5, true},  {11, 9, true}, {100, 80, false}, {100, 81, true}};
     for (const Case& c : cases) {
-        const QuestionStat stat{static_cast<std::int16_t>(c.asked), static_cast<std::int16_t>(c.correct)};
+        const QuestionStat stat{static_cast<std::int16_t>(c.asked),
+                                static_cast<std::int16_t>(c.correct)};
         EXPECT_EQ(QuestionLearned(stat), c.learned) << c.correct << " of " << c.asked;
     }
 }

@@ -233,7 +233,8 @@ TEST(Selection, PictureGoesToTmpJpgOrIsNull) {
     const std::string pattern = vktest::MakeTempDir("sel", dir).string();
     ASSERT_FALSE(pattern.empty());
     const std::string containerPath = pattern + "/c.bin";
-    ASSERT_TRUE(WriteContainer(containerPath, {{"exam.txt", {}}, {"road.j", picture}}, &error)) << error;
+    ASSERT_TRUE(WriteContainer(containerPath, {{"exam.txt", {}}, {"road.j", picture}}, &error))
+        << error;
     auto bank = std::make_unique<QuestionBank>();
     bank->container = std::make_unique<DataContainer>(
         Text(std::u16string(containerPath.begin(), containerPath.end())));
@@ -248,8 +249,7 @@ TEST(Selection, PictureGoesToTmpJpgOrIsNull) {
     Question* q = NextQuestion(*bank, nullptr);
     ASSERT_NE(q, nullptr);
     ASSERT_NE(q->picturePath, nullptr);
-    EXPECT_EQ(std::u16string(q->picturePath),
-              std::u16string(dir.begin(), dir.end()) + u"tmp.jpg");
+    EXPECT_EQ(std::u16string(q->picturePath), std::u16string(dir.begin(), dir.end()) + u"tmp.jpg");
     EXPECT_EQ(q->picturePath, bank->picturePathStorage.c_str());
     std::ifstream in(dir + "tmp.jpg", std::ios::binary);
     const std::vector<std::uint8_t> got((std::istreambuf_iterator<char>(in)),

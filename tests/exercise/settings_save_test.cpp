@@ -38,11 +38,12 @@ void Write(const std::string& path, const Bytes& b) {
         .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 ino_t Inode(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 Bytes Scrambled(const SettingsRecord& r) {
-    Bytes b(reinterpret_cast<const std::uint8_t*>(&r), reinterpret_cast<const std::uint8_t*>(&r) + sizeof r);
+    Bytes b(reinterpret_cast<const std::uint8_t*>(&r),
+            reinterpret_cast<const std::uint8_t*>(&r) + sizeof r);
     ScrambleBytes(b.data(), static_cast<std::int32_t>(b.size()), 0);
     return b;
 }
@@ -75,7 +76,8 @@ protected:
             return;
         }
         // The test's folder and the process's temporary directory above it.
-        for (const auto& e : fs::recursive_directory_iterator(dir)) lchown(e.path().c_str(), 65534, 65534);
+        for (const auto& e : fs::recursive_directory_iterator(dir))
+            lchown(e.path().c_str(), 65534, 65534);
         lchown(dir.c_str(), 65534, 65534);
         lchown(fs::path(dir).parent_path().parent_path().c_str(), 65534, 65534);
         const pid_t child = fork();
@@ -86,7 +88,8 @@ protected:
         }
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the unprivileged part failed";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "the unprivileged part failed";
     }
 
     std::string dir, path;
@@ -140,16 +143,17 @@ TEST_F(SettingsSave, AReadOnlyFileIsLeftAloneAndTheLearnerToldOnce) {
         CountAnswer(mine.questionStats[3], true);
         SaveSettingsRecord(mine);
         const std::u16string notice = TakeSettingsNotice();
-        EXPECT_NE(notice.find(u"Статистика не сохраняется: нет права записи в файл " + wide), std::u16string::npos)
+        EXPECT_NE(notice.find(u"Статистика не сохраняется: нет права записи в файл " + wide),
+                  std::u16string::npos)
             << vktest::Utf8(notice);
         EXPECT_FALSE(SettingsSaved());
         CountAnswer(mine.questionStats[3], true);
         SaveSettingsRecord(mine);
-        EXPECT_EQ(TakeSettingsNotice(), u"");  // once
+        EXPECT_EQ(TakeSettingsNotice(), u"");            // once
         EXPECT_EQ(mine.questionStats[3].askedCount, 2);  // the counters go on in memory
     });
     EXPECT_EQ(Read(path), before);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0444u);
 }
@@ -177,8 +181,9 @@ TEST_F(SettingsSave, AFileOfTheWrongSizeIsMovedAsideThenReplacedWhole) {
     EXPECT_EQ(Read(path + ".bad"), damaged);
     EXPECT_EQ(Read(path).size(), SETTINGS_FILE_SIZE);
     EXPECT_EQ(Read(path), Scrambled(r));
-    EXPECT_EQ(TakeSettingsNotice(), u"Файл статистики повреждён, прочитать его нельзя.\nОн сохранён как " + wide +
-                                        u".bad, статистика начата заново.");
+    EXPECT_EQ(TakeSettingsNotice(),
+              u"Файл статистики повреждён, прочитать его нельзя.\nОн сохранён как " + wide +
+                  u".bad, статистика начата заново.");
     // Again: the first copy stays, the second gets a number.
     Write(path, Bytes(100, 0x43));
     LoadSettingsRecord(r);
@@ -205,7 +210,8 @@ TEST_F(SettingsSave, AFullDiskLeavesTheOldFileAndTellsTheLearner) {
         // Fill what is left.
         std::ofstream fill(mount + "fill", std::ios::binary);
         const std::string block(4096, 'f');
-        for (int i = 0; i < 64 && fill; ++i) fill.write(block.data(), static_cast<std::streamsize>(block.size()));
+        for (int i = 0; i < 64 && fill; ++i)
+            fill.write(block.data(), static_cast<std::streamsize>(block.size()));
     }
     SettingsRecord r{};
     LoadSettingsRecord(r);
@@ -215,7 +221,9 @@ TEST_F(SettingsSave, AFullDiskLeavesTheOldFileAndTellsTheLearner) {
     CountAnswer(r.questionStats[0], true);
     SaveSettingsRecord(r);
     const std::u16string notice = TakeSettingsNotice();
-    EXPECT_EQ(notice, u"Статистика не сохраняется: на диске нет места.\nОтветы учитываются только до выхода из программы.");
+    EXPECT_EQ(notice,
+              u"Статистика не сохраняется: на диске нет места.\nОтветы учитываются только до "
+              u"выхода из программы.");
     EXPECT_FALSE(SettingsSaved());
     SetSettingsPathForTesting(nullptr);
     umount2(mount.c_str(), MNT_DETACH);

@@ -36,54 +36,67 @@ class Server {
 public:
     Server() {
         auto answer = [](const char* body) {
-            return [body](const httplib::Request&, httplib::Response& res) { res.set_content(body, "text/plain"); };
+            return [body](const httplib::Request&, httplib::Response& res) {
+                res.set_content(body, "text/plain");
+            };
         };
-        server_.Routes().Get("/latest/checkUpdate.php", [this](const httplib::Request& req, httplib::Response& res) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            agent_ = req.get_header_value("User-Agent");
-            prog_ = req.get_param_value("prog");
-            code_ = req.get_param_value("code");
-            res.set_content("ANS|1.0|http://vireskalen.example/download|", "text/plain");
-        });
-        server_.Routes().Get("/newer/checkUpdate.php", answer("ANS|1.1|http://vireskalen.example/download|"));
+        server_.Routes().Get(
+            "/latest/checkUpdate.php", [this](const httplib::Request& req, httplib::Response& res) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                agent_ = req.get_header_value("User-Agent");
+                prog_ = req.get_param_value("prog");
+                code_ = req.get_param_value("code");
+                res.set_content("ANS|1.0|http://vireskalen.example/download|", "text/plain");
+            });
+        server_.Routes().Get("/newer/checkUpdate.php",
+                             answer("ANS|1.1|http://vireskalen.example/download|"));
         server_.Routes().Get("/longer-version/checkUpdate.php", answer("ANS|1.05|"));
         server_.Routes().Get("/short-version/checkUpdate.php", answer("ANS|1.|"));
         server_.Routes().Get("/empty-version/checkUpdate.php", answer("ANS||"));
         server_.Routes().Get("/lower/checkUpdate.php", answer("ans|1.0|"));
         server_.Routes().Get("/no-separator/checkUpdate.php", answer("ANS"));
         server_.Routes().Get("/one-separator/checkUpdate.php", answer("ANS|1.0"));
-        server_.Routes().Get("/empty/checkUpdate.php", [](const httplib::Request&, httplib::Response& res) {
-            res.status = 200;
-            res.set_content("", "text/plain");
-        });
-        server_.Routes().Get("/html/checkUpdate.php", [](const httplib::Request&, httplib::Response& res) {
-            res.status = 404;
-            res.set_content("<html><body><h1>404 Not Found</h1></body></html>", "text/html");
-        });
-        server_.Routes().Get("/long/checkUpdate.php", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content(LongBody(), "text/plain");
-        });
-        server_.Routes().Get("/chunked/checkUpdate.php", [](const httplib::Request&, httplib::Response& res) {
-            res.set_chunked_content_provider("text/plain", [](std::size_t offset, httplib::DataSink& sink) {
-                static const char* pieces[] = {"AN", "S|1", ".1|", "and the rest"};
-                (void)offset;
-                for (const char* p : pieces) {
-                    sink.write(p, std::strlen(p));
-                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                }
-                sink.done();
-                return true;
+        server_.Routes().Get("/empty/checkUpdate.php",
+                             [](const httplib::Request&, httplib::Response& res) {
+                                 res.status = 200;
+                                 res.set_content("", "text/plain");
+                             });
+        server_.Routes().Get(
+            "/html/checkUpdate.php", [](const httplib::Request&, httplib::Response& res) {
+                res.status = 404;
+                res.set_content("<html><body><h1>404 Not Found</h1></body></html>", "text/html");
             });
-        });
-        server_.Routes().Get("/redirect/checkUpdate.php", [](const httplib::Request& req, httplib::Response& res) {
-            res.set_redirect("/newer/checkUpdate.php?" + std::string("prog=") + req.get_param_value("prog"));
-        });
-        server_.Routes().Get("/loop/checkUpdate.php", [](const httplib::Request&, httplib::Response& res) {
-            res.set_redirect("/loop/checkUpdate.php");
-        });
-        server_.Routes().Get("/to-file/checkUpdate.php", [](const httplib::Request&, httplib::Response& res) {
-            res.set_redirect("file:///etc/passwd");
-        });
+        server_.Routes().Get("/long/checkUpdate.php",
+                             [](const httplib::Request&, httplib::Response& res) {
+                                 res.set_content(LongBody(), "text/plain");
+                             });
+        server_.Routes().Get(
+            "/chunked/checkUpdate.php", [](const httplib::Request&, httplib::Response& res) {
+                res.set_chunked_content_provider(
+                    "text/plain", [](std::size_t offset, httplib::DataSink& sink) {
+                        static const char* pieces[] = {"AN", "S|1", ".1|", "and the rest"};
+                        (void)offset;
+                        for (const char* p : pieces) {
+                            sink.write(p, std::strlen(p));
+                            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                        }
+                        sink.done();
+                        return true;
+                    });
+            });
+        server_.Routes().Get("/redirect/checkUpdate.php",
+                             [](const httplib::Request& req, httplib::Response& res) {
+                                 res.set_redirect("/newer/checkUpdate.php?" + std::string("prog=") +
+                                                  req.get_param_value("prog"));
+                             });
+        server_.Routes().Get("/loop/checkUpdate.php",
+                             [](const httplib::Request&, httplib::Response& res) {
+                                 res.set_redirect("/loop/checkUpdate.php");
+                             });
+        server_.Routes().Get("/to-file/checkUpdate.php",
+                             [](const httplib::Request&, httplib::Response& res) {
+                                 res.set_redirect("file:///etc/passwd");
+                             });
         server_.Start();
     }
     std::string Base(const std::string& name) const { return server_.Url("/" + name); }
@@ -116,13 +129,12 @@ protected:
     void SetUp() override {
         setenv("VK_MODULE_DIR", VK_TEST_MODULE_DIR, 1);
         ht::StartHeadless();
-        ht::SetBoxObserver([this](const std::u16string& caption, const std::u16string& text, hh::UINT flags) {
-            boxes.push_back({vktest::Utf8(caption), vktest::Utf8(text), flags});
-        });
+        ht::SetBoxObserver(
+            [this](const std::u16string& caption, const std::u16string& text, hh::UINT flags) {
+                boxes.push_back({vktest::Utf8(caption), vktest::Utf8(text), flags});
+            });
         // Whoever waits for input while a box is open presses its OK.
-        ht::SetIdleHandler([] {
-            ht::PressBoxButton("OK");
-        });
+        ht::SetIdleHandler([] { ht::PressBoxButton("OK"); });
     }
     void TearDown() override {
         ht::SetIdleHandler(nullptr);
@@ -183,8 +195,8 @@ TEST_F(UpdateCheck, EachAnswerGivesItsBox) {
         {"long", UpdateOutcome::Latest, LATEST, "Вирескален", 0x40},
         {"chunked", UpdateOutcome::NewVersion, NEW_VERSION, "Вирескален", 0x40},
         {"redirect", UpdateOutcome::NewVersion, NEW_VERSION, "Вирескален", 0x40},
-        {"loop", UpdateOutcome::NoSite, NO_SITE, "Ошибка", 0x10},      // more than 3 redirects
-        {"to-file", UpdateOutcome::NoSite, NO_SITE, "Ошибка", 0x10},   // only http and https
+        {"loop", UpdateOutcome::NoSite, NO_SITE, "Ошибка", 0x10},     // more than 3 redirects
+        {"to-file", UpdateOutcome::NoSite, NO_SITE, "Ошибка", 0x10},  // only http and https
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -253,7 +265,8 @@ TEST_F(UpdateCheck, FetchAssemblesPiecesAndStopsAtCapacity) {
     EXPECT_EQ(buffer[chunked.size()], 0xEE);
 
     ASSERT_EQ(Fetch("long"), UPDATE_ANSWER_SIZE);
-    EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + UPDATE_ANSWER_SIZE), Server::LongBody().substr(0, UPDATE_ANSWER_SIZE));
+    EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + UPDATE_ANSWER_SIZE),
+              Server::LongBody().substr(0, UPDATE_ANSWER_SIZE));
     EXPECT_EQ(buffer[UPDATE_ANSWER_SIZE], 0xEE);  // nothing written past the capacity
     EXPECT_EQ(client.request, nullptr);
     client.CloseInternet();
@@ -298,7 +311,8 @@ TEST(UpdateAnswer, AddressFromTheSiteOrTheEnvironment) {
     hh::WCHAR url[UPDATE_URL_CHARS];
     unsetenv("VK_SITE_ADDRESS");
     FormatUpdateUrl(url);
-    EXPECT_EQ(std::u16string(url), std::u16string(SITE_ADDRESS) + u"/checkUpdate.php?prog=2&code=100");
+    EXPECT_EQ(std::u16string(url),
+              std::u16string(SITE_ADDRESS) + u"/checkUpdate.php?prog=2&code=100");
     setenv("VK_SITE_ADDRESS", "http://127.0.0.1:8080/base", 1);
     FormatUpdateUrl(url);
     EXPECT_EQ(std::u16string(url), u"http://127.0.0.1:8080/base/checkUpdate.php?prog=2&code=100");

@@ -18,12 +18,14 @@ using namespace replay;
 class Server {
 public:
     Server() {
-        server_.Routes().Get("/latest/checkUpdate.php", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content("ANS|1.0|", "text/plain");
-        });
-        server_.Routes().Get("/newer/checkUpdate.php", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content("ANS|1.1|", "text/plain");
-        });
+        server_.Routes().Get("/latest/checkUpdate.php",
+                             [](const httplib::Request&, httplib::Response& res) {
+                                 res.set_content("ANS|1.0|", "text/plain");
+                             });
+        server_.Routes().Get("/newer/checkUpdate.php",
+                             [](const httplib::Request&, httplib::Response& res) {
+                                 res.set_content("ANS|1.1|", "text/plain");
+                             });
         server_.Start();
     }
     std::string Base(const std::string& name) const { return server_.Url("/" + name); }
@@ -49,7 +51,8 @@ TEST(UpdateReplay, TheHelpMenuCommandShowsTheOutcome) {
     Server server;
     const Case cases[] = {
         {"latest", true, "box \"Вирескален\" \"У Вас последняя версия программы!\" 0x40"},
-        {"newer", true, "box \"Вирескален\" \"На сайте доступна для скачивания новая версия программы!\" 0x40"},
+        {"newer", true,
+         "box \"Вирескален\" \"На сайте доступна для скачивания новая версия программы!\" 0x40"},
         {"latest", false, "box \"Ошибка\" \"Ошибка подключения к Интернету!\" 0x10"},
     };
     for (const Case& c : cases) {

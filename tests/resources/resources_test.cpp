@@ -10,7 +10,9 @@
 
 namespace {
 
-std::uint32_t U32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24; }
+std::uint32_t U32(const unsigned char* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24;
+}
 
 // The icon carries five images: 32 × 32 and 16 × 16 in 16 colours, then
 // 48 × 48, 32 × 32 and 16 × 16 in 256 colours; each a BMP file of that size

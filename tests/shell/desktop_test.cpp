@@ -38,7 +38,9 @@ constexpr int WIDTH = 240 * SCALE;
 constexpr int HEIGHT = 320 * SCALE;
 constexpr int WAIT_SECONDS = 30;  // generous: the sanitizer build is slow
 
-bool WaitFor(const std::function<bool()>& condition) { return vktest::WaitFor(condition, WAIT_SECONDS); }
+bool WaitFor(const std::function<bool()>& condition) {
+    return vktest::WaitFor(condition, WAIT_SECONDS);
+}
 
 // This process's environment without what each run sets for itself.
 std::vector<std::string> InheritedEnvironment() {
@@ -57,7 +59,6 @@ bool Start(Child& child, const std::vector<std::string>& argv, const std::vector
     options.dir = dir;
     return child.Start(argv, options);
 }
-
 
 struct Area {
     int x, y, width, height;
@@ -85,7 +86,8 @@ public:
     }
     // Clicks the left button at window point (x, y).
     bool Click(Window w, int x, int y) {
-        return Run({"mousemove", "--window", std::to_string(w), std::to_string(x), std::to_string(y)}) &&
+        return Run({"mousemove", "--window", std::to_string(w), std::to_string(x),
+                    std::to_string(y)}) &&
                Run({"click", "1"});
     }
 
@@ -98,7 +100,8 @@ private:
 // The statistics file, unscrambled; empty when it is not 3224 bytes long.
 std::vector<std::uint8_t> ReadStatistics(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
     if (bytes.size() != 3224) return {};
     DeriveScrambleTable();
     ScrambleBytes(bytes.data(), static_cast<std::int32_t>(bytes.size()), 0);
@@ -106,13 +109,15 @@ std::vector<std::uint8_t> ReadStatistics(const fs::path& file) {
 }
 
 int Counter(const std::vector<std::uint8_t>& record, int entry, int field) {
-    const std::size_t at = 0x14 + 4 * static_cast<std::size_t>(entry) + 2 * static_cast<std::size_t>(field);
+    const std::size_t at =
+        0x14 + 4 * static_cast<std::size_t>(entry) + 2 * static_cast<std::size_t>(field);
     return static_cast<std::int16_t>(record[at] | (record[at + 1] << 8));
 }
 
 // The program's environment on that display, with the app folder's own
 // runtime and temporary folders.
-std::vector<std::string> ProgramEnvironment(const std::vector<std::string>& env, const std::string& display,
+std::vector<std::string> ProgramEnvironment(const std::vector<std::string>& env,
+                                            const std::string& display,
                                             const replay::AppFolder& app) {
     // The desktop libraries that SDL loads keep a few blocks until exit,
     // which a sanitizer build's leak check would count against the program.
@@ -138,7 +143,8 @@ TEST(Desktop, MouseChoosesATicketADigitAnswersAndClosingTheWindowEndsWithZero) {
     const std::string display = server.DisplayName();
     const std::vector<std::string> programEnv = ProgramEnvironment(env, display, app);
     Child program;
-    ASSERT_TRUE(Start(program, {app.Program().string(), "--scale", std::to_string(SCALE)}, programEnv, app.Dir()));
+    ASSERT_TRUE(Start(program, {app.Program().string(), "--scale", std::to_string(SCALE)},
+                      programEnv, app.Dir()));
 
     Display* d = XOpenDisplay(display.c_str());
     ASSERT_NE(d, nullptr);
@@ -212,7 +218,8 @@ TEST(Desktop, TheWindowTitleNamesTheQuestionSet) {
     ASSERT_TRUE(server.Start(env, false, WAIT_SECONDS)) << "Xvfb did not report its display";
     const std::string display = server.DisplayName();
     Child program;
-    ASSERT_TRUE(Start(program, {app.Program().string()}, ProgramEnvironment(env, display, app), app.Dir()));
+    ASSERT_TRUE(
+        Start(program, {app.Program().string()}, ProgramEnvironment(env, display, app), app.Dir()));
 
     Display* d = XOpenDisplay(display.c_str());
     ASSERT_NE(d, nullptr);
@@ -222,7 +229,8 @@ TEST(Desktop, TheWindowTitleNamesTheQuestionSet) {
         const Window w = FindProgramWindow(d);
         title = w == 0 ? "" : WindowTitle(d, w);
         return title == "Вирескален — Демонстрационный набор вопросов";
-    })) << "title: " << title;
+    })) << "title: "
+        << title;
     const Window w = FindProgramWindow(d);
     if (w != 0) RequestClose(d, w);
     EXPECT_EQ(program.Wait(WAIT_SECONDS), 0);
@@ -244,8 +252,8 @@ TEST(Desktop, TerminationSignalEndsTheProgramAndLeavesNoTemporaryFolder) {
 
     for (int signo : {SIGTERM, SIGHUP, SIGINT}) {
         Child program;
-        ASSERT_TRUE(Start(program, {app.Program().string(), "--scale", std::to_string(SCALE)}, programEnv,
-                          app.Dir()));
+        ASSERT_TRUE(Start(program, {app.Program().string(), "--scale", std::to_string(SCALE)},
+                          programEnv, app.Dir()));
         Display* d = XOpenDisplay(display.c_str());
         ASSERT_NE(d, nullptr);
         XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });

@@ -49,7 +49,8 @@ std::string FindOnPath(const std::string& name) {
         std::size_t end = p.find(':', start);
         if (end == std::string::npos) end = p.size();
         const fs::path candidate = fs::path(p.substr(start, end - start)) / name;
-        if (!candidate.parent_path().empty() && access(candidate.c_str(), X_OK) == 0) return candidate.string();
+        if (!candidate.parent_path().empty() && access(candidate.c_str(), X_OK) == 0)
+            return candidate.string();
         start = end + 1;
     }
     return "";
@@ -73,8 +74,8 @@ std::vector<std::string> InheritedEnvironment(const std::vector<std::string>& wi
 
 std::string AsanOptionsWithoutLeakCheck() {
     const char* asan = std::getenv("ASAN_OPTIONS");
-    return std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + (asan != nullptr && *asan != 0 ? ":" : "") +
-           "detect_leaks=0";
+    return std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
+           (asan != nullptr && *asan != 0 ? ":" : "") + "detect_leaks=0";
 }
 
 Child::~Child() {
@@ -145,8 +146,8 @@ int Child::Wait(int seconds) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-RunResult Run(const std::vector<std::string>& argv, const ChildOptions& options, const std::string& input,
-              int seconds) {
+RunResult Run(const std::vector<std::string>& argv, const ChildOptions& options,
+              const std::string& input, int seconds) {
     RunResult result;
     if (argv.empty()) return result;
     const std::vector<std::string> env = EnvironmentOf(options);
@@ -198,8 +199,9 @@ RunResult Run(const std::vector<std::string>& argv, const ChildOptions& options,
     std::string* texts[2] = {&result.out, &result.err};
     int open = 2;
     while (open > 0) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              until - std::chrono::steady_clock::now())
+                              .count();
         if (left <= 0 || poll(fds, 2, static_cast<int>(left)) <= 0) break;
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || fds[i].revents == 0) continue;

@@ -68,7 +68,7 @@ struct RunResult {
 // Runs argv to its end with `input` on its standard input and both outputs
 // collected (options.captureOut and wantFd3 are not used); killed after
 // `seconds`.
-RunResult Run(const std::vector<std::string>& argv, const ChildOptions& options, const std::string& input = "",
-              int seconds = 120);
+RunResult Run(const std::vector<std::string>& argv, const ChildOptions& options,
+              const std::string& input = "", int seconds = 120);
 
 }  // namespace vktest

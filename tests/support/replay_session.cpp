@@ -39,15 +39,15 @@ fs::path MakePrivateRoot() {
 // Code page 1251 of UTF-8 text, through the platform's conversions.
 std::string ToCp1251(const std::string& utf8) {
     const int length = static_cast<int>(utf8.size());
-    std::u16string wide(
-        static_cast<std::size_t>(hh::MultiByteToWideChar(hh::CP_UTF8, 0, utf8.data(), length, nullptr, 0)),
-        u'\0');
+    std::u16string wide(static_cast<std::size_t>(hh::MultiByteToWideChar(
+                            hh::CP_UTF8, 0, utf8.data(), length, nullptr, 0)),
+                        u'\0');
     hh::MultiByteToWideChar(hh::CP_UTF8, 0, utf8.data(), length, wide.data(),
                             static_cast<int>(wide.size()));
     const int wideLength = static_cast<int>(wide.size());
-    std::string out(
-        static_cast<std::size_t>(hh::WideCharToMultiByte(hh::CP_1251, 0, wide.data(), wideLength, nullptr, 0)),
-        '\0');
+    std::string out(static_cast<std::size_t>(hh::WideCharToMultiByte(hh::CP_1251, 0, wide.data(),
+                                                                     wideLength, nullptr, 0)),
+                    '\0');
     hh::WideCharToMultiByte(hh::CP_1251, 0, wide.data(), wideLength, out.data(),
                             static_cast<int>(out.size()));
     return out;
@@ -64,10 +64,23 @@ std::vector<std::uint8_t> TestJpeg(int w = 200, int h = 120, int seed = 0) {
             const bool road = y > 70 && std::abs(x - w / 2) < (y - 60) * 2;
             const int dx = x - (150 + seed * 7) % w, dy = y - 35 - seed % 20;
             const bool sign = dx * dx + dy * dy < 20 * 20;
-            if (sign) { p[0] = 210; p[1] = 30; p[2] = 40; }
-            else if (road) { p[0] = 90; p[1] = 90; p[2] = 95; }
-            else if (y > 70) { p[0] = 70; p[1] = static_cast<unsigned char>(150 + (x * y + seed) % 40); p[2] = 60; }
-            else { p[0] = 150; p[1] = 200; p[2] = 240; }
+            if (sign) {
+                p[0] = 210;
+                p[1] = 30;
+                p[2] = 40;
+            } else if (road) {
+                p[0] = 90;
+                p[1] = 90;
+                p[2] = 95;
+            } else if (y > 70) {
+                p[0] = 70;
+                p[1] = static_cast<unsigned char>(150 + (x * y + seed) % 40);
+                p[2] = 60;
+            } else {
+                p[0] = 150;
+                p[1] = 200;
+                p[2] = 240;
+            }
         }
     }
     tjhandle handle = tjInitCompress();
@@ -173,7 +186,8 @@ AppFolder::AppFolder(bool withContainer) {
     // starting a browser.
     fs::create_directories(root_ / "bin");
     const fs::path opener = root_ / "bin" / "xdg-open";
-    std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" << OpenedFile().string() << "\"\n";
+    std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" << OpenedFile().string()
+                          << "\"\n";
     fs::permissions(opener, fs::perms::owner_all, fs::perm_options::replace);
     for (const auto& entry : fs::directory_iterator(VK_TEST_APP_DIR)) {
         const std::string name = entry.path().filename().string();
@@ -195,22 +209,26 @@ void WriteTestContainer(const fs::path& path, int answers) {
         for (int n = 1; n <= 20; ++n) {
             const int correct = (t + n) % answers + 1;
             std::string picture = (t == 2 && n == 1) ? "p2_1" : "";
-            std::string question = "Текст вопроса " + std::to_string(t) + "-" + std::to_string(n) + ".";
+            std::string question =
+                "Текст вопроса " + std::to_string(t) + "-" + std::to_string(n) + ".";
             if (t == 3 && n == 1) {
                 question.clear();
                 for (int i = 0; i < 24; ++i)
                     question += "Длинный текст вопроса, который не помещается на одном экране. ";
             }
-            std::string hint = "Подсказка к вопросу " + std::to_string(t) + "-" + std::to_string(n) + ".";
+            std::string hint =
+                "Подсказка к вопросу " + std::to_string(t) + "-" + std::to_string(n) + ".";
             if (t == 3 && n == 1) {
                 // A hint of 25 lines in its box.
-                for (int i = 1; i <= 24; ++i) hint += " Строка " + std::to_string(i + 1) + " подсказки.";
+                for (int i = 1; i <= 24; ++i)
+                    hint += " Строка " + std::to_string(i + 1) + " подсказки.";
                 hint += " Последняя.";
             }
             std::string line = std::to_string(t) + "|" + std::to_string(n) + "|" + picture + "|" +
                                std::to_string(correct) + "|" + hint + "|" + question;
             for (int a = 1; a <= answers; ++a)
-                line += "|" + (a == correct ? std::string("Верный ответ") : "Ответ " + std::to_string(a));
+                line += "|" +
+                        (a == correct ? std::string("Верный ответ") : "Ответ " + std::to_string(a));
             text += line + "\r\n";
         }
     }
@@ -231,11 +249,13 @@ void WriteFullSizeContainer(const fs::path& path) {
         for (int n = 1; n <= 20; ++n) {
             const std::string id = std::to_string(t) + "_" + std::to_string(n);
             const int correct = (t * 7 + n) % 4 + 1;
-            std::string line = std::to_string(t) + "|" + std::to_string(n) + "|p" + id + "|" +
-                               std::to_string(correct) + "|Подсказка: правильный ответ указан в правилах.|" +
-                               "Какой ответ верен в ситуации, показанной на рисунке, для вопроса " + id + "?";
+            std::string line =
+                std::to_string(t) + "|" + std::to_string(n) + "|p" + id + "|" +
+                std::to_string(correct) + "|Подсказка: правильный ответ указан в правилах.|" +
+                "Какой ответ верен в ситуации, показанной на рисунке, для вопроса " + id + "?";
             for (int a = 1; a <= 4; ++a)
-                line += "|" + (a == correct ? std::string("Верный ответ") : "Ответ номер " + std::to_string(a));
+                line += "|" + (a == correct ? std::string("Верный ответ")
+                                            : "Ответ номер " + std::to_string(a));
             text += line + "\r\n";
             entries.push_back({"p" + id + ".j", TestJpeg(240, 112, t * 20 + n)});
         }
@@ -277,8 +297,8 @@ Result RunWithInput(const AppFolder& app, const std::vector<std::string>& args,
     return result;
 }
 
-Result RunScript(const AppFolder& app, const fs::path& script, const std::vector<std::string>& extra,
-                 const fs::path& workDir) {
+Result RunScript(const AppFolder& app, const fs::path& script,
+                 const std::vector<std::string>& extra, const fs::path& workDir) {
     std::vector<std::string> args{"--headless", "--replay", script.string()};
     args.insert(args.end(), extra.begin(), extra.end());
     return RunWithInput(app, args, "", workDir);
@@ -391,7 +411,8 @@ int ButtonWithText(const std::vector<std::string>& widgets, const std::string& t
     return 0;
 }
 
-std::vector<std::string> LinesStarting(const std::vector<std::string>& lines, const std::string& prefix) {
+std::vector<std::string> LinesStarting(const std::vector<std::string>& lines,
+                                       const std::string& prefix) {
     std::vector<std::string> out;
     for (const std::string& line : lines)
         if (line.rfind(prefix, 0) == 0) out.push_back(line);

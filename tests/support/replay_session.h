@@ -99,6 +99,7 @@ std::string Field(const std::string& stateLine, const std::string& key);
 // text; 0 when there is none.
 int ButtonWithText(const std::vector<std::string>& widgets, const std::string& text);
 // The lines that start with prefix.
-std::vector<std::string> LinesStarting(const std::vector<std::string>& lines, const std::string& prefix);
+std::vector<std::string> LinesStarting(const std::vector<std::string>& lines,
+                                       const std::string& prefix);
 
 }  // namespace replay

@@ -18,7 +18,8 @@ fs::path MakeTempDir(const std::string& prefix, const fs::path& parent) {
     return fs::path(buffer.data());
 }
 
-TempDir::TempDir(const std::string& prefix, const fs::path& parent) : path_(MakeTempDir(prefix, parent)) {}
+TempDir::TempDir(const std::string& prefix, const fs::path& parent)
+    : path_(MakeTempDir(prefix, parent)) {}
 
 TempDir::~TempDir() {
     std::error_code ignored;

@@ -13,7 +13,9 @@ bool Xvfb::Start(const std::vector<std::string>& env, bool inherit, int timeoutS
     options.env = env;
     options.inherit = inherit;
     options.wantFd3 = true;
-    if (!server_.Start({program, "-displayfd", "3", "-screen", "0", "800x800x24", "-nolisten", "tcp"}, options))
+    if (!server_.Start(
+            {program, "-displayfd", "3", "-screen", "0", "800x800x24", "-nolisten", "tcp"},
+            options))
         return false;
     const std::string number = server_.ReadFd3Line(timeoutSeconds * 1000);
     display_ = number.empty() ? "" : ":" + number;
@@ -27,8 +29,8 @@ Window FindMappedWindow(Display* d, int width, int height) {
     if (XQueryTree(d, root, &root, &parent, &children, &n) == 0) return 0;
     for (unsigned i = 0; i < n; ++i) {
         XWindowAttributes a;
-        if (XGetWindowAttributes(d, children[i], &a) != 0 && a.map_state == IsViewable && a.width == width &&
-            a.height == height)
+        if (XGetWindowAttributes(d, children[i], &a) != 0 && a.map_state == IsViewable &&
+            a.width == width && a.height == height)
             found = children[i];
     }
     if (children != nullptr) XFree(children);
@@ -37,12 +39,13 @@ Window FindMappedWindow(Display* d, int width, int height) {
 
 std::vector<std::uint32_t> Pixels(Display* d, Window w, int x, int y, int width, int height) {
     std::vector<std::uint32_t> out;
-    XImage* img = XGetImage(d, w, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes,
-                            ZPixmap);
+    XImage* img = XGetImage(d, w, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                            AllPlanes, ZPixmap);
     if (img == nullptr) return out;
     out.reserve(static_cast<std::size_t>(width) * height);
     for (int j = 0; j < height; ++j)
-        for (int i = 0; i < width; ++i) out.push_back(static_cast<std::uint32_t>(XGetPixel(img, i, j) & 0xFFFFFF));
+        for (int i = 0; i < width; ++i)
+            out.push_back(static_cast<std::uint32_t>(XGetPixel(img, i, j) & 0xFFFFFF));
     XDestroyImage(img);
     return out;
 }
@@ -62,7 +65,8 @@ std::string WindowTitle(Display* d, Window w) {
     unsigned char* data = nullptr;
     const Atom name = XInternAtom(d, "_NET_WM_NAME", False);
     const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
-    if (XGetWindowProperty(d, w, name, 0, 1024, False, utf8, &type, &format, &count, &after, &data) != Success ||
+    if (XGetWindowProperty(d, w, name, 0, 1024, False, utf8, &type, &format, &count, &after,
+                           &data) != Success ||
         data == nullptr)
         return "";
     std::string title(reinterpret_cast<char*>(data), count);

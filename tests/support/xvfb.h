@@ -18,7 +18,8 @@ public:
     static std::string Program() { return FindOnPath("Xvfb"); }
     // Starts the server with the given environment (see ChildOptions) and
     // waits until it reports its display; false when it did not come up.
-    bool Start(const std::vector<std::string>& env = {}, bool inherit = true, int timeoutSeconds = 30);
+    bool Start(const std::vector<std::string>& env = {}, bool inherit = true,
+               int timeoutSeconds = 30);
     const std::string& DisplayName() const { return display_; }  // ":N"
 
 private:

@@ -115,8 +115,8 @@ TEST_F(ButtonTest, PressedColourShowsOnlyWhileTheStylusIsDown) {
 }
 
 TEST_F(ButtonTest, LinkIsCentredBlueWithoutFrameAndLightBlueWhilePressed) {
-    auto link = std::make_unique<Button>(u"http://vireskalen.example", nullptr, 2, BLUE,
-                                         LIGHT_BLUE, MSG_LINK);
+    auto link = std::make_unique<Button>(u"http://vireskalen.example", nullptr, 2, BLUE, LIGHT_BLUE,
+                                         MSG_LINK);
     link->minHeight = 1;
     link->frame = false;
     link->align = ALIGN_CENTER;
@@ -174,8 +174,8 @@ TEST_F(ButtonTest, EdgesOfTheBand) {
     Button* a = AddAnswer(u"А", 1, LIGHT_GREEN);
     Button* b = AddAnswer(u"Б", 2, LIGHT_GREEN);
     Repaint();
-    Tap(239, a->y);                   // first row of A, last column
-    Tap(0, a->y + a->height - 1);     // last row of A
-    Tap(5, b->y);                     // first row of B
+    Tap(239, a->y);                // first row of A, last column
+    Tap(0, a->y + a->height - 1);  // last row of A
+    Tap(5, b->y);                  // first row of B
     EXPECT_EQ(sent, (std::vector<SentMessage>{{MSG_ANSWER, 1}, {MSG_ANSWER, 1}, {MSG_ANSWER, 2}}));
 }

@@ -113,15 +113,15 @@ TEST_F(PanelTest, ScrollStaysWithinThePage) {
         int offset;
     };
     const Step steps[] = {
-        {10, false, 0},                    // the top cannot move down
+        {10, false, 0},  // the top cannot move down
         {-10, true, -10},
         {-100, true, -110},
         {-100, true, -210},
-        {-100, true, client - 500},        // stops at the last row
+        {-100, true, client - 500},  // stops at the last row
         {-10, false, client - 500},
         {100, true, client - 500 + 100},
         {100, true, client - 500 + 200},
-        {100, true, 0},                    // stops at the top
+        {100, true, 0},  // stops at the top
         {10, false, 0},
     };
     for (const Step& step : steps) {
@@ -174,7 +174,7 @@ TEST_F(PanelTest, HitTestLooksAtYOnly) {
     narrow->width = 30;
     Probe* a = panel.AddChild(std::move(narrow));
     Probe* b = Add(30, "b");
-    Repaint();  // a at 2..21, b at 22..51
+    Repaint();                              // a at 2..21, b at 22..51
     EXPECT_EQ(panel.HitTest({200, 2}), a);  // far right of a 30-pixel widget
     EXPECT_EQ(panel.HitTest({0, 21}), a);
     EXPECT_EQ(panel.HitTest({0, 22}), b);
@@ -184,7 +184,7 @@ TEST_F(PanelTest, HitTestLooksAtYOnly) {
 }
 
 TEST_F(PanelTest, ChildrenOffScreenAreNeitherPaintedNorHit) {
-    Add(400, "top");                    // 2..401
+    Add(400, "top");                     // 2..401
     Probe* bottom = Add(100, "bottom");  // 402..501, below the 320-pixel screen
     Repaint();
     EXPECT_EQ(panel.HitTest({0, 410}), nullptr);
@@ -265,7 +265,8 @@ TEST_F(PanelTest, NotificationThatReplacesThePageEndsTheBroadcast) {
         panel.Clear();
         host.SetPanel(&panel);
         for (int i = 0; i < 3; ++i) {
-            auto button = std::make_unique<Button>(u"answer", nullptr, first + i, 0, 0xDAFFCC, 3024);
+            auto button =
+                std::make_unique<Button>(u"answer", nullptr, first + i, 0, 0xDAFFCC, 3024);
             button->minHeight = 40;
             panel.AddChild(std::move(button));
         }

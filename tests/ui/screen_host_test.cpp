@@ -60,8 +60,9 @@ TEST_F(ScreenHostTest, FirstPaintLaysOutOnceLaterPaintsDoNot) {
     const int measured = label->height;
     EXPECT_EQ(measured, LineHeight() + 5);
     EXPECT_EQ(counter->layouts, 1);
-    label->text = u"длинный текст, которому не хватит одной строки на ширине экрана этого "
-                  u"устройства, совсем не хватит";
+    label->text =
+        u"длинный текст, которому не хватит одной строки на ширине экрана этого "
+        u"устройства, совсем не хватит";
     Repaint();
     EXPECT_EQ(label->height, measured);
     EXPECT_EQ(counter->layouts, 1);
@@ -80,9 +81,8 @@ TEST_F(ScreenHostTest, ArrowKeysScrollATallPageAndAreConsumed) {
     };
     const int bottom = (CLIENT_HEIGHT + 1) - panel.TotalHeight();
     const Case cases[] = {
-        {hh::VK_DOWN, -10}, {hh::VK_RIGHT, -110}, {hh::VK_UP, -100},
-        {hh::VK_LEFT, 0},   {hh::VK_RIGHT, -100}, {hh::VK_RIGHT, -200},
-        {hh::VK_RIGHT, -300}, {hh::VK_RIGHT, bottom},
+        {hh::VK_DOWN, -10},   {hh::VK_RIGHT, -110}, {hh::VK_UP, -100},    {hh::VK_LEFT, 0},
+        {hh::VK_RIGHT, -100}, {hh::VK_RIGHT, -200}, {hh::VK_RIGHT, -300}, {hh::VK_RIGHT, bottom},
     };
     for (const Case& c : cases) {
         const int before = panel.y;

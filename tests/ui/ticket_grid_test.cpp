@@ -58,9 +58,9 @@ TEST_F(TicketGridTest, LayoutFollowsTheClientSize) {
     };
     const Case cases[] = {
         {{0, 0, 240, 268}, 45, 28, 242, 3},
-        {{0, 0, 240, 294}, 45, 31, 266, 3},   // full work area: (295 - 24) / 8 - 2
-        {{0, 0, 480, 588}, 93, 68, 562, 3},   // (481 - 2) / 5 - 2; (589 - 24) / 8 - 2
-        {{0, 0, 243, 268}, 46, 28, 242, 2},   // (244 - 240) >> 1
+        {{0, 0, 240, 294}, 45, 31, 266, 3},  // full work area: (295 - 24) / 8 - 2
+        {{0, 0, 480, 588}, 93, 68, 562, 3},  // (481 - 2) / 5 - 2; (589 - 24) / 8 - 2
+        {{0, 0, 243, 268}, 46, 28, 242, 2},  // (244 - 240) >> 1
     };
     for (const Case& c : cases) {
         host.clientRect = c.client;
@@ -100,7 +100,7 @@ TEST_F(TicketGridTest, TappingSeventeenPressesItAndSendsSeventeen) {
     EXPECT_EQ(Pixel(cell.right - 1, cell.bottom - 1), RED);
     const hh::Rect first = grid->CellRect(0, 0);
     EXPECT_EQ(Pixel(first.left, first.top), BLACK);  // the old cursor lost its red
-    EXPECT_EQ(Pixel(cell.right, cell.top), WHITE);    // the 2-pixel gap stays blank
+    EXPECT_EQ(Pixel(cell.right, cell.top), WHITE);   // the 2-pixel gap stays blank
 }
 
 TEST_F(TicketGridTest, EveryCellSendsItsOwnTicket) {
@@ -136,9 +136,9 @@ TEST_F(TicketGridTest, TapsBesideOrBelowTheCellsChooseNothing) {
     sent.clear();
     const int lastRowBottom = grid->CellRect(0, 7).top + grid->cellHeight + 2;  // row 8 starts
     const hh::Point outside[] = {
-        {239, Centre(0, 0).y},                    // right of the last column: column 5
+        {239, Centre(0, 0).y},  // right of the last column: column 5
         {238, Centre(4, 7).y},
-        {Centre(1, 0).x, lastRowBottom},          // the 2-pixel strip below row 7: row 8
+        {Centre(1, 0).x, lastRowBottom},  // the 2-pixel strip below row 7: row 8
         {Centre(4, 0).x, grid->y + grid->height - 1},
         {239, grid->y + grid->height - 1},
     };
@@ -176,11 +176,10 @@ TEST_F(TicketGridTest, ArrowKeysMoveTheCursorWrappingLeftAndRightStoppingUpAndDo
         {hh::VK_DOWN, 1, 1},  {hh::VK_DOWN, 1, 2},  {hh::VK_DOWN, 1, 3},  {hh::VK_DOWN, 1, 4},
         {hh::VK_DOWN, 1, 5},  {hh::VK_DOWN, 1, 6},  {hh::VK_DOWN, 1, 7},  {hh::VK_DOWN, 1, 7},
         {hh::VK_RIGHT, 2, 7}, {hh::VK_RIGHT, 3, 7}, {hh::VK_RIGHT, 4, 7}, {hh::VK_RIGHT, 0, 7},
-        {hh::VK_UP, 0, 6},
-        {hh::VK_UP, 0, 5},    {hh::VK_UP, 0, 4},    {hh::VK_UP, 0, 3},    {hh::VK_UP, 0, 2},
-        {hh::VK_UP, 0, 1},    {hh::VK_UP, 0, 0},    {hh::VK_UP, 0, 0},    {hh::VK_DOWN, 0, 1},
-        {hh::VK_DOWN, 0, 2},  {hh::VK_DOWN, 0, 3},  {hh::VK_DOWN, 0, 4},  {hh::VK_DOWN, 0, 5},
-        {hh::VK_DOWN, 0, 6},
+        {hh::VK_UP, 0, 6},    {hh::VK_UP, 0, 5},    {hh::VK_UP, 0, 4},    {hh::VK_UP, 0, 3},
+        {hh::VK_UP, 0, 2},    {hh::VK_UP, 0, 1},    {hh::VK_UP, 0, 0},    {hh::VK_UP, 0, 0},
+        {hh::VK_DOWN, 0, 1},  {hh::VK_DOWN, 0, 2},  {hh::VK_DOWN, 0, 3},  {hh::VK_DOWN, 0, 4},
+        {hh::VK_DOWN, 0, 5},  {hh::VK_DOWN, 0, 6},
     };
     for (const Step& step : steps) {
         Key(step.key);

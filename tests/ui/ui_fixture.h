@@ -59,7 +59,7 @@ protected:
         originX = frame.left;
         originY = frame.top;
         hh::testing::RunUntilIdle();  // the window's first paint, of the empty panel
-        host.SetPanel(&panel);         // as a page builder does before adding widgets
+        host.SetPanel(&panel);        // as a page builder does before adding widgets
     }
 
     void TearDown() override {

@@ -97,7 +97,8 @@ TEST_F(WidgetsTest, DrawFrameTouchesTheSameBorderAsDrawRect) {
             for (int x = 0; x < 40; ++x)
                 if (hh::GetPixel(memory, x, y) == 0) pixels.emplace_back(x, y);
         hh::Rect all{0, 0, 40, 40};
-        hh::FillRect(memory, &all, reinterpret_cast<hh::HBRUSH>(hh::GetStockObject(hh::WHITE_BRUSH)));
+        hh::FillRect(memory, &all,
+                     reinterpret_cast<hh::HBRUSH>(hh::GetStockObject(hh::WHITE_BRUSH)));
         return pixels;
     };
     black();
@@ -161,8 +162,8 @@ TEST_F(WidgetsTest, TextLabelAlignment) {
         std::int32_t align;
         const char* where;
     };
-    const Case cases[] = {{ALIGN_LEFT, "left"}, {ALIGN_CENTER, "centre"}, {ALIGN_RIGHT, "right"},
-                          {7, "right"}};
+    const Case cases[] = {
+        {ALIGN_LEFT, "left"}, {ALIGN_CENTER, "centre"}, {ALIGN_RIGHT, "right"}, {7, "right"}};
     for (const Case& c : cases) {
         panel.Clear();
         host.SetPanel(&panel);
@@ -171,7 +172,7 @@ TEST_F(WidgetsTest, TextLabelAlignment) {
         Repaint();
         const auto [left, right] = InkColumns(label->y, label->y + label->height);
         ASSERT_GE(right, 0);
-        const int leftMargin = left - 2;                      // text box starts at 2
+        const int leftMargin = left - 2;                         // text box starts at 2
         const int rightMargin = (label->width - 3) - 1 - right;  // and ends before width - 3
         const std::string where = c.where;
         if (where == "left") {
@@ -206,7 +207,7 @@ TEST_F(WidgetsTest, CentredPictureOnTheClientWidth) {
     EXPECT_EQ(picture->width, 0);
     Repaint();
     const int row = picture->y + 10;
-    EXPECT_EQ(Pixel(60, row), 0x008000u);        // column 0 of the bitmap at 60
+    EXPECT_EQ(Pixel(60, row), 0x008000u);  // column 0 of the bitmap at 60
     EXPECT_EQ(Pixel(179, row), 0x008000u | 119);
     EXPECT_EQ(Pixel(59, row), WHITE);
     EXPECT_EQ(Pixel(180, row), WHITE);
@@ -277,9 +278,9 @@ TEST_F(WidgetsTest, FrameEllipseAndUnknownShapes) {
     EXPECT_EQ(Pixel(0, frame->y), BLACK);
     EXPECT_EQ(Pixel(CLIENT_WIDTH - 1, frame->y + 18), BLACK);
     EXPECT_EQ(Pixel(100, frame->y + 10), WHITE);
-    EXPECT_EQ(Pixel(120, ellipse->y), BLACK);      // top of the ellipse, centred
-    EXPECT_EQ(Pixel(2, ellipse->y + 1), WHITE);    // outside, in the corner
-    EXPECT_EQ(Pixel(120, ellipse->y + 20), WHITE); // inside
+    EXPECT_EQ(Pixel(120, ellipse->y), BLACK);       // top of the ellipse, centred
+    EXPECT_EQ(Pixel(2, ellipse->y + 1), WHITE);     // outside, in the corner
+    EXPECT_EQ(Pixel(120, ellipse->y + 20), WHITE);  // inside
     EXPECT_EQ(InkColumns(nothing->y, nothing->y + nothing->height).second, -1);
 }
 
@@ -298,8 +299,8 @@ TEST_F(WidgetsTest, ProgressBarFillsInProportion) {
         int value;
         hh::COLORREF colour;
     };
-    const Case cases[] = {{0, 0xE6CCFF}, {10, 0xE6CCFF}, {14, 0xE5FFF8}, {19, 0xDAFFCC},
-                          {20, 0xDAFFCC}};
+    const Case cases[] = {
+        {0, 0xE6CCFF}, {10, 0xE6CCFF}, {14, 0xE5FFF8}, {19, 0xDAFFCC}, {20, 0xDAFFCC}};
     std::vector<ProgressBar*> bars;
     for (const Case& c : cases) {
         bars.push_back(panel.AddChild(std::make_unique<ProgressBar>(

@@ -37,26 +37,27 @@ constexpr long CONNECT_TIMEOUT_S = 30;
 constexpr long STALL_TIMEOUT_S = 60;
 
 void Usage(std::FILE* out) {
-    std::fprintf(out,
-                 "usage: vireskal-pack fetch [--category A_B|C_D] [--from URL|DIR|FILE] [-o OUT]\n"
-                 "Downloads the open collection of the official examination tickets, imports\n"
-                 "the tickets of one category and writes the container where the program uses\n"
-                 "it: beside the program when its folder is the learner's, otherwise in the\n"
-                 "learner's data folder ($XDG_DATA_HOME/vireskalen, ~/.local/share/vireskalen).\n"
-                 "  --category C   A_B (cars and motorcycles, the default) or C_D (lorries, buses)\n"
-                 "  --from SOURCE  an http(s) address of an archive (.tar.gz or .zip), a local\n"
-                 "                 archive, or a folder laid out like the collection\n"
-                 "                 (default: %s)\n"
-                 "  -o OUT         write the container to OUT instead\n"
-                 "An existing container is replaced only by a complete new one.\n",
-                 DEFAULT_COLLECTION_URL);
+    std::fprintf(
+        out,
+        "usage: vireskal-pack fetch [--category A_B|C_D] [--from URL|DIR|FILE] [-o OUT]\n"
+        "Downloads the open collection of the official examination tickets, imports\n"
+        "the tickets of one category and writes the container where the program uses\n"
+        "it: beside the program when its folder is the learner's, otherwise in the\n"
+        "learner's data folder ($XDG_DATA_HOME/vireskalen, ~/.local/share/vireskalen).\n"
+        "  --category C   A_B (cars and motorcycles, the default) or C_D (lorries, buses)\n"
+        "  --from SOURCE  an http(s) address of an archive (.tar.gz or .zip), a local\n"
+        "                 archive, or a folder laid out like the collection\n"
+        "                 (default: %s)\n"
+        "  -o OUT         write the container to OUT instead\n"
+        "An existing container is replaced only by a complete new one.\n",
+        DEFAULT_COLLECTION_URL);
 }
 
 std::string Utf8(const std::u16string& text) {
     const int n = static_cast<int>(text.size());
     std::string out(text.size() * 3, '\0');
-    out.resize(static_cast<std::size_t>(
-        hh::WideCharToMultiByte(hh::CP_UTF8, 0, text.data(), n, out.data(), static_cast<int>(out.size()))));
+    out.resize(static_cast<std::size_t>(hh::WideCharToMultiByte(
+        hh::CP_UTF8, 0, text.data(), n, out.data(), static_cast<int>(out.size()))));
     return out;
 }
 
@@ -71,7 +72,8 @@ public:
         const char* base = std::getenv("TMPDIR");
         std::string pattern = std::string(base && *base ? base : "/tmp") + "/vireskal-fetch-XXXXXX";
         if (!mkdtemp(pattern.data())) {
-            *error = "cannot make a working folder in " + std::string(base && *base ? base : "/tmp");
+            *error =
+                "cannot make a working folder in " + std::string(base && *base ? base : "/tmp");
             return false;
         }
         path_ = pattern;
@@ -110,13 +112,15 @@ std::string Megabytes(curl_off_t bytes) {
 int ShowProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
     auto* t = static_cast<Transfer*>(user);
     const auto at = std::chrono::steady_clock::now();
-    if (now == 0 || (t->progressShown && at - t->lastShown < std::chrono::milliseconds(100))) return 0;
+    if (now == 0 || (t->progressShown && at - t->lastShown < std::chrono::milliseconds(100)))
+        return 0;
     t->lastShown = at;
     t->progressShown = true;
     if (total > 0) {
         constexpr int WIDTH = 30;
         const int filled = int(std::min<curl_off_t>(WIDTH, now * WIDTH / total));
-        std::fprintf(stderr, "\rdownloading [%s%s] %3d%%  %s of %s   ", std::string(std::size_t(filled), '#').c_str(),
+        std::fprintf(stderr, "\rdownloading [%s%s] %3d%%  %s of %s   ",
+                     std::string(std::size_t(filled), '#').c_str(),
                      std::string(std::size_t(WIDTH - filled), '.').c_str(), int(now * 100 / total),
                      Megabytes(now).c_str(), Megabytes(total).c_str());
     } else {
@@ -149,7 +153,8 @@ bool Download(const std::string& url, const fs::path& file, std::string* error) 
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     // A secure address is never followed to an insecure one.
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, url.rfind("https://", 0) == 0 ? "https" : "http,https");
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR,
+                     url.rfind("https://", 0) == 0 ? "https" : "http,https");
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
@@ -183,12 +188,14 @@ bool Download(const std::string& url, const fs::path& file, std::string* error) 
         case CURLE_COULDNT_RESOLVE_PROXY:
         case CURLE_COULDNT_CONNECT:
         case CURLE_OPERATION_TIMEDOUT:
-            *error = "cannot reach " + url + ": " + detail +
-                     ". Is the computer online? Without a network, download the archive elsewhere and "
-                     "give it with --from FILE.";
+            *error =
+                "cannot reach " + url + ": " + detail +
+                ". Is the computer online? Without a network, download the archive elsewhere and "
+                "give it with --from FILE.";
             break;
         case CURLE_FILESIZE_EXCEEDED:
-            *error = url + ": larger than " + Megabytes(MAX_DOWNLOAD_BYTES) + ", not a ticket collection";
+            *error = url + ": larger than " + Megabytes(MAX_DOWNLOAD_BYTES) +
+                     ", not a ticket collection";
             break;
         case CURLE_OK:
             *error = "cannot write " + file.string();
@@ -220,7 +227,8 @@ std::vector<std::string> Components(const std::string& path) {
     while (start <= path.size()) {
         std::size_t end = path.find('/', start);
         if (end == std::string::npos) end = path.size();
-        if (end > start && path.compare(start, end - start, ".") != 0) parts.push_back(path.substr(start, end - start));
+        if (end > start && path.compare(start, end - start, ".") != 0)
+            parts.push_back(path.substr(start, end - start));
         start = end + 1;
     }
     return parts;
@@ -267,15 +275,16 @@ bool CopyEntry(archive* a, const fs::path& to, std::int64_t* unpacked, std::stri
 // Unpacks the ticket files (ROOT/questions/CATEGORY/tickets/*.json) and the
 // pictures (ROOT/images/CATEGORY/*) of an archive into work; names inside the
 // archive only ever choose among those two folders, never a path.
-bool Unpack(const fs::path& file, const std::string& category, const fs::path& work, Unpacked* found,
-            std::string* error) {
+bool Unpack(const fs::path& file, const std::string& category, const fs::path& work,
+            Unpacked* found, std::string* error) {
     std::unique_ptr<archive, ArchiveCleanup> owner(archive_read_new());
     archive* a = owner.get();
     archive_read_support_filter_all(a);
     archive_read_support_format_tar(a);
     archive_read_support_format_zip(a);
     if (archive_read_open_filename(a, file.c_str(), 65536) != ARCHIVE_OK) {
-        *error = std::string("not an archive that can be read (.tar.gz or .zip): ") + archive_error_string(a);
+        *error = std::string("not an archive that can be read (.tar.gz or .zip): ") +
+                 archive_error_string(a);
         return false;
     }
     std::map<std::string, Unpacked> roots;
@@ -295,7 +304,8 @@ bool Unpack(const fs::path& file, const std::string& category, const fs::path& w
         const std::vector<std::string> parts = Components(name);
         const std::size_t n = parts.size();
         const bool ticket = n >= 4 && parts[n - 4] == "questions" && parts[n - 3] == category &&
-                            parts[n - 2] == "tickets" && fs::path(parts[n - 1]).extension() == ".json";
+                            parts[n - 2] == "tickets" &&
+                            fs::path(parts[n - 1]).extension() == ".json";
         const bool picture = n >= 3 && parts[n - 3] == "images" && parts[n - 2] == category;
         if ((!ticket && !picture) || !UsableFileName(parts[n - 1])) continue;
         std::string root;
@@ -314,7 +324,8 @@ bool Unpack(const fs::path& file, const std::string& category, const fs::path& w
                 return false;
             }
         }
-        if (!CopyEntry(a, (ticket ? r.tickets : r.images) / parts[n - 1], &unpacked, error)) return false;
+        if (!CopyEntry(a, (ticket ? r.tickets : r.images) / parts[n - 1], &unpacked, error))
+            return false;
         if (ticket) {
             ++r.ticketFiles;
             r.newest = std::max<std::time_t>(r.newest, archive_entry_mtime(entry));
@@ -326,13 +337,15 @@ bool Unpack(const fs::path& file, const std::string& category, const fs::path& w
             return true;
         }
     }
-    *error = "no tickets of category " + category + " in it (questions/" + category + "/tickets/Билет N.json)";
+    *error = "no tickets of category " + category + " in it (questions/" + category +
+             "/tickets/Билет N.json)";
     return false;
 }
 
 // The collection's root in a folder: the folder itself or one folder inside
 // it (an unpacked archive).
-bool FindInFolder(const fs::path& dir, const std::string& category, Unpacked* found, std::string* error) {
+bool FindInFolder(const fs::path& dir, const std::string& category, Unpacked* found,
+                  std::string* error) {
     std::vector<fs::path> candidates{dir};
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
@@ -348,8 +361,8 @@ bool FindInFolder(const fs::path& dir, const std::string& category, Unpacked* fo
             return true;
         }
     }
-    *error = dir.string() + ": no tickets of category " + category + " in it (questions/" + category +
-             "/tickets/Билет N.json)";
+    *error = dir.string() + ": no tickets of category " + category + " in it (questions/" +
+             category + "/tickets/Билет N.json)";
     return false;
 }
 
@@ -362,7 +375,8 @@ std::string SourceLabel(bool defaultSource, const std::string& root, const fs::p
     if (!p.filename().empty() && p.filename() != ".") return p.filename().string();
     std::string stem = source.filename().string();
     for (const char* suffix : {".tar.gz", ".tgz", ".zip", ".tar"})
-        if (stem.size() > std::strlen(suffix) && stem.compare(stem.size() - std::strlen(suffix), std::string::npos, suffix) == 0)
+        if (stem.size() > std::strlen(suffix) &&
+            stem.compare(stem.size() - std::strlen(suffix), std::string::npos, suffix) == 0)
             return stem.substr(0, stem.size() - std::strlen(suffix));
     return stem;
 }
@@ -412,7 +426,8 @@ int RunFetch(int argc, char** argv) {
     if (IsAddress(source)) {
         std::fprintf(stderr, "downloading %s\n", source.c_str());
         const fs::path archive = work.Path() / "collection.archive";
-        if (!Download(source, archive, &error) || !Unpack(archive, category, work.Path(), &collection, &error)) {
+        if (!Download(source, archive, &error) ||
+            !Unpack(archive, category, work.Path(), &collection, &error)) {
             if (error.rfind(source, 0) != 0 && error.rfind("cannot reach", 0) != 0 &&
                 error.rfind("the download", 0) != 0)
                 error = source + ": " + error;
@@ -426,29 +441,41 @@ int RunFetch(int argc, char** argv) {
         }
     } else if (fs::is_regular_file(source, ec)) {
         if (!Unpack(source, category, work.Path(), &collection, &error)) {
-            std::fprintf(stderr, "%s%s: %s\n%sno container written\n", PREFIX, source.c_str(), error.c_str(),
-                         PREFIX);
+            std::fprintf(stderr, "%s%s: %s\n%sno container written\n", PREFIX, source.c_str(),
+                         error.c_str(), PREFIX);
             return 1;
         }
     } else {
-        std::fprintf(stderr, "%s%s: no such file or folder, and not an http:// or https:// address\n", PREFIX,
-                     source.c_str());
+        std::fprintf(stderr,
+                     "%s%s: no such file or folder, and not an http:// or https:// address\n",
+                     PREFIX, source.c_str());
         return 1;
     }
     fs::create_directories(collection.images, ec);  // a collection without pictures still imports
 
-    const std::string name =
-        CollectionSetName(category, SourceLabel(defaultSource, collection.root, source), collection.newest);
-    std::vector<std::string> args{"import", "--tickets", collection.tickets.string(), "--images",
-                                  collection.images.string(), "--category", category, "-o", out, "--name", name};
+    const std::string name = CollectionSetName(
+        category, SourceLabel(defaultSource, collection.root, source), collection.newest);
+    std::vector<std::string> args{"import",
+                                  "--tickets",
+                                  collection.tickets.string(),
+                                  "--images",
+                                  collection.images.string(),
+                                  "--category",
+                                  category,
+                                  "-o",
+                                  out,
+                                  "--name",
+                                  name};
     std::vector<char*> argvImport;
     for (std::string& s : args) argvImport.push_back(s.data());
     argvImport.push_back(nullptr);
     const int status = RunImport(static_cast<int>(args.size()), argvImport.data());
     if (status != 0) {
-        std::fprintf(stderr, "%sthe collection could not be imported; no container written\n", PREFIX);
+        std::fprintf(stderr, "%sthe collection could not be imported; no container written\n",
+                     PREFIX);
         return 1;
     }
-    std::printf("question set: %s\nthe program uses %s from its next start\n", name.c_str(), out.c_str());
+    std::printf("question set: %s\nthe program uses %s from its next start\n", name.c_str(),
+                out.c_str());
     return 0;
 }

@@ -74,7 +74,9 @@ int ParseArguments(int argc, char** argv, Arguments* args) {
             char* end = nullptr;
             long n = std::strtol(w.c_str(), &end, 10);
             if (w.empty() || *end != '\0' || n < 16 || n > 4096) {
-                std::fprintf(stderr, "vireskal-pack import: --width takes a number of pixels from 16 to 4096\n");
+                std::fprintf(
+                    stderr,
+                    "vireskal-pack import: --width takes a number of pixels from 16 to 4096\n");
                 return 2;
             }
             args->width = int(n);
@@ -97,7 +99,8 @@ int ParseArguments(int argc, char** argv, Arguments* args) {
         std::fprintf(stderr, "vireskal-pack import: --category names a folder, not a path\n");
         return 2;
     }
-    if (args->tickets.empty()) args->tickets = args->dir + "/questions/" + args->category + "/tickets";
+    if (args->tickets.empty())
+        args->tickets = args->dir + "/questions/" + args->category + "/tickets";
     if (args->images.empty()) args->images = args->dir + "/images/" + args->category;
     return 0;
 }
@@ -106,16 +109,19 @@ int ParseArguments(int argc, char** argv, Arguments* args) {
 // 2 hold the ticket range, questions follow in order).
 std::string PlaceOfLine(const std::vector<ImportedQuestion>& questions, int line) {
     if (line < 3 || std::size_t(line - 3) >= questions.size())
-        return line == 0 ? std::string("question file") : "question file, line " + std::to_string(line);
+        return line == 0 ? std::string("question file")
+                         : "question file, line " + std::to_string(line);
     const ImportedQuestion& q = questions[std::size_t(line - 3)];
     return "Билет " + std::to_string(q.ticket) + ".json, question " + std::to_string(q.number);
 }
 
 void PrintSummary(const ImportResult& r, int width) {
     const ImportStats& s = r.stats;
-    std::printf("questions: %d in %d tickets, %d with a picture\n", s.questions, s.tickets, s.questionsWithPicture);
-    std::printf("pictures: %d stored from %d files (%d with the same content as another), %d converted", s.pictures,
-                s.pictureFiles, s.pictureFiles - s.distinctPictures, s.converted);
+    std::printf("questions: %d in %d tickets, %d with a picture\n", s.questions, s.tickets,
+                s.questionsWithPicture);
+    std::printf(
+        "pictures: %d stored from %d files (%d with the same content as another), %d converted",
+        s.pictures, s.pictureFiles, s.pictureFiles - s.distinctPictures, s.converted);
     const char* names[] = {"other", "JPEG", "PNG", "WebP"};
     bool first = true;
     for (int f = 0; f < 4; ++f)
@@ -124,13 +130,18 @@ void PrintSummary(const ImportResult& r, int width) {
             first = false;
         }
     if (!first) std::printf(")");
-    std::printf(", %d scaled down to at most %d pixels wide, %d kept as they were\n", s.scaled, width, s.keptAsIs);
-    if (s.missingPictures) std::printf("questions whose picture is missing or unusable: %d\n", s.missingPictures);
+    std::printf(", %d scaled down to at most %d pixels wide, %d kept as they were\n", s.scaled,
+                width, s.keptAsIs);
+    if (s.missingPictures)
+        std::printf("questions whose picture is missing or unusable: %d\n", s.missingPictures);
     if (s.damagedPictures) {
-        std::printf("damaged pictures left out (cut short or reported by the JPEG decoder): %d\n", s.damagedPictures);
+        std::printf("damaged pictures left out (cut short or reported by the JPEG decoder): %d\n",
+                    s.damagedPictures);
     }
-    std::printf("text: %zu characters replaced by an equivalent, %zu written as \"?\", %zu line breaks and %zu \"|\" replaced\n",
-                r.text.replaced, r.text.unknown, r.text.lineBreaks, r.text.bars);
+    std::printf(
+        "text: %zu characters replaced by an equivalent, %zu written as \"?\", %zu line breaks and "
+        "%zu \"|\" replaced\n",
+        r.text.replaced, r.text.unknown, r.text.lineBreaks, r.text.bars);
 }
 
 std::string CodePointName(char32_t c) {
@@ -141,8 +152,8 @@ std::string CodePointName(char32_t c) {
 
 // The name entry: the given name, or one made of the category, the
 // collection folder's name and the date of its newest ticket file.
-ContainerInput ImportedSetNameEntry(const std::string& name, const std::string& dir, const std::string& category,
-                                    const std::string& ticketsDir) {
+ContainerInput ImportedSetNameEntry(const std::string& name, const std::string& dir,
+                                    const std::string& category, const std::string& ticketsDir) {
     if (!name.empty()) return QuestionSetNameEntry(name);
     fs::path folder = dir.empty() ? fs::path() : fs::absolute(dir).lexically_normal();
     if (!folder.empty() && folder.filename().empty()) folder = folder.parent_path();
@@ -176,29 +187,37 @@ int RunImport(int argc, char** argv) {
         }
         entries.push_back(ImportedSetNameEntry(args.name, args.dir, args.category, args.tickets));
         for (const QuestionDiagnostic& d : CheckQuestionFile(entries[0].bytes, names))
-            (d.error ? result.errors : result.warnings).push_back(PlaceOfLine(result.questions, d.line) + ": " + d.message);
+            (d.error ? result.errors : result.warnings)
+                .push_back(PlaceOfLine(result.questions, d.line) + ": " + d.message);
         const std::string topics = TopicsFileText(options.ticketsDir, &result.warnings);
-        if (!topics.empty()) entries.push_back({TOPICS_ENTRY_NAME, std::vector<std::uint8_t>(topics.begin(), topics.end())});
+        if (!topics.empty())
+            entries.push_back(
+                {TOPICS_ENTRY_NAME, std::vector<std::uint8_t>(topics.begin(), topics.end())});
     }
 
     for (const auto& [code, change] : result.text.changes) {
-        std::string what = change.replacement == "?" ? " has no form in code page 1251: written as \"?\""
-                                                     : " written as \"" + change.replacement + "\"";
+        std::string what = change.replacement == "?"
+                               ? " has no form in code page 1251: written as \"?\""
+                               : " written as \"" + change.replacement + "\"";
         result.warnings.push_back(CodePointName(code) + what + " (" + std::to_string(change.count) +
-                                  (change.count == 1 ? " time" : " times") + ", first in " + change.firstPlace + ")");
+                                  (change.count == 1 ? " time" : " times") + ", first in " +
+                                  change.firstPlace + ")");
     }
 
     if (!result.errors.empty()) {
-        for (const std::string& w : result.warnings) std::fprintf(stderr, "warning: %s\n", w.c_str());
+        for (const std::string& w : result.warnings)
+            std::fprintf(stderr, "warning: %s\n", w.c_str());
         for (const std::string& e : result.errors) std::fprintf(stderr, "error: %s\n", e.c_str());
-        std::fprintf(stderr, "vireskal-pack import: %zu error(s); no container written\n", result.errors.size());
+        std::fprintf(stderr, "vireskal-pack import: %zu error(s); no container written\n",
+                     result.errors.size());
         return 1;
     }
 
     DeriveScrambleTable();
     std::string error;
     if (!WriteContainer(args.out, entries, &error)) {
-        std::fprintf(stderr, "error: %s: %s\nvireskal-pack import: no container written\n", args.out.c_str(), error.c_str());
+        std::fprintf(stderr, "error: %s: %s\nvireskal-pack import: no container written\n",
+                     args.out.c_str(), error.c_str());
         return 1;
     }
     PrintSummary(result, args.width);

@@ -82,7 +82,8 @@ struct PictureRequest {
 
 class Reader {
 public:
-    Reader(const ImportOptions& options, ImportResult* result) : options_(options), result_(*result) {}
+    Reader(const ImportOptions& options, ImportResult* result)
+        : options_(options), result_(*result) {}
 
     void Run() {
         IndexImages();
@@ -106,17 +107,20 @@ private:
     void IndexImages() {
         std::error_code ec;
         if (!fs::is_directory(options_.imagesDir, ec)) {
-            Warning("picture folder " + options_.imagesDir + " not found: every question goes in without a picture");
+            Warning("picture folder " + options_.imagesDir +
+                    " not found: every question goes in without a picture");
             return;
         }
-        for (fs::directory_iterator it(options_.imagesDir, ec), end; !ec && it != end; it.increment(ec)) {
+        for (fs::directory_iterator it(options_.imagesDir, ec), end; !ec && it != end;
+             it.increment(ec)) {
             if (it->is_regular_file(ec)) images_[it->path().filename().string()] = it->path();
         }
     }
 
     void NoteStrayTicketFiles() {
         std::error_code ec;
-        for (fs::directory_iterator it(options_.ticketsDir, ec), end; !ec && it != end; it.increment(ec)) {
+        for (fs::directory_iterator it(options_.ticketsDir, ec), end; !ec && it != end;
+             it.increment(ec)) {
             std::string name = it->path().filename().string();
             if (name.size() < 5 || name.compare(name.size() - 5, 5, ".json") != 0) continue;
             int n = NumberAfter(name.substr(0, name.size() - 5), "Билет ");
@@ -125,7 +129,8 @@ private:
     }
 
     // A required string field; false (with an error) when absent or not text.
-    bool StringField(const json& object, const char* key, const std::string& place, std::string* out) {
+    bool StringField(const json& object, const char* key, const std::string& place,
+                     std::string* out) {
         auto it = object.find(key);
         if (it == object.end() || !it->is_string()) {
             Error(place + ": field \"" + key + "\" is missing or not a text");
@@ -172,7 +177,8 @@ private:
             if (!StringField(item, "title", entryPlace, &title)) continue;
             int number = NumberAfter(title, "Вопрос ");
             if (number < 1 || number > QUESTIONS) {
-                Error(entryPlace + ": title \"" + title + "\" does not name a question from 1 to 20");
+                Error(entryPlace + ": title \"" + title +
+                      "\" does not name a question from 1 to 20");
                 continue;
             }
             const std::string place = fileName + ", question " + std::to_string(number);
@@ -207,7 +213,8 @@ private:
             return;
         }
         if (answers->size() < MIN_ANSWERS || answers->size() > MAX_ANSWER_COUNT) {
-            Error(place + ": " + std::to_string(answers->size()) + " answers; a question has 2 to 6");
+            Error(place + ": " + std::to_string(answers->size()) +
+                  " answers; a question has 2 to 6");
             ok = false;
         }
         std::vector<int> correct;
@@ -236,7 +243,8 @@ private:
         }
         if (ok && correct.size() != 1) {
             Error(place + (correct.empty() ? ": no answer is marked correct"
-                                           : ": " + std::to_string(correct.size()) + " answers are marked correct"));
+                                           : ": " + std::to_string(correct.size()) +
+                                                 " answers are marked correct"));
             ok = false;
         }
         if (!ok) return;
@@ -246,7 +254,8 @@ private:
         if (stated != item.end() && stated->is_string()) {
             int k = NumberAfter(stated->get<std::string>(), "Правильный ответ:");
             if (k != q.correctAnswer)
-                Warning(place + ": correct_answer \"" + stated->get<std::string>() + "\" differs from the answer marked correct (" +
+                Warning(place + ": correct_answer \"" + stated->get<std::string>() +
+                        "\" differs from the answer marked correct (" +
                         std::to_string(q.correctAnswer) + "); the marked one is used");
         }
 
@@ -262,14 +271,16 @@ private:
             bool losesStops = false;
             std::string field = AnswerField(converted, &losesStops);
             if (losesStops)
-                Warning(answerPlace + ": the program drops the answer's final full stops: shown as \"" +
+                Warning(answerPlace +
+                        ": the program drops the answer's final full stops: shown as \"" +
                         Cp1251ToUtf8(TrimmedAnswer(field)) + "\"");
             q.answers.push_back(field);
         }
 
         std::string image;
         auto imageField = item.find("image");
-        if (imageField != item.end() && imageField->is_string()) image = imageField->get<std::string>();
+        if (imageField != item.end() && imageField->is_string())
+            image = imageField->get<std::string>();
         else if (imageField != item.end() && !imageField->is_null())
             Warning(place + ": field \"image\" is not a text; no picture");
         std::string base = PictureBaseName(image);
@@ -296,12 +307,13 @@ private:
             auto found = images_.find(request.baseName);
             std::vector<std::uint8_t> bytes;
             if (found == images_.end()) {
-                Warning(request.place + ": picture \"" + request.baseName + "\" not found in " + options_.imagesDir +
-                        "; no picture");
+                Warning(request.place + ": picture \"" + request.baseName + "\" not found in " +
+                        options_.imagesDir + "; no picture");
                 continue;
             }
             if (!ReadWholeFile(found->second, &bytes)) {
-                Warning(request.place + ": picture \"" + request.baseName + "\" cannot be read; no picture");
+                Warning(request.place + ": picture \"" + request.baseName +
+                        "\" cannot be read; no picture");
                 continue;
             }
             ++result_.stats.pictureFiles;
@@ -328,7 +340,8 @@ private:
         std::atomic<std::size_t> next{0};
         auto work = [&] {
             for (std::size_t i = next++; i < sources_.size(); i = next++)
-                sources_[i].converted = ConvertPicture(sources_[i].bytes.data(), sources_[i].bytes.size(), options_.maxWidth);
+                sources_[i].converted = ConvertPicture(sources_[i].bytes.data(),
+                                                       sources_[i].bytes.size(), options_.maxWidth);
         };
         int threads = std::max(1, std::min<int>(options_.workers, int(sources_.size())));
         std::vector<std::thread> pool;
@@ -342,8 +355,9 @@ private:
             const ConvertedPicture& c = source.converted;
             if (!c.ok) {
                 if (c.damaged) ++result_.stats.damagedPictures;
-                Warning(source.firstPlace + ": picture \"" + source.firstFile + "\" (" + PictureFormatName(c.source) +
-                        ") cannot be used: " + c.error + "; no picture");
+                Warning(source.firstPlace + ": picture \"" + source.firstFile + "\" (" +
+                        PictureFormatName(c.source) + ") cannot be used: " + c.error +
+                        "; no picture");
                 continue;
             }
             stored[i] = true;
@@ -362,7 +376,8 @@ private:
         for (std::size_t r = 0; r < requests_.size(); ++r) {
             long s = sourceOfRequest[r];
             if (s >= 0 && stored[std::size_t(s)]) {
-                result_.questions[requests_[r].questionIndex].pictureName = sources_[std::size_t(s)].name;
+                result_.questions[requests_[r].questionIndex].pictureName =
+                    sources_[std::size_t(s)].name;
             } else {
                 ++result_.stats.missingPictures;
             }
@@ -405,11 +420,11 @@ void ImportCollection(const ImportOptions& options, ImportResult* result) {
 std::string QuestionFileText(const std::vector<ImportedQuestion>& questions) {
     std::string out = "1\n40\n";
     for (const ImportedQuestion& q : questions) {
-        std::string line = std::to_string(q.ticket) + "|" + std::to_string(q.number) + "|" + q.pictureName + "|" +
-                           std::to_string(q.correctAnswer) + "|" + q.hint + "|" + q.text;
+        std::string line = std::to_string(q.ticket) + "|" + std::to_string(q.number) + "|" +
+                           q.pictureName + "|" + std::to_string(q.correctAnswer) + "|" + q.hint +
+                           "|" + q.text;
         for (const std::string& answer : q.answers) line += "|" + answer;
         out += line + "\n";
     }
     return out;
 }
-

@@ -36,22 +36,22 @@ struct ImportStats {
     int tickets = 0;
     int questions = 0;
     int questionsWithPicture = 0;
-    int pictureFiles = 0;      // distinct files referred to and found
-    int distinctPictures = 0;  // distinct contents among those files
-    int pictures = 0;          // stored pictures (distinct contents that could be used)
-    int converted = 0;         // decoded and encoded anew
+    int pictureFiles = 0;       // distinct files referred to and found
+    int distinctPictures = 0;   // distinct contents among those files
+    int pictures = 0;           // stored pictures (distinct contents that could be used)
+    int converted = 0;          // decoded and encoded anew
     int convertedFrom[4] = {};  // by PictureFormat
-    int scaled = 0;            // made narrower
-    int keptAsIs = 0;          // baseline JPEGs that already fitted
-    int missingPictures = 0;   // questions whose picture is missing or unusable
-    int damagedPictures = 0;   // picture files refused as damaged (cut short, decoder warnings)
+    int scaled = 0;             // made narrower
+    int keptAsIs = 0;           // baseline JPEGs that already fitted
+    int missingPictures = 0;    // questions whose picture is missing or unusable
+    int damagedPictures = 0;    // picture files refused as damaged (cut short, decoder warnings)
 };
 
 struct ImportResult {
     std::vector<ImportedQuestion> questions;  // by ticket, then number
     std::vector<ImportedPicture> pictures;    // in order of first use
     std::vector<std::string> warnings;
-    std::vector<std::string> errors;          // any error: nothing may be written
+    std::vector<std::string> errors;  // any error: nothing may be written
     ImportStats stats;
     TextReport text;
 };

@@ -44,9 +44,9 @@ const GammaTables& Gamma() {
 // The source pixels each destination pixel covers along one axis, with the
 // share of its area each one contributes (the shares add up to 1).
 struct AxisWeights {
-    std::vector<int> first;    // first source index per destination index
-    std::vector<int> count;    // number of source indices per destination index
-    std::vector<int> offset;   // start of its weights in `weights`
+    std::vector<int> first;   // first source index per destination index
+    std::vector<int> count;   // number of source indices per destination index
+    std::vector<int> offset;  // start of its weights in `weights`
     std::vector<float> weights;
 };
 
@@ -91,7 +91,8 @@ bool SizeAcceptable(long long width, long long height, std::string* error) {
         return false;
     }
     if (width * height > MAX_PICTURE_PIXELS) {
-        *error = "the picture is too large (" + std::to_string(width) + " x " + std::to_string(height) + ")";
+        *error = "the picture is too large (" + std::to_string(width) + " x " +
+                 std::to_string(height) + ")";
         return false;
     }
     return true;
@@ -107,7 +108,7 @@ using TjHandle = std::unique_ptr<void, TjDeleter>;
 // and a decode that went on would fill the missing part with grey.
 std::string DecodeFailure(void* tj) {
     return std::string(tjGetErrorCode(tj) == TJERR_FATAL ? "the JPEG could not be decoded: "
-                                                          : "the JPEG is damaged: ") +
+                                                         : "the JPEG is damaged: ") +
            tjGetErrorStr2(tj);
 }
 
@@ -129,7 +130,8 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, RgbImage* image, std
         return false;
     }
     int width = 0, height = 0, subsampling = 0, colorspace = 0;
-    if (tjDecompressHeader3(tj.get(), data, (unsigned long)size, &width, &height, &subsampling, &colorspace) != 0) {
+    if (tjDecompressHeader3(tj.get(), data, (unsigned long)size, &width, &height, &subsampling,
+                            &colorspace) != 0) {
         *error = std::string("not a readable JPEG: ") + tjGetErrorStr2(tj.get());
         return false;
     }
@@ -142,17 +144,20 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, RgbImage* image, std
         // Four-channel JPEGs are stored inverted (as written by the usual
         // print tools): each channel times black gives the light.
         std::vector<std::uint8_t> cmyk(pixels * 4);
-        if (tjDecompress2(tj.get(), data, (unsigned long)size, cmyk.data(), width, 0, height, TJPF_CMYK, 0) != 0) {
+        if (tjDecompress2(tj.get(), data, (unsigned long)size, cmyk.data(), width, 0, height,
+                          TJPF_CMYK, 0) != 0) {
             *error = DecodeFailure(tj.get());
             return false;
         }
         for (std::size_t i = 0; i < pixels; ++i) {
             unsigned k = cmyk[4 * i + 3];
-            for (int c = 0; c < 3; ++c) image->pixels[3 * i + c] = std::uint8_t((cmyk[4 * i + c] * k + 127u) / 255u);
+            for (int c = 0; c < 3; ++c)
+                image->pixels[3 * i + c] = std::uint8_t((cmyk[4 * i + c] * k + 127u) / 255u);
         }
         return true;
     }
-    if (tjDecompress2(tj.get(), data, (unsigned long)size, image->pixels.data(), width, 0, height, TJPF_RGB, 0) != 0) {
+    if (tjDecompress2(tj.get(), data, (unsigned long)size, image->pixels.data(), width, 0, height,
+                      TJPF_RGB, 0) != 0) {
         *error = DecodeFailure(tj.get());
         return false;
     }
@@ -203,7 +208,8 @@ bool DecodeWebp(const std::uint8_t* data, std::size_t size, RgbImage* image, std
     image->height = features.height;
     image->pixels.resize(pixels * 3);
     if (!features.has_alpha) {
-        if (!WebPDecodeRGBInto(data, size, image->pixels.data(), image->pixels.size(), features.width * 3)) {
+        if (!WebPDecodeRGBInto(data, size, image->pixels.data(), image->pixels.size(),
+                               features.width * 3)) {
             *error = "the WebP picture could not be decoded";
             return false;
         }
@@ -222,16 +228,21 @@ bool DecodeWebp(const std::uint8_t* data, std::size_t size, RgbImage* image, std
 
 const char* PictureFormatName(PictureFormat format) {
     switch (format) {
-        case PictureFormat::Jpeg: return "JPEG";
-        case PictureFormat::Png: return "PNG";
-        case PictureFormat::Webp: return "WebP";
-        case PictureFormat::Unknown: break;
+        case PictureFormat::Jpeg:
+            return "JPEG";
+        case PictureFormat::Png:
+            return "PNG";
+        case PictureFormat::Webp:
+            return "WebP";
+        case PictureFormat::Unknown:
+            break;
     }
     return "unknown";
 }
 
 PictureFormat DetectPictureFormat(const std::uint8_t* data, std::size_t size) {
-    if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) return PictureFormat::Jpeg;
+    if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF)
+        return PictureFormat::Jpeg;
     static const std::uint8_t pngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     if (size >= 8 && std::memcmp(data, pngSignature, 8) == 0) return PictureFormat::Png;
     if (size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WEBP", 4) == 0)
@@ -253,10 +264,12 @@ bool ReadJpegFrame(const std::uint8_t* data, std::size_t size, JpegFrame* frame)
             pos += 2;
             continue;
         }
-        if (marker == 0xD9 || marker == 0xDA) return false;  // end of image or scan before any frame
+        if (marker == 0xD9 || marker == 0xDA)
+            return false;  // end of image or scan before any frame
         std::size_t length = (std::size_t(data[pos + 2]) << 8) | data[pos + 3];
         if (length < 2 || pos + 2 + length > size) return false;
-        bool isFrame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        bool isFrame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (isFrame) {
             if (length < 8) return false;
             const std::uint8_t* p = data + pos + 4;
@@ -272,12 +285,17 @@ bool ReadJpegFrame(const std::uint8_t* data, std::size_t size, JpegFrame* frame)
     return false;
 }
 
-bool DecodePicture(const std::uint8_t* data, std::size_t size, RgbImage* image, std::string* error) {
+bool DecodePicture(const std::uint8_t* data, std::size_t size, RgbImage* image,
+                   std::string* error) {
     switch (DetectPictureFormat(data, size)) {
-        case PictureFormat::Jpeg: return DecodeJpeg(data, size, image, error);
-        case PictureFormat::Png: return DecodePng(data, size, image, error);
-        case PictureFormat::Webp: return DecodeWebp(data, size, image, error);
-        case PictureFormat::Unknown: break;
+        case PictureFormat::Jpeg:
+            return DecodeJpeg(data, size, image, error);
+        case PictureFormat::Png:
+            return DecodePng(data, size, image, error);
+        case PictureFormat::Webp:
+            return DecodeWebp(data, size, image, error);
+        case PictureFormat::Unknown:
+            break;
     }
     *error = size == 0 ? "the file is empty" : "not a JPEG, PNG or WebP picture";
     return false;
@@ -339,9 +357,10 @@ bool EncodeBaselineJpeg(const RgbImage& image, int quality, std::vector<std::uin
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     // No TJFLAG_PROGRESSIVE: the handheld's decoder reads baseline files.
-    int rc = tjCompress2(tj.get(), image.pixels.data(), image.width, 0, image.height, TJPF_RGB, &buffer, &size,
-                         TJSAMP_420, quality, TJFLAG_ACCURATEDCT);
-    std::unique_ptr<unsigned char, void (*)(unsigned char*)> owned(buffer, [](unsigned char* p) { tjFree(p); });
+    int rc = tjCompress2(tj.get(), image.pixels.data(), image.width, 0, image.height, TJPF_RGB,
+                         &buffer, &size, TJSAMP_420, quality, TJFLAG_ACCURATEDCT);
+    std::unique_ptr<unsigned char, void (*)(unsigned char*)> owned(
+        buffer, [](unsigned char* p) { tjFree(p); });
     if (rc != 0) {
         *error = std::string("the JPEG could not be encoded: ") + tjGetErrorStr2(tj.get());
         return false;
@@ -356,8 +375,9 @@ ConvertedPicture ConvertPicture(const std::uint8_t* data, std::size_t size, int 
     if (result.source == PictureFormat::Jpeg) {
         JpegFrame frame;
         if (ReadJpegFrame(data, size, &frame) && frame.marker == 0xC0 && frame.precision == 8 &&
-            (frame.components == 1 || frame.components == 3) && frame.width > 0 && frame.height > 0 &&
-            frame.width <= maxWidth && size >= 2 && data[size - 2] == 0xFF && data[size - 1] == 0xD9) {
+            (frame.components == 1 || frame.components == 3) && frame.width > 0 &&
+            frame.height > 0 && frame.width <= maxWidth && size >= 2 && data[size - 2] == 0xFF &&
+            data[size - 1] == 0xD9) {
             // Check that the whole file decodes before keeping it unchanged.
             RgbImage probe;
             if (!DecodePicture(data, size, &probe, &result.error)) {
@@ -388,7 +408,8 @@ ConvertedPicture ConvertPicture(const std::uint8_t* data, std::size_t size, int 
     result.width = image.width;
     result.height = image.height;
     result.reencoded = true;
-    if (!EncodeBaselineJpeg(image, PICTURE_JPEG_QUALITY, &result.jpeg, &result.error)) return result;
+    if (!EncodeBaselineJpeg(image, PICTURE_JPEG_QUALITY, &result.jpeg, &result.error))
+        return result;
     result.ok = true;
     return result;
 }

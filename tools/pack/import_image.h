@@ -46,13 +46,13 @@ constexpr long long MAX_PICTURE_PIXELS = 40LL * 1000 * 1000;
 
 struct ConvertedPicture {
     bool ok = false;
-    std::string error;              // why the picture could not be used
+    std::string error;  // why the picture could not be used
     PictureFormat source = PictureFormat::Unknown;
     int sourceWidth = 0, sourceHeight = 0;
     int width = 0, height = 0;
-    bool scaled = false;            // made narrower
-    bool reencoded = false;         // decoded and encoded anew (false: the file is kept as it is)
-    bool damaged = false;           // refused: a JPEG cut short or that the decoder warned about
+    bool scaled = false;     // made narrower
+    bool reencoded = false;  // decoded and encoded anew (false: the file is kept as it is)
+    bool damaged = false;    // refused: a JPEG cut short or that the decoder warned about
     std::vector<std::uint8_t> jpeg;
 };
 

@@ -12,7 +12,7 @@ struct TextReport {
     struct Change {
         std::string replacement;  // UTF-8; "?" for a character without any form
         std::size_t count = 0;
-        std::string firstPlace;   // where it was first met
+        std::string firstPlace;  // where it was first met
     };
     std::map<char32_t, Change> changes;  // by code point
     std::size_t replaced = 0;            // characters written as a nearest equivalent

@@ -58,24 +58,29 @@ std::string TopicsFileText(const std::string& ticketsDir, std::vector<std::strin
         const std::string fileName = "Билет " + std::to_string(ticket) + ".json";
         std::ifstream in(fs::path(ticketsDir) / fileName, std::ios::binary);
         if (!in) continue;
-        const json document = json::parse(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(),
-                                          nullptr, false);
+        const json document = json::parse(std::istreambuf_iterator<char>(in),
+                                          std::istreambuf_iterator<char>(), nullptr, false);
         if (!document.is_array()) continue;
         for (const json& item : document) {
             if (!item.is_object()) continue;
             auto title = item.find("title");
-            const int number = title != item.end() && title->is_string() ? QuestionNumber(title->get<std::string>()) : 0;
+            const int number = title != item.end() && title->is_string()
+                                   ? QuestionNumber(title->get<std::string>())
+                                   : 0;
             auto field = item.find("topic");
-            if (number < 1 || number > QUESTIONS || field == item.end() || field->is_null()) continue;
+            if (number < 1 || number > QUESTIONS || field == item.end() || field->is_null())
+                continue;
             const std::string place = fileName + ", question " + std::to_string(number);
             std::vector<json> values;
             if (field->is_array()) values.assign(field->begin(), field->end());
             else values.push_back(*field);
             int order = 0;
             for (const json& value : values) {
-                std::string topic = value.is_string() ? Cleaned(value.get<std::string>()) : std::string();
+                std::string topic =
+                    value.is_string() ? Cleaned(value.get<std::string>()) : std::string();
                 if (topic.empty()) {
-                    warnings->push_back(place + ": a topic that is not a text, or an empty one; left out");
+                    warnings->push_back(place +
+                                        ": a topic that is not a text, or an empty one; left out");
                     continue;
                 }
                 lines.push_back({ticket, number, order++, std::move(topic)});

@@ -66,8 +66,7 @@ const char USAGE[] =
 #endif
     "\n"
     "list and dump name on standard error every entry that runs past the end of\n"
-    "the file (a copy cut short) and then exit with status 1.\n"
-    ;
+    "the file (a copy cut short) and then exit with status 1.\n";
 
 // The name entry of build: the tool's own cleaning, so the entry reads back
 // as written.
@@ -85,16 +84,16 @@ std::string Utf8(const hh::WCHAR* text) {
     if (!text) return {};
     const int n = static_cast<int>(hh::WideLength(text));
     std::string out(static_cast<std::size_t>(n) * 3, '\0');
-    out.resize(static_cast<std::size_t>(
-        hh::WideCharToMultiByte(hh::CP_UTF8, 0, text, n, out.data(), static_cast<int>(out.size()))));
+    out.resize(static_cast<std::size_t>(hh::WideCharToMultiByte(hh::CP_UTF8, 0, text, n, out.data(),
+                                                                static_cast<int>(out.size()))));
     return out;
 }
 
 std::u16string Wide(const std::string& utf8) {
     std::u16string out(utf8.size(), u'\0');
-    out.resize(static_cast<std::size_t>(hh::MultiByteToWideChar(
-        hh::CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(),
-        static_cast<int>(out.size()))));
+    out.resize(static_cast<std::size_t>(
+        hh::MultiByteToWideChar(hh::CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
+                                out.data(), static_cast<int>(out.size()))));
     return out;
 }
 
@@ -115,7 +114,8 @@ int ReportCutEntries(const DataContainer& container, const char* path) {
         const ContainerEntry& e = container.entries[i];
         if (EntryComplete(container, e)) continue;
         const long long have = std::max(0LL, container.fileSize - e.offset);
-        std::fprintf(stderr, "vireskal-pack: %s: entry \"%s\" is cut short: %lld of %d bytes in the file\n",
+        std::fprintf(stderr,
+                     "vireskal-pack: %s: entry \"%s\" is cut short: %lld of %d bytes in the file\n",
                      path, Utf8(e.name.get()).c_str(), have, e.size);
         ++cut;
     }
@@ -169,7 +169,8 @@ int Build(int argc, char** argv) {
     std::vector<fs::path> files;
     for (const fs::directory_entry& e : fs::directory_iterator(pictures, ec)) {
         const std::string name = e.path().filename().string();
-        if (e.is_regular_file() && name.size() > 4 && name.compare(name.size() - 4, 4, ".jpg") == 0) {
+        if (e.is_regular_file() && name.size() > 4 &&
+            name.compare(name.size() - 4, 4, ".jpg") == 0) {
             files.push_back(e.path());
         }
     }
@@ -216,7 +217,9 @@ int Build(int argc, char** argv) {
         ++(d.error ? errors : warnings);
     }
     if (errors > 0 && !force) {
-        std::fprintf(stderr, "vireskal-pack: %d error(s), %d warning(s): %s not written (--force writes it anyway)\n",
+        std::fprintf(stderr,
+                     "vireskal-pack: %d error(s), %d warning(s): %s not written (--force writes it "
+                     "anyway)\n",
                      errors, warnings, out.c_str());
         return 1;
     }
@@ -226,8 +229,8 @@ int Build(int argc, char** argv) {
         std::fprintf(stderr, "vireskal-pack: %s\n", error.c_str());
         return 1;
     }
-    std::fprintf(stderr, "vireskal-pack: %s: %zu entries, %d error(s), %d warning(s)\n", out.c_str(),
-                 entries.size(), errors, warnings);
+    std::fprintf(stderr, "vireskal-pack: %s: %zu entries, %d error(s), %d warning(s)\n",
+                 out.c_str(), entries.size(), errors, warnings);
     return 0;
 }
 

@@ -12,9 +12,11 @@ ContainerInput QuestionSetNameEntry(const std::string& utf8Name) {
     return {QUESTION_SET_NAME_ENTRY, std::vector<std::uint8_t>(name.begin(), name.end())};
 }
 
-std::string CollectionSetName(const std::string& category, const std::string& label, std::time_t newest) {
+std::string CollectionSetName(const std::string& category, const std::string& label,
+                              std::time_t newest) {
     std::string classes = category;
-    for (std::size_t at = classes.find('_'); at != std::string::npos; at = classes.find('_', at + 2))
+    for (std::size_t at = classes.find('_'); at != std::string::npos;
+         at = classes.find('_', at + 2))
         classes.replace(at, 1, ", ");
     std::string details = label;
     if (newest > 0) {

@@ -74,8 +74,8 @@ std::unique_ptr<Backend> MakeHeadless();
 // Opens directory/desktop.so and creates its backend: a window of
 // width × height device pixels, each shown as scale × scale. Null (with the
 // reason on standard error) when the module or the display is missing.
-std::unique_ptr<Backend> LoadDesktop(const std::string& directory, InputSink* sink, int width, int height,
-                                     int scale);
+std::unique_ptr<Backend> LoadDesktop(const std::string& directory, InputSink* sink, int width,
+                                     int height, int scale);
 
 // The module's entry point, by this name.
 inline constexpr char DESKTOP_ENTRY[] = "VkCreateDesktopBackend";

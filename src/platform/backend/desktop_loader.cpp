@@ -9,12 +9,13 @@
 
 namespace hh::backend {
 
-std::unique_ptr<Backend> LoadDesktop(const std::string& directory, InputSink* sink, int width, int height,
-                                     int scale) {
+std::unique_ptr<Backend> LoadDesktop(const std::string& directory, InputSink* sink, int width,
+                                     int height, int scale) {
     std::string path = directory + "/desktop.so";
     void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!lib) {
-        std::fprintf(stderr, "cannot load the desktop window module: %s (use --headless without it)\n",
+        std::fprintf(stderr,
+                     "cannot load the desktop window module: %s (use --headless without it)\n",
                      dlerror());
         return nullptr;
     }

@@ -29,8 +29,7 @@ public:
         pollfd p{fds_[0], POLLIN, 0};
         if (poll(&p, fds_[0] >= 0 ? 1 : 0, timeoutMs) > 0) {
             char buf[64];
-            while (read(fds_[0], buf, sizeof buf) > 0) {
-            }
+            while (read(fds_[0], buf, sizeof buf) > 0) {}
         }
     }
 

@@ -246,7 +246,8 @@ BOOL Copy(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int s
         const int sy = srcY + static_cast<int>(scaled ? rowOffset * srcHeight / height : rowOffset);
         if (sy < 0 || sy >= s.surface->height) continue;
         const std::uint32_t* srcRow = srcPixels + static_cast<std::size_t>(sy) * s.surface->width;
-        std::uint32_t* dstRow = t.surface->pixels.data() + static_cast<std::size_t>(dy) * t.surface->width;
+        std::uint32_t* dstRow =
+            t.surface->pixels.data() + static_cast<std::size_t>(dy) * t.surface->width;
         if (!scaled && !key) {
             // Straight copy of the part of the row that exists in the source.
             int from = std::max(box.left, x + (0 - srcX));
@@ -259,7 +260,8 @@ BOOL Copy(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int s
         }
         for (int dx = box.left; dx < box.right; ++dx) {
             const std::int64_t colOffset = dx - x;
-            const int sx = srcX + static_cast<int>(scaled ? colOffset * srcWidth / width : colOffset);
+            const int sx =
+                srcX + static_cast<int>(scaled ? colOffset * srcWidth / width : colOffset);
             if (sx < 0 || sx >= s.surface->width) continue;
             const std::uint32_t p = srcRow[sx];
             if (key && p == *key) continue;

@@ -56,9 +56,7 @@ GdiObject* NewObject(GdiObject::Kind kind) {
     return raw;
 }
 
-bool IsLiveObject(const GdiObject* obj) {
-    return obj != nullptr && Reg().objects.count(obj) != 0;
-}
+bool IsLiveObject(const GdiObject* obj) { return obj != nullptr && Reg().objects.count(obj) != 0; }
 
 void FreeObject(GdiObject* obj) {
     Registry& reg = Reg();
@@ -281,9 +279,15 @@ HGDIOBJ SelectObject(HDC handle, HGDIOBJ obj) {
     if (!dc || !IsLiveObject(obj) || obj->deletePending) return nullptr;
     ObjRef* slot = nullptr;
     switch (obj->kind) {
-        case GdiObject::Kind::Pen: slot = &dc->state.pen; break;
-        case GdiObject::Kind::Brush: slot = &dc->state.brush; break;
-        case GdiObject::Kind::Font: slot = &dc->state.font; break;
+        case GdiObject::Kind::Pen:
+            slot = &dc->state.pen;
+            break;
+        case GdiObject::Kind::Brush:
+            slot = &dc->state.brush;
+            break;
+        case GdiObject::Kind::Font:
+            slot = &dc->state.font;
+            break;
         case GdiObject::Kind::Bitmap:
             if (!dc->memory) return nullptr;  // only memory contexts hold bitmaps
             slot = &dc->state.bitmap;
@@ -355,9 +359,7 @@ BOOL RestoreDC(HDC handle, int saved) {
     return 1;
 }
 
-HDC GetDC(HWND window) {
-    return gdi::windowDcProvider ? gdi::windowDcProvider(window) : nullptr;
-}
+HDC GetDC(HWND window) { return gdi::windowDcProvider ? gdi::windowDcProvider(window) : nullptr; }
 
 int ReleaseDC(HWND window, HDC dc) {
     if (!CheckDc(dc)) return 0;

@@ -78,7 +78,8 @@ void BlendRow(std::uint32_t* dst, const std::uint8_t* alpha, int n, std::uint32_
 // slots (text mostly comes in a couple of colour pairs).
 const std::uint32_t* Tint(const Glyph& glyph, std::uint32_t color, std::uint32_t back) {
     for (Glyph::Tint& slot : glyph.tints) {
-        if (!slot.pixels.empty() && slot.color == color && slot.back == back) return slot.pixels.data();
+        if (!slot.pixels.empty() && slot.color == color && slot.back == back)
+            return slot.pixels.data();
     }
     Glyph::Tint& slot = glyph.tints[glyph.nextTint];
     glyph.nextTint = (glyph.nextTint + 1) % 2;
@@ -102,7 +103,8 @@ void DrawGlyph(const Target& t, const Rect& clip, const Glyph& glyph, int x, int
     for (int row = y0; row < y1; ++row) {
         const std::size_t at = static_cast<std::size_t>(row - y) * glyph.width + (x0 - x);
         const std::uint8_t* src = glyph.alpha.data() + at;
-        std::uint32_t* dst = t.surface->pixels.data() + static_cast<std::size_t>(row) * t.surface->width;
+        std::uint32_t* dst =
+            t.surface->pixels.data() + static_cast<std::size_t>(row) * t.surface->width;
         BlendRow(dst + x0, src, x1 - x0, color, tint + at, back);
     }
 }
@@ -130,8 +132,7 @@ int DrawTextW(HDC handle, const WCHAR* text, int length, Rect* rect, UINT format
     std::vector<char32_t> chars = gdi::Decode(text, length);
     // Carriage returns are ignored; on a single line, line feeds too.
     std::erase_if(chars, [single](char32_t c) { return c == u'\r' || (single && c == u'\n'); });
-    const std::vector<gdi::Line> lines =
-        gdi::LayOut(face, chars, wrap, rect->right - rect->left);
+    const std::vector<gdi::Line> lines = gdi::LayOut(face, chars, wrap, rect->right - rect->left);
     const int lineHeight = face->lineHeight;
     const int textHeight = static_cast<int>(lines.size()) * lineHeight;
 
@@ -169,7 +170,8 @@ int DrawTextW(HDC handle, const WCHAR* text, int length, Rect* rect, UINT format
     // otherwise what the box's first visible pixel holds.
     const std::uint32_t back =
         opaque ? background
-               : t.surface->pixels[static_cast<std::size_t>(std::clamp(rect->top + t.oy, clip.top, clip.bottom - 1)) *
+               : t.surface->pixels[static_cast<std::size_t>(
+                                       std::clamp(rect->top + t.oy, clip.top, clip.bottom - 1)) *
                                        t.surface->width +
                                    std::clamp(rect->left + t.ox, clip.left, clip.right - 1)];
     for (const gdi::Line& line : lines) {
@@ -194,7 +196,8 @@ int DrawTextW(HDC handle, const WCHAR* text, int length, Rect* rect, UINT format
             for (std::size_t i = line.start; i < line.end; ++i) {
                 const gdi::Glyph& glyph = face->Get(chars[i]);
                 if (!glyph.alpha.empty()) {
-                    gdi::DrawGlyph(t, clip, glyph, pen + glyph.left, baseline - glyph.top, color, back);
+                    gdi::DrawGlyph(t, clip, glyph, pen + glyph.left, baseline - glyph.top, color,
+                                   back);
                 }
                 pen += glyph.advance;
                 if (pen >= clip.right + 4) break;  // the rest lies right of the clip

@@ -106,6 +106,7 @@ std::vector<char32_t> Decode(const WCHAR* text, int length);
 // Breaks the text into lines: line feeds separate paragraphs; with wrap,
 // lines break at blanks to fit maxWidth, and a word wider than the line is
 // broken inside it.
-std::vector<Line> LayOut(FontFace* face, const std::vector<char32_t>& chars, bool wrap, int maxWidth);
+std::vector<Line> LayOut(FontFace* face, const std::vector<char32_t>& chars, bool wrap,
+                         int maxWidth);
 
 }  // namespace hh::gdi

@@ -55,7 +55,8 @@ bool WritePng(const char* path, const Surface& surface) {
     }
     std::vector<png_bytep> rows(static_cast<std::size_t>(surface.height));
     for (int y = 0; y < surface.height; ++y) {
-        rows[static_cast<std::size_t>(y)] = rgb.data() + static_cast<std::size_t>(y) * surface.width * 3;
+        rows[static_cast<std::size_t>(y)] =
+            rgb.data() + static_cast<std::size_t>(y) * surface.width * 3;
     }
     bool ok = WriteRows(png, info, file.get(), surface.width, surface.height, rows.data());
     png_destroy_write_struct(&png, &info);

@@ -23,7 +23,8 @@ std::vector<char32_t> Decode(const WCHAR* text, int length) {
 
 // chars has no carriage returns; on a single line the line feeds were
 // removed.
-std::vector<Line> LayOut(FontFace* face, const std::vector<char32_t>& chars, bool wrap, int maxWidth) {
+std::vector<Line> LayOut(FontFace* face, const std::vector<char32_t>& chars, bool wrap,
+                         int maxWidth) {
     const std::size_t n = chars.size();
     // prefix[i]: width of chars[0, i).
     std::vector<int> prefix(n + 1, 0);

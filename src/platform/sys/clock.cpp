@@ -9,9 +9,9 @@ namespace {
 
 std::mutex clockMutex;
 bool virtualMode = false;
-std::int64_t virtualNow = 0;      // local micros of the virtual clock
-std::int64_t virtualStart = 0;    // local micros when the virtual clock started
-std::int64_t tickAtSwitch = 0;    // tick count when the virtual clock started
+std::int64_t virtualNow = 0;    // local micros of the virtual clock
+std::int64_t virtualStart = 0;  // local micros when the virtual clock started
+std::int64_t tickAtSwitch = 0;  // tick count when the virtual clock started
 
 std::int64_t MonotonicMillis() {
     timespec ts{};
@@ -68,7 +68,8 @@ bool ValidDateTime(int year, int month, int day, int hour, int minute, int secon
            minute <= 59 && second >= 0 && second <= 59;
 }
 
-void SplitLocalMicros(std::int64_t localEpochMicros, std::int64_t* days, std::int64_t* millisOfDay) {
+void SplitLocalMicros(std::int64_t localEpochMicros, std::int64_t* days,
+                      std::int64_t* millisOfDay) {
     std::int64_t millis = localEpochMicros / 1000;
     if (localEpochMicros % 1000 < 0) --millis;
     *days = millis / 86400000;
@@ -157,8 +158,8 @@ bool ParseLocalDateTime(const char* text, std::int64_t* localEpochMicros) {
     const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
     const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
     if (!ValidDateTime(year, month, day, hour, minute, second)) return false;
-    const std::int64_t seconds = DaysFromCivil(year, month, day) * 86400 + hour * 3600 +
-                                 minute * 60 + second;
+    const std::int64_t seconds =
+        DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
     *localEpochMicros = seconds * 1000000;
     return true;
 }

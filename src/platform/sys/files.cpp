@@ -9,9 +9,9 @@
 
 #include <cerrno>
 #include <climits>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <mutex>
 #include <string>
 
@@ -70,7 +70,8 @@ void LockTempDirectory(const std::string& dir) {
     const std::string fresh = dir + kLockName + ".new";
     const int fd = open(fresh.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || rename(fresh.c_str(), (dir + kLockName).c_str()) != 0) {
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 ||
+        rename(fresh.c_str(), (dir + kLockName).c_str()) != 0) {
         close(fd);
         unlink(fresh.c_str());
         return;
@@ -98,7 +99,7 @@ void RemoveAbandonedDirectories(const std::string& base, const std::string& own)
         if (name.compare(0, sizeof kTempPrefix - 1, kTempPrefix) != 0) continue;
         const std::string dir = base + name + "/";
         if (dir == own) continue;
-        struct stat st{};
+        struct stat st {};
         if (lstat((base + name).c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != user ||
             (st.st_mode & 077) != 0) {
             continue;
@@ -200,7 +201,7 @@ void CloseFile(int file) {
 
 long long FileSizeW(const WCHAR* path) {
     if (!path) return -1;
-    struct stat st{};
+    struct stat st {};
     if (stat(Utf8Of(path).c_str(), &st) != 0) return -1;
     return static_cast<long long>(st.st_size);
 }

@@ -20,7 +20,7 @@ bool MakeDirectories(const std::string& path) {
         const std::string part = path.substr(0, at);
         if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
     }
-    struct stat st{};
+    struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -54,14 +54,14 @@ DWORD GetUserDataPathW(const WCHAR* folderName, BOOL create, DWORD capacity, WCH
 BOOL IsDirectoryWritableW(const WCHAR* path) {
     if (!path || *path == 0) return 0;
     const std::string utf8 = sys::Utf8Of(path);
-    struct stat st{};
+    struct stat st {};
     if (stat(utf8.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 0;
     return access(utf8.c_str(), W_OK | X_OK) == 0 ? 1 : 0;
 }
 
 BOOL FileExistsW(const WCHAR* path) {
     if (!path || *path == 0) return 0;
-    struct stat st{};
+    struct stat st {};
     return stat(sys::Utf8Of(path).c_str(), &st) == 0 && S_ISREG(st.st_mode) ? 1 : 0;
 }
 

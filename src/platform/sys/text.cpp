@@ -223,9 +223,10 @@ int FormatW(WCHAR* buffer, std::size_t capacity, const WCHAR* format, ...) {
             case u'd':
             case u'i': {
                 const long long v = va_arg(args, int);
-                const unsigned long long magnitude =
-                    v < 0 ? static_cast<unsigned long long>(-v) : static_cast<unsigned long long>(v);
-                for (const char c : std::to_string(magnitude)) piece.push_back(static_cast<WCHAR>(c));
+                const unsigned long long magnitude = v < 0 ? static_cast<unsigned long long>(-v)
+                                                           : static_cast<unsigned long long>(v);
+                for (const char c : std::to_string(magnitude))
+                    piece.push_back(static_cast<WCHAR>(c));
                 if (v < 0) piece.insert(piece.begin(), u'-');
                 break;
             }
@@ -270,8 +271,9 @@ namespace sys {
 std::string Utf8Of(std::u16string_view text) {
     if (text.empty()) return {};
     const int n = static_cast<int>(text.size());
-    std::string out(static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, text.data(), n, nullptr, 0)),
-                    '\0');
+    std::string out(
+        static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, text.data(), n, nullptr, 0)),
+        '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.data(), n, out.data(), static_cast<int>(out.size()));
     return out;
 }
@@ -280,7 +282,8 @@ std::u16string WideOfUtf8(std::string_view text) {
     if (text.empty()) return {};
     const int n = static_cast<int>(text.size());
     std::u16string out(
-        static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, text.data(), n, nullptr, 0)), u'\0');
+        static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, text.data(), n, nullptr, 0)),
+        u'\0');
     MultiByteToWideChar(CP_UTF8, 0, text.data(), n, out.data(), static_cast<int>(out.size()));
     return out;
 }

@@ -36,11 +36,10 @@ BOOL SystemTimeToFileTime(const SystemTime* time, FileTime* out) {
         time->milliseconds > 999) {
         return 0;
     }
-    const std::int64_t days = sys::DaysFromCivil(time->year, time->month, time->day) +
-                              DAYS_1601_TO_1970;
-    const std::int64_t millis =
-        ((days * 24 + time->hour) * 60 + time->minute) * 60000 + time->second * 1000 +
-        time->milliseconds;
+    const std::int64_t days =
+        sys::DaysFromCivil(time->year, time->month, time->day) + DAYS_1601_TO_1970;
+    const std::int64_t millis = ((days * 24 + time->hour) * 60 + time->minute) * 60000 +
+                                time->second * 1000 + time->milliseconds;
     const std::uint64_t units = static_cast<std::uint64_t>(millis) * 10000;
     out->low = static_cast<DWORD>(units & 0xFFFFFFFFu);
     out->high = static_cast<DWORD>(units >> 32);

@@ -32,7 +32,8 @@ void DrawLabel(HDC dc, const std::u16string& text, Rect r, UINT format, COLORREF
 void DrawButton(HDC dc, const Rect& r, const std::u16string& text, bool pressed) {
     FillSolid(dc, r, pressed ? colour::HIGHLIGHT : colour::FACE);
     FrameSolid(dc, r, colour::BORDER);
-    DrawLabel(dc, text, r, DT_CENTER | DT_VCENTER | DT_SINGLELINE, pressed ? colour::WHITE : colour::BLACK, true);
+    DrawLabel(dc, text, r, DT_CENTER | DT_VCENTER | DT_SINGLELINE,
+              pressed ? colour::WHITE : colour::BLACK, true);
 }
 
 void Triangle(HDC dc, int cx, int y, bool down, COLORREF color) {

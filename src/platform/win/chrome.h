@@ -29,7 +29,8 @@ constexpr COLORREF INK = RGB(0x20, 0x20, 0x20);        // input panel button's k
 
 void FillSolid(HDC dc, const Rect& r, COLORREF color);
 void FrameSolid(HDC dc, const Rect& r, COLORREF color);
-void DrawLabel(HDC dc, const std::u16string& text, Rect r, UINT format, COLORREF color, bool bold = false);
+void DrawLabel(HDC dc, const std::u16string& text, Rect r, UINT format, COLORREF color,
+               bool bold = false);
 // A push button: face and frame, bold centred text, highlighted while pressed.
 void DrawButton(HDC dc, const Rect& r, const std::u16string& text, bool pressed);
 // A small solid triangle (9 × 5) pointing up or down, centred on cx.

@@ -91,10 +91,8 @@ void SetHostTitle(const std::string& utf8Title) {
 void RefreshHostTitle() {
     if (!g || !g->backend) return;
     std::string title;
-    if (ExplicitHostTitle())
-        title = *ExplicitHostTitle();
-    else if (Window* main = Live(g->main))
-        title = sys::Utf8Of(main->title);
+    if (ExplicitHostTitle()) title = *ExplicitHostTitle();
+    else if (Window* main = Live(g->main)) title = sys::Utf8Of(main->title);
     if (g->titleSent && title == g->titleShown) return;
     g->titleShown = title;
     g->titleSent = true;

@@ -25,7 +25,7 @@ struct DialogState {
     std::vector<Control> controls;
     bool doneButton = false;
     HWND emptyMenuBar = nullptr;  // owned by the dialog window
-    int pressed = -1;  // control index, or -2 for the OK button of the title bar
+    int pressed = -1;             // control index, or -2 for the OK button of the title bar
     bool done = false;
     LRESULT result = 0;
 };
@@ -44,7 +44,8 @@ Rect DoneButtonRect(HWND window) {
 int DialogHit(HWND window, DialogState* st, int x, int y) {
     if (st->doneButton && Contains(DoneButtonRect(window), x, y)) return -2;
     for (std::size_t i = 0; i < st->controls.size(); ++i)
-        if (st->controls[i].source.kind == DialogControlKind::Button && Contains(st->controls[i].rect, x, y))
+        if (st->controls[i].source.kind == DialogControlKind::Button &&
+            Contains(st->controls[i].rect, x, y))
             return static_cast<int>(i);
     return -1;
 }
@@ -72,7 +73,8 @@ LRESULT DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             st->pressed = -1;
             InvalidateRect(window, nullptr, 0);
             if (pressed != -1 && pressed == DialogHit(window, st, PointX(lParam), PointY(lParam))) {
-                UINT id = pressed == -2 ? IDOK : st->controls[static_cast<std::size_t>(pressed)].source.id;
+                UINT id = pressed == -2 ? IDOK
+                                        : st->controls[static_cast<std::size_t>(pressed)].source.id;
                 SendMessageW(window, WM_COMMAND, id, 0);
             }
             return 0;
@@ -83,7 +85,8 @@ LRESULT DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
                 FillSolid(dc, Rect{0, DIALOG_CAPTION - 1, r.right, DIALOG_CAPTION}, colour::BLACK);
                 DrawLabel(dc, st->caption, Rect{8, 0, r.right - 48, DIALOG_CAPTION - 1},
                           DT_LEFT | DT_VCENTER | DT_SINGLELINE, colour::TITLE, true);
-                if (st->doneButton) DrawButton(dc, DoneButtonRect(window), u"OK", st->pressed == -2);
+                if (st->doneButton)
+                    DrawButton(dc, DoneButtonRect(window), u"OK", st->pressed == -2);
                 for (std::size_t i = 0; i < st->controls.size(); ++i) {
                     const auto& c = st->controls[i];
                     switch (c.source.kind) {
@@ -91,7 +94,8 @@ LRESULT DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
                             if (c.icon) DrawIcon(dc, c.rect.left, c.rect.top, c.icon);
                             break;
                         case DialogControlKind::Static:
-                            DrawLabel(dc, FromWide(c.source.text), c.rect, DT_LEFT | DT_WORDBREAK, colour::BLACK);
+                            DrawLabel(dc, FromWide(c.source.text), c.rect, DT_LEFT | DT_WORDBREAK,
+                                      colour::BLACK);
                             break;
                         case DialogControlKind::Picture:
                             if (c.bitmap) {
@@ -104,7 +108,8 @@ LRESULT DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
                             }
                             break;
                         case DialogControlKind::Button:
-                            DrawButton(dc, c.rect, FromWide(c.source.text), st->pressed == static_cast<int>(i));
+                            DrawButton(dc, c.rect, FromWide(c.source.text),
+                                       st->pressed == static_cast<int>(i));
                             break;
                     }
                 }
@@ -124,8 +129,8 @@ namespace hh {
 
 using win::Live;
 
-LRESULT DialogBoxIndirectParamW(HINSTANCE instance, const DialogTemplate* dialogTemplate, HWND owner,
-                                DLGPROC proc, LPARAM param) {
+LRESULT DialogBoxIndirectParamW(HINSTANCE instance, const DialogTemplate* dialogTemplate,
+                                HWND owner, DLGPROC proc, LPARAM param) {
     if (!win::DeviceRunning() || !dialogTemplate) return -1;
     auto st = std::make_shared<win::DialogState>();
     st->proc = proc;
@@ -134,9 +139,12 @@ LRESULT DialogBoxIndirectParamW(HINSTANCE instance, const DialogTemplate* dialog
         win::DialogState::Control ctl;
         ctl.source = c;
         int top = win::DIALOG_CAPTION;
-        ctl.rect = Rect{win::DuX(c.x), top + win::DuY(c.y), win::DuX(c.x + c.cx), top + win::DuY(c.y + c.cy)};
-        if (c.kind == DialogControlKind::Icon && c.resourceId) ctl.icon = LoadIconW(instance, c.resourceId);
-        if (c.kind == DialogControlKind::Picture && c.resourceId) ctl.bitmap = LoadBitmapW(instance, c.resourceId);
+        ctl.rect = Rect{win::DuX(c.x), top + win::DuY(c.y), win::DuX(c.x + c.cx),
+                        top + win::DuY(c.y + c.cy)};
+        if (c.kind == DialogControlKind::Icon && c.resourceId)
+            ctl.icon = LoadIconW(instance, c.resourceId);
+        if (c.kind == DialogControlKind::Picture && c.resourceId)
+            ctl.bitmap = LoadBitmapW(instance, c.resourceId);
         st->controls.push_back(ctl);
     }
     int sw = win::ScreenWidth(), sh = win::ScreenHeight();
@@ -148,8 +156,9 @@ LRESULT DialogBoxIndirectParamW(HINSTANCE instance, const DialogTemplate* dialog
     int top = work.top + std::max(0, (work.bottom - work.top - height) / 2);
     if (top + height > sh) top = std::max(0, sh - height);
     win::DialogState* raw = st.get();
-    HWND dialog = win::CreatePlatformWindow(win::Kind::Dialog, win::DIALOG_CLASS, dialogTemplate->caption,
-                                            Rect{left, top, left + width, top + height}, Live(owner), false, st);
+    HWND dialog = win::CreatePlatformWindow(
+        win::Kind::Dialog, win::DIALOG_CLASS, dialogTemplate->caption,
+        Rect{left, top, left + width, top + height}, Live(owner), false, st);
     if (!dialog) return -1;
     if (proc) proc(dialog, WM_INITDIALOG, 0, param);
     if (Live(dialog) && !raw->done) {
@@ -187,10 +196,8 @@ BOOL SHInitDialog(ShInitDlgInfo* info) {
     // An empty menu bar lies below the dialog, which leaves room for it.
     const bool emptyMenu = (f & SHIDIF_EMPTYMENU) != 0;
     const int menu = emptyMenu ? win::BAR_HEIGHT : 0;
-    if (f & SHIDIF_FULLSCREENNOMENUBAR)
-        MoveWindow(info->dialog, 0, top, sw, sh - top, 0);
-    else if (f & SHIDIF_SIZEDLGFULLSCREEN)
-        MoveWindow(info->dialog, 0, top, sw, sh - top - menu, 0);
+    if (f & SHIDIF_FULLSCREENNOMENUBAR) MoveWindow(info->dialog, 0, top, sw, sh - top, 0);
+    else if (f & SHIDIF_SIZEDLGFULLSCREEN) MoveWindow(info->dialog, 0, top, sw, sh - top - menu, 0);
     else if (f & SHIDIF_SIZEDLG)
         MoveWindow(info->dialog, 0, top, sw, sh - top - win::BAR_HEIGHT, 0);
     if (emptyMenu && !st->emptyMenuBar) st->emptyMenuBar = win::CreateEmptyMenuBar(info->dialog);

@@ -46,7 +46,8 @@ void InputPenMove(int x, int y) {
     if (!w || w->kind == Kind::Program) return;
     LPARAM lp = ClientPoint(w, x, y);
     // One pending move is enough: a newer one replaces it.
-    if (!g->posted.empty() && g->posted.back().message == WM_MOUSEMOVE && g->posted.back().hwnd == w) {
+    if (!g->posted.empty() && g->posted.back().message == WM_MOUSEMOVE &&
+        g->posted.back().hwnd == w) {
         g->posted.back().lParam = lp;
         return;
     }
@@ -97,7 +98,9 @@ public:
     void PenDown(int x, int y) override { InputPenDown(x, y); }
     void PenMove(int x, int y) override { InputPenMove(x, y); }
     void PenUp(int x, int y) override { InputPenUp(x, y); }
-    void Key(unsigned virtualKey, bool down, bool ctrl) override { InputKey(virtualKey, down, ctrl); }
+    void Key(unsigned virtualKey, bool down, bool ctrl) override {
+        InputKey(virtualKey, down, ctrl);
+    }
     void Wheel(int x, int y, int notches) override { InputWheel(x, y, notches); }
     void CloseRequested() override { InputCloseMain(); }
     void FocusChanged(bool focused) override { SetDeviceFocus(focused); }

@@ -17,14 +17,46 @@ struct SipKey {
     UINT vk;
 };
 const SipKey SIP_KEYS[SIP_ROWS][10] = {
-    {{u"1", '1'}, {u"2", '2'}, {u"3", '3'}, {u"4", '4'}, {u"5", '5'}, {u"6", '6'}, {u"7", '7'},
-     {u"8", '8'}, {u"9", '9'}, {u"0", '0'}},
-    {{u"Q", 'Q'}, {u"W", 'W'}, {u"E", 'E'}, {u"R", 'R'}, {u"T", 'T'}, {u"Y", 'Y'}, {u"U", 'U'},
-     {u"I", 'I'}, {u"O", 'O'}, {u"P", 'P'}},
-    {{u"A", 'A'}, {u"S", 'S'}, {u"D", 'D'}, {u"F", 'F'}, {u"G", 'G'}, {u"H", 'H'}, {u"J", 'J'},
-     {u"K", 'K'}, {u"L", 'L'}, {u"\u21B5", VK_RETURN}},
-    {{u"Z", 'Z'}, {u"X", 'X'}, {u"C", 'C'}, {u"V", 'V'}, {u"B", 'B'}, {u"N", 'N'}, {u"M", 'M'},
-     {u"\u2191", VK_UP}, {u"\u2193", VK_DOWN}, {u"Esc", VK_ESCAPE}},
+    {{u"1", '1'},
+     {u"2", '2'},
+     {u"3", '3'},
+     {u"4", '4'},
+     {u"5", '5'},
+     {u"6", '6'},
+     {u"7", '7'},
+     {u"8", '8'},
+     {u"9", '9'},
+     {u"0", '0'}},
+    {{u"Q", 'Q'},
+     {u"W", 'W'},
+     {u"E", 'E'},
+     {u"R", 'R'},
+     {u"T", 'T'},
+     {u"Y", 'Y'},
+     {u"U", 'U'},
+     {u"I", 'I'},
+     {u"O", 'O'},
+     {u"P", 'P'}},
+    {{u"A", 'A'},
+     {u"S", 'S'},
+     {u"D", 'D'},
+     {u"F", 'F'},
+     {u"G", 'G'},
+     {u"H", 'H'},
+     {u"J", 'J'},
+     {u"K", 'K'},
+     {u"L", 'L'},
+     {u"\u21B5", VK_RETURN}},
+    {{u"Z", 'Z'},
+     {u"X", 'X'},
+     {u"C", 'C'},
+     {u"V", 'V'},
+     {u"B", 'B'},
+     {u"N", 'N'},
+     {u"M", 'M'},
+     {u"\u2191", VK_UP},
+     {u"\u2193", VK_DOWN},
+     {u"Esc", VK_ESCAPE}},
 };
 
 struct SipState {
@@ -45,7 +77,8 @@ void DrawKeyLabel(HDC dc, const char16_t* label, const Rect& key, COLORREF color
     SetTextColor(dc, color);
     SelectObject(dc, Obj(small));
     Rect r = key;
-    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r,
+              DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     RestoreDC(dc, saved);
 }
 
@@ -80,12 +113,13 @@ LRESULT SipProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
                 FillSolid(dc, r, colour::PANEL);
                 for (int row = 0; row < SIP_ROWS; ++row) {
                     for (int col = 0; col < 10; ++col) {
-                        Rect k{col * r.right / 10 + 1, row * SIP_ROW + 1, (col + 1) * r.right / 10 - 1,
-                               (row + 1) * SIP_ROW - 1};
+                        Rect k{col * r.right / 10 + 1, row * SIP_ROW + 1,
+                               (col + 1) * r.right / 10 - 1, (row + 1) * SIP_ROW - 1};
                         bool down = st->press.part == row * 10 + col;
                         FillSolid(dc, k, down ? colour::HIGHLIGHT : colour::WHITE);
                         FrameSolid(dc, k, colour::KEY_FRAME);
-                        DrawKeyLabel(dc, SIP_KEYS[row][col].label, k, down ? colour::WHITE : colour::BLACK);
+                        DrawKeyLabel(dc, SIP_KEYS[row][col].label, k,
+                                     down ? colour::WHITE : colour::BLACK);
                     }
                 }
             });
@@ -142,10 +176,11 @@ void RegisterInputPanelClasses() {
 void CreateInputPanelWindows() {
     int w = ScreenWidth(), h = ScreenHeight();
     CreatePlatformWindow(Kind::SipPanel, SIP_CLASS, u"",
-                         Rect{0, h - BAR_HEIGHT - SIP_ROW * SIP_ROWS, w, h - BAR_HEIGHT}, nullptr, false,
-                         std::make_shared<SipState>());
-    CreatePlatformWindow(Kind::SipButton, SIPBUTTON_CLASS, u"", Rect{w - SIP_BUTTON_WIDTH, h - BAR_HEIGHT, w, h},
-                         nullptr, true, std::make_shared<SipButtonState>());
+                         Rect{0, h - BAR_HEIGHT - SIP_ROW * SIP_ROWS, w, h - BAR_HEIGHT}, nullptr,
+                         false, std::make_shared<SipState>());
+    CreatePlatformWindow(Kind::SipButton, SIPBUTTON_CLASS, u"",
+                         Rect{w - SIP_BUTTON_WIDTH, h - BAR_HEIGHT, w, h}, nullptr, true,
+                         std::make_shared<SipButtonState>());
 }
 
 }  // namespace hh::win

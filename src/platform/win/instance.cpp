@@ -48,7 +48,7 @@ struct Request {
 struct Registry {
     std::string dir;
     std::mutex mutex;
-    std::vector<Entry> entries;    // guarded by mutex
+    std::vector<Entry> entries;     // guarded by mutex
     std::vector<Request> requests;  // guarded by mutex
     int control[2] = {-1, -1};
     std::thread thread;
@@ -57,7 +57,7 @@ struct Registry {
 Registry* reg = nullptr;
 
 bool PrivateDirectory(const std::string& dir) {
-    struct stat st{};
+    struct stat st {};
     return lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
            (st.st_mode & 077) == 0;
 }
@@ -72,7 +72,8 @@ std::string RuntimeDirectory() {
     return PrivateDirectory(dir) ? dir : "";
 }
 
-std::string SocketPath(const std::string& dir, const std::u16string& cls, const std::u16string& title) {
+std::string SocketPath(const std::string& dir, const std::u16string& cls,
+                       const std::u16string& title) {
     std::string key = sys::Utf8Of(cls) + '\0' + sys::Utf8Of(title);
     std::uint64_t h = 1469598103934665603ull;
     for (unsigned char c : key) {
@@ -123,8 +124,9 @@ int Connect(const std::string& path) {
 
 // Removes a socket file that nobody listens on, if it is ours.
 void RemoveStale(const std::string& path) {
-    struct stat st{};
-    if (lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == getuid()) unlink(path.c_str());
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == getuid())
+        unlink(path.c_str());
 }
 
 void WakeThread() {

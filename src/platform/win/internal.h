@@ -61,7 +61,17 @@ struct ResourceEntry {
 namespace win {
 
 // What a platform window is, for the shell and the modal loops.
-enum class Kind { Program, TaskBar, MenuBar, SipPanel, SipButton, MessageBox, Popup, Dialog, Remote };
+enum class Kind {
+    Program,
+    TaskBar,
+    MenuBar,
+    SipPanel,
+    SipButton,
+    MessageBox,
+    Popup,
+    Dialog,
+    Remote
+};
 
 struct ClassInfo {
     std::u16string name;
@@ -117,9 +127,15 @@ constexpr int BAR_HEIGHT = 26;
 inline constexpr char16_t SIP_CLASS[] = u"SipWndClass";
 
 // The point of a stylus message: signed 16-bit halves of lParam.
-inline int PointX(LPARAM lParam) { return static_cast<std::int16_t>(LOWORD(static_cast<std::uintptr_t>(lParam))); }
-inline int PointY(LPARAM lParam) { return static_cast<std::int16_t>(HIWORD(static_cast<std::uintptr_t>(lParam))); }
-inline bool Contains(const Rect& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
+inline int PointX(LPARAM lParam) {
+    return static_cast<std::int16_t>(LOWORD(static_cast<std::uintptr_t>(lParam)));
+}
+inline int PointY(LPARAM lParam) {
+    return static_cast<std::int16_t>(HIWORD(static_cast<std::uintptr_t>(lParam)));
+}
+inline bool Contains(const Rect& r, int x, int y) {
+    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
 
 // --- Backends -------------------------------------------------------------
 // The input the backends deliver, fed into the device (InputSink below).
@@ -155,9 +171,9 @@ void SetHostTitle(const std::string& utf8Title);
 void SetIdleHook(std::function<void()> hook);
 
 // --- Windows ----------------------------------------------------------------
-Window* Live(HWND window);  // null for anything that is not a live local window
+Window* Live(HWND window);             // null for anything that is not a live local window
 const std::vector<Window*>& ZOrder();  // bottom first
-HWND MainWindow();  // the first program window created
+HWND MainWindow();                     // the first program window created
 HWND ActiveWindow();
 void Activate(HWND window);       // sends the activate messages
 void ReactivateAfter(HWND gone);  // picks the next window to activate
@@ -240,7 +256,7 @@ void OnActiveWindowChanged();  // repaint the task bar title
 struct BoxInfo;
 HWND TopMessageBox();
 bool PressBoxButton(HWND box, const std::string& button);  // "OK", "Yes", "No"
-bool AnyModalOpen();  // a box, popup or dialog
+bool AnyModalOpen();                                       // a box, popup or dialog
 
 // --- Termination signals -----------------------------------------------------
 // SIGTERM, SIGHUP and SIGINT end the program as closing its desktop window
@@ -262,10 +278,10 @@ void ResetResourceCaches();
 
 // --- Replay ---------------------------------------------------------------
 // Hooks the replay driver uses to print box events.
-void SetBoxObserver(std::function<void(const std::u16string& caption, const std::u16string& text,
-                                       UINT flags)>
-                        opened,
-                    std::function<void(int result)> closed);
+void SetBoxObserver(
+    std::function<void(const std::u16string& caption, const std::u16string& text, UINT flags)>
+        opened,
+    std::function<void(int result)> closed);
 void NotifyBoxOpened(const std::u16string& caption, const std::u16string& text, UINT flags);
 void NotifyBoxClosed(int result);
 // Replay driver: runs appMain against the script; returns the exit status.
@@ -287,10 +303,13 @@ bool RaiseRemote(Window* remote, bool withOwned);
 bool RemoteAlive(Window* remote);
 void HandleInstanceRequests();  // on the loop's thread
 // A handle standing for another process's window (not in the z-order).
-HWND CreateRemoteWindow(const std::string& path, const std::u16string& className, const std::u16string& title);
+HWND CreateRemoteWindow(const std::string& path, const std::u16string& className,
+                        const std::u16string& title);
 
 // --- Text helpers -----------------------------------------------------------
-inline std::u16string FromWide(const WCHAR* s) { return s ? std::u16string(s) : std::u16string(); }  // null: empty
+inline std::u16string FromWide(const WCHAR* s) {
+    return s ? std::u16string(s) : std::u16string();
+}  // null: empty
 
 }  // namespace win
 }  // namespace hh

@@ -53,8 +53,8 @@ LRESULT MenuBarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
                 Rect wr{};
                 GetWindowRect(window, &wr);
                 UpdateWindow(window);
-                TrackPopupMenuEx(popup, TPM_LEFTALIGN | TPM_BOTTOMALIGN, wr.left + b.rect.left, wr.top,
-                                 window, nullptr);
+                TrackPopupMenuEx(popup, TPM_LEFTALIGN | TPM_BOTTOMALIGN, wr.left + b.rect.left,
+                                 wr.top, window, nullptr);
             } else {
                 PostMessageW(GetParent(window), WM_COMMAND, b.command, 0);
             }
@@ -71,10 +71,13 @@ LRESULT MenuBarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
                 for (std::size_t i = 0; i < st->buttons.size(); ++i) {
                     const auto& b = st->buttons[i];
                     bool down = st->pressed == static_cast<int>(i);
-                    if (down) FillSolid(dc, Rect{b.rect.left, 1, b.rect.right, b.rect.bottom}, colour::HIGHLIGHT);
+                    if (down)
+                        FillSolid(dc, Rect{b.rect.left, 1, b.rect.right, b.rect.bottom},
+                                  colour::HIGHLIGHT);
                     DrawLabel(dc, b.text, b.rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE,
                               down ? colour::WHITE : colour::BLACK, true);
-                    FillSolid(dc, Rect{b.rect.right, 5, b.rect.right + 1, r.bottom - 5}, colour::BAR_LINE);
+                    FillSolid(dc, Rect{b.rect.right, 5, b.rect.right + 1, r.bottom - 5},
+                              colour::BAR_LINE);
                 }
             });
         case WM_DESTROY:
@@ -92,8 +95,9 @@ void RegisterMenuBarClass() { RegisterSystemClass(MENUBAR_CLASS, &MenuBarProc, n
 
 HWND CreateEmptyMenuBar(HWND owner) {
     int w = ScreenWidth(), h = ScreenHeight();
-    HWND bar = CreatePlatformWindow(Kind::MenuBar, MENUBAR_CLASS, u"", Rect{0, h - BAR_HEIGHT, w, h}, owner, true,
-                                    std::make_shared<MenuBarState>());
+    HWND bar =
+        CreatePlatformWindow(Kind::MenuBar, MENUBAR_CLASS, u"", Rect{0, h - BAR_HEIGHT, w, h},
+                             owner, true, std::make_shared<MenuBarState>());
     // The input-panel button stays above it.
     if (Window* button = Live(FindWindowW(SIPBUTTON_CLASS, nullptr))) BringToTop(button);
     return bar;
@@ -129,7 +133,7 @@ BOOL SHCreateMenuBar(MenuBarInfo* info) {
     }
     int w = ScreenWidth(), h = ScreenHeight();
     HWND bar_window = CreatePlatformWindow(Kind::MenuBar, MENUBAR_CLASS, u"",
-                                                Rect{0, h - BAR_HEIGHT, w, h}, info->parent, true, st);
+                                           Rect{0, h - BAR_HEIGHT, w, h}, info->parent, true, st);
     if (!bar_window) {
         if (st->menu) DestroyMenu(st->menu);
         return 0;

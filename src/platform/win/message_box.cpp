@@ -30,7 +30,8 @@ void DrawBoxIcon(HDC dc, int x, int y, UINT flags) {
             // A white cross, three pixels thick.
             for (int i = 9; i <= 22; ++i) {
                 FillSolid(dc, Rect{x + i - 1, y + i - 1, x + i + 2, y + i + 2}, colour::WHITE);
-                FillSolid(dc, Rect{x + 31 - i - 1, y + i - 1, x + 31 - i + 2, y + i + 2}, colour::WHITE);
+                FillSolid(dc, Rect{x + 31 - i - 1, y + i - 1, x + 31 - i + 2, y + i + 2},
+                          colour::WHITE);
             }
             break;
         }
@@ -47,9 +48,12 @@ void DrawBoxIcon(HDC dc, int x, int y, UINT flags) {
             for (int row = 0; row < 30; ++row) {
                 int half = row / 2 + 1;
                 int cx = x + 16;
-                FillSolid(dc, Rect{cx - half, y + 1 + row, cx + half, y + 2 + row}, RGB(0xF5, 0xC8, 0x10));
-                FillSolid(dc, Rect{cx - half - 1, y + 1 + row, cx - half, y + 2 + row}, RGB(0x60, 0x50, 0x00));
-                FillSolid(dc, Rect{cx + half, y + 1 + row, cx + half + 1, y + 2 + row}, RGB(0x60, 0x50, 0x00));
+                FillSolid(dc, Rect{cx - half, y + 1 + row, cx + half, y + 2 + row},
+                          RGB(0xF5, 0xC8, 0x10));
+                FillSolid(dc, Rect{cx - half - 1, y + 1 + row, cx - half, y + 2 + row},
+                          RGB(0x60, 0x50, 0x00));
+                FillSolid(dc, Rect{cx + half, y + 1 + row, cx + half + 1, y + 2 + row},
+                          RGB(0x60, 0x50, 0x00));
             }
             FillSolid(dc, Rect{x + 1, y + 31, x + 31, y + 32}, RGB(0x60, 0x50, 0x00));
             FillSolid(dc, Rect{x + 15, y + 10, x + 18, y + 23}, colour::BLACK);
@@ -93,7 +97,9 @@ void PressResult(BoxInfo* st, int result) {
 
 constexpr int BOX_LINE = 15;  // one line of text: a press of Up or Down
 
-int MaxScroll(const BoxInfo* st) { return std::max(0, st->textHeight - (st->textRect.bottom - st->textRect.top)); }
+int MaxScroll(const BoxInfo* st) {
+    return std::max(0, st->textHeight - (st->textRect.bottom - st->textRect.top));
+}
 
 void ScrollBoxTo(HWND window, BoxInfo* st, int scroll) {
     scroll = std::clamp(scroll, 0, MaxScroll(st));
@@ -129,19 +135,23 @@ LRESULT BoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         case WM_KEYDOWN:
-            if (wParam == VK_RETURN && !st->buttons.empty()) PressResult(st, st->buttons.front().result);
-            if (wParam == VK_ESCAPE && !st->buttons.empty()) PressResult(st, st->buttons.back().result);
+            if (wParam == VK_RETURN && !st->buttons.empty())
+                PressResult(st, st->buttons.front().result);
+            if (wParam == VK_ESCAPE && !st->buttons.empty())
+                PressResult(st, st->buttons.back().result);
             if (wParam == VK_UP || wParam == VK_DOWN)
                 ScrollBoxTo(window, st, st->scroll + (wParam == VK_DOWN ? BOX_LINE : -BOX_LINE));
             if (wParam == VK_LEFT || wParam == VK_RIGHT) {
-                const int page = std::max(BOX_LINE, st->textRect.bottom - st->textRect.top - BOX_LINE);
+                const int page =
+                    std::max(BOX_LINE, st->textRect.bottom - st->textRect.top - BOX_LINE);
                 ScrollBoxTo(window, st, st->scroll + (wParam == VK_RIGHT ? page : -page));
             }
             return 0;
         case WM_LBUTTONDOWN:
             st->pressed = -1;
             for (std::size_t i = 0; i < st->buttons.size(); ++i)
-                if (Contains(st->buttons[i].rect, PointX(lParam), PointY(lParam))) st->pressed = static_cast<int>(i);
+                if (Contains(st->buttons[i].rect, PointX(lParam), PointY(lParam)))
+                    st->pressed = static_cast<int>(i);
             // Anywhere else the stylus drags the text.
             st->dragging = st->pressed < 0 && MaxScroll(st) > 0;
             st->dragY = PointY(lParam);
@@ -149,15 +159,18 @@ LRESULT BoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             InvalidateRect(window, nullptr, 0);
             return 0;
         case WM_MOUSEMOVE:
-            if (st->dragging) ScrollBoxTo(window, st, st->dragScroll - (PointY(lParam) - st->dragY));
+            if (st->dragging)
+                ScrollBoxTo(window, st, st->dragScroll - (PointY(lParam) - st->dragY));
             return 0;
         case WM_LBUTTONUP: {
-            if (st->dragging) ScrollBoxTo(window, st, st->dragScroll - (PointY(lParam) - st->dragY));
+            if (st->dragging)
+                ScrollBoxTo(window, st, st->dragScroll - (PointY(lParam) - st->dragY));
             st->dragging = false;
             int pressed = st->pressed;
             st->pressed = -1;
             InvalidateRect(window, nullptr, 0);
-            if (pressed >= 0 && Contains(st->buttons[static_cast<std::size_t>(pressed)].rect, PointX(lParam), PointY(lParam)))
+            if (pressed >= 0 && Contains(st->buttons[static_cast<std::size_t>(pressed)].rect,
+                                         PointX(lParam), PointY(lParam)))
                 PressResult(st, st->buttons[static_cast<std::size_t>(pressed)].result);
             return 0;
         }
@@ -165,8 +178,8 @@ LRESULT BoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             return PaintWith(window, [st](HDC dc, const Rect& r, const PaintStruct& ps) {
                 FillSolid(dc, r, colour::WHITE);
                 FillSolid(dc, Rect{0, 0, r.right, CAPTION}, colour::TITLE);
-                DrawLabel(dc, st->caption, Rect{6, 0, r.right - 6, CAPTION}, DT_LEFT | DT_VCENTER | DT_SINGLELINE,
-                          colour::WHITE, true);
+                DrawLabel(dc, st->caption, Rect{6, 0, r.right - 6, CAPTION},
+                          DT_LEFT | DT_VCENTER | DT_SINGLELINE, colour::WHITE, true);
                 FrameSolid(dc, r, colour::BORDER);
                 DrawBoxIcon(dc, 8, CAPTION + 8, st->flags);
                 // The whole text, moved up by the scroll offset and clipped to
@@ -177,13 +190,15 @@ LRESULT BoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
                 if (clip.left < clip.right && clip.top < clip.bottom) {
                     gdi::SetDcClip(dc, &clip);
                     DrawLabel(dc, st->text,
-                              Rect{v.left, v.top - st->scroll, v.right, v.top - st->scroll + st->textHeight},
+                              Rect{v.left, v.top - st->scroll, v.right,
+                                   v.top - st->scroll + st->textHeight},
                               DT_LEFT | DT_WORDBREAK, colour::BLACK);
                     gdi::SetDcClip(dc, &ps.paint);
                 }
                 DrawBoxScrollSigns(dc, st);
                 for (std::size_t i = 0; i < st->buttons.size(); ++i)
-                    DrawButton(dc, st->buttons[i].rect, st->buttons[i].label, st->pressed == static_cast<int>(i));
+                    DrawButton(dc, st->buttons[i].rect, st->buttons[i].label,
+                               st->pressed == static_cast<int>(i));
             });
         default:
             return DefWindowProcW(window, message, wParam, lParam);
@@ -217,7 +232,8 @@ bool PressBoxButton(HWND box, const std::string& button) {
 
 bool AnyModalOpen() {
     for (Window* w : ZOrder())
-        if ((w->kind == Kind::MessageBox || w->kind == Kind::Popup || w->kind == Kind::Dialog) && !w->destroying)
+        if ((w->kind == Kind::MessageBox || w->kind == Kind::Popup || w->kind == Kind::Dialog) &&
+            !w->destroying)
             return true;
     return false;
 }
@@ -284,12 +300,14 @@ int MessageBoxW(HWND owner, const WCHAR* text, const WCHAR* caption, UINT flags)
     }
     // Centred on the screen, moved into the work area where it would leave it.
     const int sw = win::ScreenWidth(), sh = win::ScreenHeight();
-    const int left = std::clamp((sw - width) / 2, work.left, std::max(work.left, work.right - width));
-    const int top = std::clamp((sh - height) / 2, work.top, std::max(work.top, work.bottom - height));
+    const int left =
+        std::clamp((sw - width) / 2, work.left, std::max(work.left, work.right - width));
+    const int top =
+        std::clamp((sh - height) / 2, work.top, std::max(work.top, work.bottom - height));
     Rect rect{left, top, left + width, top + height};
     win::BoxInfo* raw = st.get();
-    HWND box = win::CreatePlatformWindow(win::Kind::MessageBox, win::BOX_CLASS, caption ? caption : u"", rect,
-                                         Live(owner), true, st);
+    HWND box = win::CreatePlatformWindow(win::Kind::MessageBox, win::BOX_CLASS,
+                                         caption ? caption : u"", rect, Live(owner), true, st);
     if (!box) return 0;
     win::NotifyBoxOpened(st->caption, st->text, flags);
     win::RunModalLoop(box, [raw] { return raw->done; });

@@ -158,8 +158,9 @@ BOOL GetMessageW(MSG* msg, HWND, UINT, UINT) {
             continue;
         }
         if (g->config.virtualClock)
-            win::Fatal("the message loop waits for input, but nothing can give it "
-                       "(virtual clock without a script)");
+            win::Fatal(
+                "the message loop waits for input, but nothing can give it "
+                "(virtual clock without a script)");
         g->backend->Wait(win::MillisToNextTimer());
     }
 }
@@ -169,14 +170,11 @@ BOOL TranslateMessage(const MSG* msg) {
     UINT vk = static_cast<UINT>(msg->wParam);
     bool ctrl = (msg->lParam & win::KEY_CTRL_FLAG) != 0;
     WCHAR ch = 0;
-    if (vk >= '0' && vk <= '9' && !ctrl)
-        ch = static_cast<WCHAR>(vk);
+    if (vk >= '0' && vk <= '9' && !ctrl) ch = static_cast<WCHAR>(vk);
     else if (vk >= 'A' && vk <= 'Z')
         ch = ctrl ? static_cast<WCHAR>(vk - 'A' + 1) : static_cast<WCHAR>(vk - 'A' + 'a');
-    else if (vk == VK_RETURN)
-        ch = 13;
-    else if (vk == VK_ESCAPE)
-        ch = 27;
+    else if (vk == VK_RETURN) ch = 13;
+    else if (vk == VK_ESCAPE) ch = 27;
     if (!ch) return 0;
     MSG m = *msg;
     m.message = WM_CHAR;

@@ -56,7 +56,8 @@ HMODULE LoadLibraryW(const WCHAR* name) {
     std::string ext = file.substr(file.size() - 4);
     for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     std::string base = file.substr(0, file.size() - 4);
-    if (ext != ".dll" || base.empty() || base.find('/') != std::string::npos || base == "." || base == "..")
+    if (ext != ".dll" || base.empty() || base.find('/') != std::string::npos || base == "." ||
+        base == "..")
         return nullptr;
     std::string path = win::ModuleDirectory() + "/" + base + ".so";
     for (Module* m : win::Loaded()) {
@@ -103,8 +104,7 @@ BOOL ShellExecuteEx(ShellExecuteInfo* info) {
         _exit(rc == 0 ? 0 : 127);
     }
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     info->result = nullptr;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 1 : 0;
 }

@@ -40,7 +40,8 @@ void Compose() {
             int sx0 = r.left - w->rect.left;
             int n = std::min(r.right - r.left, w->surface.width - sx0);
             if (n <= 0) continue;
-            const std::uint32_t* src = &w->surface.pixels[static_cast<std::size_t>(sy) * w->surface.width + sx0];
+            const std::uint32_t* src =
+                &w->surface.pixels[static_cast<std::size_t>(sy) * w->surface.width + sx0];
             std::copy(src, src + n, &s.pixels[static_cast<std::size_t>(y) * s.width + r.left]);
         }
     }

@@ -100,12 +100,15 @@ LRESULT PopupProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
                     const Rect& row = st->rows[i];
                     if (item.flags & MF_SEPARATOR) {
                         int mid = (row.top + row.bottom) / 2;
-                        FillSolid(dc, Rect{row.left + 4, mid, row.right - 4, mid + 1}, colour::SEPARATOR);
+                        FillSolid(dc, Rect{row.left + 4, mid, row.right - 4, mid + 1},
+                                  colour::SEPARATOR);
                         continue;
                     }
                     bool hot = st->hot == static_cast<int>(i);
                     if (hot) FillSolid(dc, row, colour::HIGHLIGHT);
-                    COLORREF ink = (item.flags & MF_GRAYED) ? colour::GRAYED : hot ? colour::WHITE : colour::BLACK;
+                    COLORREF ink = (item.flags & MF_GRAYED) ? colour::GRAYED
+                                   : hot                    ? colour::WHITE
+                                                            : colour::BLACK;
                     DrawLabel(dc, item.text, Rect{row.left + 8, row.top, row.right - 4, row.bottom},
                               DT_LEFT | DT_VCENTER | DT_SINGLELINE, ink);
                 }
@@ -146,7 +149,8 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, void*) {
     upper = std::clamp(upper, 0, std::max(sh - height, 0));
     win::PopupState* raw = st.get();
     HWND popup = win::CreatePlatformWindow(win::Kind::Popup, win::POPUP_CLASS, u"",
-                                           Rect{left, upper, left + width, upper + height}, Live(owner), true, st);
+                                           Rect{left, upper, left + width, upper + height},
+                                           Live(owner), true, st);
     if (!popup) return 0;
     win::RunModalLoop(popup, [raw] { return raw->done; });
     UINT chosen = raw->done ? raw->chosen : 0;

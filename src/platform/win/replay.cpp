@@ -47,9 +47,9 @@ void Out(const std::string& text) {
 [[noreturn]] void Fail(const std::string& what) {
     std::fflush(stdout);
     if (replay && !replay->eof)
-        std::fprintf(stderr, "replay: line %d: %s: %s\n", replay->lineNo, what.c_str(), replay->line.c_str());
-    else
-        std::fprintf(stderr, "replay: end of script: %s\n", what.c_str());
+        std::fprintf(stderr, "replay: line %d: %s: %s\n", replay->lineNo, what.c_str(),
+                     replay->line.c_str());
+    else std::fprintf(stderr, "replay: end of script: %s\n", what.c_str());
     std::fflush(stderr);
     std::exit(2);
 }
@@ -57,14 +57,10 @@ void Out(const std::string& text) {
 std::string Quote(const std::u16string& text) {
     std::string s = sys::Utf8Of(text), out = "\"";
     for (char c : s) {
-        if (c == '\n')
-            out += "\\n";
-        else if (c == '"')
-            out += "\\\"";
-        else if (c == '\\')
-            out += "\\\\";
-        else
-            out += c;
+        if (c == '\n') out += "\\n";
+        else if (c == '"') out += "\\\"";
+        else if (c == '\\') out += "\\\\";
+        else out += c;
     }
     return out + "\"";
 }
@@ -78,10 +74,8 @@ bool ReadLine(std::string* out) {
     while ((c = std::getc(replay->in)) != EOF) {
         any = true;
         if (c == '\n') break;
-        if (out->size() < MAX_LINE)
-            *out += static_cast<char>(c);
-        else
-            tooLong = true;
+        if (out->size() < MAX_LINE) *out += static_cast<char>(c);
+        else tooLong = true;
     }
     if (!any) return false;
     if (tooLong) {
@@ -107,12 +101,9 @@ bool ParseSeconds(const std::string& t, double* out) {
     if (t.empty()) return false;
     int dots = 0, digits = 0;
     for (char c : t) {
-        if (c == '.')
-            ++dots;
-        else if (c >= '0' && c <= '9')
-            ++digits;
-        else
-            return false;
+        if (c == '.') ++dots;
+        else if (c >= '0' && c <= '9') ++digits;
+        else return false;
     }
     if (dots > 1 || digits == 0) return false;
     double v = std::strtod(t.c_str(), nullptr);
@@ -130,9 +121,9 @@ bool ParseKey(const std::string& name, Key* key) {
     static const struct {
         const char* name;
         UINT vk;
-    } named[] = {{"Return", VK_RETURN}, {"Escape", VK_ESCAPE}, {"Up", VK_UP},  {"Down", VK_DOWN},
-                 {"Left", VK_LEFT},     {"Right", VK_RIGHT},   {"F1", VK_F1},  {"F2", VK_F2},
-                 {"AppButton", VK_APP1}};
+    } named[] = {{"Return", VK_RETURN}, {"Escape", VK_ESCAPE}, {"Up", VK_UP},
+                 {"Down", VK_DOWN},     {"Left", VK_LEFT},     {"Right", VK_RIGHT},
+                 {"F1", VK_F1},         {"F2", VK_F2},         {"AppButton", VK_APP1}};
     for (const auto& n : named) {
         if (name == n.name) {
             key->vk = n.vk;
@@ -209,14 +200,17 @@ void Execute(const std::string& raw) {
         if (op != "keydown") InputKey(key.vk, false, key.ctrl);
     } else if (op == "command") {
         long id = 0;
-        if (w.size() != 2 || !ParseInteger(w[1], 0, 0xFFFF, &id)) Fail("expected a command identifier 0..65535");
+        if (w.size() != 2 || !ParseInteger(w[1], 0, 0xFFFF, &id))
+            Fail("expected a command identifier 0..65535");
         PostMessageW(Main(), WM_COMMAND, static_cast<WPARAM>(id), 0);
     } else if (op == "wait") {
         double seconds = 0;
-        if (w.size() != 2 || !ParseSeconds(w[1], &seconds)) Fail("expected a number of seconds up to 86400");
+        if (w.size() != 2 || !ParseSeconds(w[1], &seconds))
+            Fail("expected a number of seconds up to 86400");
         RequestClockAdvance(static_cast<std::int64_t>(std::llround(seconds * 1e6)));
     } else if (op == "box") {
-        if (w.size() != 2 || (w[1] != "OK" && w[1] != "Yes" && w[1] != "No")) Fail("expected box OK, Yes or No");
+        if (w.size() != 2 || (w[1] != "OK" && w[1] != "Yes" && w[1] != "No"))
+            Fail("expected box OK, Yes or No");
         HWND box = TopMessageBox();
         if (!box) Fail("no message box is open");
         if (!PressBoxButton(box, w[1])) Fail("the message box has no such button");
@@ -270,7 +264,8 @@ int RunReplay(const ReplayOptions& options, const std::function<int()>& runProgr
     } else {
         state.in = std::fopen(options.scriptPath.c_str(), "r");
         if (!state.in) {
-            std::fprintf(stderr, "replay: cannot open %s: %s\n", options.scriptPath.c_str(), std::strerror(errno));
+            std::fprintf(stderr, "replay: cannot open %s: %s\n", options.scriptPath.c_str(),
+                         std::strerror(errno));
             return 2;
         }
     }

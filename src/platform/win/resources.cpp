@@ -189,7 +189,8 @@ BOOL DrawIcon(HDC dc, int x, int y, HICON icon) {
     GetObjectW(win::Obj(best), sizeof info, &info);
     HDC mem = CreateCompatibleDC(dc);
     HGDIOBJ old = SelectObject(mem, win::Obj(best));
-    TransparentImage(dc, x, y, info.width, info.height, mem, 0, 0, info.width, info.height, RGB(255, 0, 255));
+    TransparentImage(dc, x, y, info.width, info.height, mem, 0, 0, info.width, info.height,
+                     RGB(255, 0, 255));
     SelectObject(mem, old);
     DeleteDC(mem);
     return 1;
@@ -214,7 +215,8 @@ HACCEL LoadAcceleratorsW(HINSTANCE instance, UINT id) {
 }
 
 int TranslateAcceleratorW(HWND window, HACCEL table, MSG* msg) {
-    if (!table || !table->table || !msg || msg->message != WM_KEYDOWN || !IsWindow(window)) return 0;
+    if (!table || !table->table || !msg || msg->message != WM_KEYDOWN || !IsWindow(window))
+        return 0;
     bool ctrl = (msg->lParam & win::KEY_CTRL_FLAG) != 0;
     for (const auto& e : table->table->entries) {
         if (!(e.flags & FVIRTKEY) || e.key != msg->wParam) continue;

@@ -24,7 +24,8 @@ int idleDepth = 0;
 const char* const DEFAULT_CLOCK = "2026-01-01T10:00:00";
 
 const char* const USAGE =
-    "usage: %s [--headless] [--replay FILE|-] [--clock YYYY-MM-DDTHH:MM:SS] [--scale N] [--screen WxH]\n"
+    "usage: %s [--headless] [--replay FILE|-] [--clock YYYY-MM-DDTHH:MM:SS] [--scale N] [--screen "
+    "WxH]\n"
     "          [--instance-registry]\n"
     "  --headless   no desktop window; the screen lives in memory\n"
     "  --replay     run against a script (implies --headless and a virtual clock)\n"
@@ -47,7 +48,9 @@ bool ParseInt(const char* text, int lo, int hi, int* out) {
 }  // namespace
 
 std::string ReplayStateLine() { return stateProvider ? stateProvider() : std::string("state"); }
-std::string ReplayWidgetLines() { return widgetsProvider ? widgetsProvider() : std::string("panel y=0"); }
+std::string ReplayWidgetLines() {
+    return widgetsProvider ? widgetsProvider() : std::string("panel y=0");
+}
 
 }  // namespace hh::win
 
@@ -55,7 +58,9 @@ namespace hh {
 
 void SetHostWindowTitle(const std::string& utf8Title) { win::SetHostTitle(utf8Title); }
 
-void SetReplayStateProvider(std::function<std::string()> provider) { win::stateProvider = std::move(provider); }
+void SetReplayStateProvider(std::function<std::string()> provider) {
+    win::stateProvider = std::move(provider);
+}
 void SetReplayWidgetsProvider(std::function<std::string()> provider) {
     win::widgetsProvider = std::move(provider);
 }
@@ -91,7 +96,8 @@ int RunPlatform(int argc, char** argv, AppMainFn appMain) {
             if (ok) {
                 std::string s = v;
                 auto x = s.find('x');
-                ok = x != std::string::npos && win::ParseInt(s.substr(0, x).c_str(), 120, 4096, &width) &&
+                ok = x != std::string::npos &&
+                     win::ParseInt(s.substr(0, x).c_str(), 120, 4096, &width) &&
                      win::ParseInt(s.substr(x + 1).c_str(), 160, 4096, &height);
             }
         } else {
@@ -135,7 +141,8 @@ int RunPlatform(int argc, char** argv, AppMainFn appMain) {
     if (headless) {
         screen = backend::MakeHeadless();
     } else {
-        screen = backend::LoadDesktop(win::ModuleDirectory(), win::DeviceInput(), width, height, scale);
+        screen =
+            backend::LoadDesktop(win::ModuleDirectory(), win::DeviceInput(), width, height, scale);
         if (!screen) return 1;
     }
     // A script decides itself when the run ends; other runs end on a
@@ -261,7 +268,8 @@ bool SaveScreenshot(const char* pngPath) {
 }
 
 void SetBoxObserver(
-    std::function<void(const std::u16string& caption, const std::u16string& text, UINT flags)> opened) {
+    std::function<void(const std::u16string& caption, const std::u16string& text, UINT flags)>
+        opened) {
     win::SetBoxObserver(std::move(opened), nullptr);
 }
 

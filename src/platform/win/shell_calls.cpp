@@ -16,8 +16,8 @@ void RegisterShellClasses() {
 
 void CreateShellWindows() {
     SetStartIconShown(true);
-    CreatePlatformWindow(Kind::TaskBar, TASKBAR_CLASS, u"", Rect{0, 0, ScreenWidth(), BAR_HEIGHT}, nullptr, true,
-                         nullptr);
+    CreatePlatformWindow(Kind::TaskBar, TASKBAR_CLASS, u"", Rect{0, 0, ScreenWidth(), BAR_HEIGHT},
+                         nullptr, true, nullptr);
     CreateInputPanelWindows();
 }
 
@@ -35,7 +35,8 @@ BOOL SHFullScreen(HWND window, DWORD flags) {
     if (flags & SHFS_SHOWTASKBAR) ShowWindow(task, SW_SHOW);
     if (flags & SHFS_HIDESIPBUTTON) ShowWindow(sipButton, SW_HIDE);
     if (flags & SHFS_SHOWSIPBUTTON) ShowWindow(sipButton, SW_SHOW);
-    if (flags & (SHFS_HIDESTARTICON | SHFS_SHOWSTARTICON)) win::SetStartIconShown((flags & SHFS_SHOWSTARTICON) != 0);
+    if (flags & (SHFS_HIDESTARTICON | SHFS_SHOWSTARTICON))
+        win::SetStartIconShown((flags & SHFS_SHOWSTARTICON) != 0);
     return 1;
 }
 
@@ -46,10 +47,8 @@ BOOL SHHandleWMActivate(HWND window, WPARAM wParam, LPARAM, ActivateInfo* info, 
     HWND sip = FindWindowW(win::SIP_CLASS, nullptr);
     bool up = IsWindowVisible(sip) != 0;
     if (LOWORD(wParam) == WA_INACTIVE) {
-        if (up)
-            info->flags |= 0x3u;
-        else
-            info->flags &= ~0x3u;
+        if (up) info->flags |= 0x3u;
+        else info->flags &= ~0x3u;
         info->flags &= ~0x4u;
     } else {
         info->flags |= 0x4u;
@@ -65,10 +64,8 @@ BOOL SHHandleWMActivate(HWND window, WPARAM wParam, LPARAM, ActivateInfo* info, 
 BOOL SHHandleWMSettingChange(HWND window, WPARAM, LPARAM, ActivateInfo* info) {
     if (!Live(window) || !info) return 0;
     bool up = IsWindowVisible(FindWindowW(win::SIP_CLASS, nullptr)) != 0;
-    if (up)
-        info->flags |= 0x1u;
-    else
-        info->flags &= ~0x1u;
+    if (up) info->flags |= 0x1u;
+    else info->flags &= ~0x1u;
     return 1;
 }
 

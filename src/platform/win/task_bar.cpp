@@ -55,15 +55,17 @@ LRESULT TaskBarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
                 SystemTime now{};
                 GetLocalTime(&now);
                 WCHAR clock[8] = {static_cast<WCHAR>(u'0' + now.hour / 10 % 10),
-                                  static_cast<WCHAR>(u'0' + now.hour % 10), u':',
+                                  static_cast<WCHAR>(u'0' + now.hour % 10),
+                                  u':',
                                   static_cast<WCHAR>(u'0' + now.minute / 10 % 10),
-                                  static_cast<WCHAR>(u'0' + now.minute % 10), 0};
+                                  static_cast<WCHAR>(u'0' + now.minute % 10),
+                                  0};
                 DrawLabel(dc, clock, Rect{r.right - 48, 0, r.right - 5, r.bottom},
                           DT_RIGHT | DT_VCENTER | DT_SINGLELINE, colour::WHITE);
                 std::u16string title;
                 if (Window* a = Live(ActiveWindow())) title = a->title;
-                DrawLabel(dc, title, Rect{28, 0, r.right - 52, r.bottom}, DT_LEFT | DT_VCENTER | DT_SINGLELINE,
-                          colour::WHITE, true);
+                DrawLabel(dc, title, Rect{28, 0, r.right - 52, r.bottom},
+                          DT_LEFT | DT_VCENTER | DT_SINGLELINE, colour::WHITE, true);
             });
         default:
             return DefWindowProcW(window, message, wParam, lParam);

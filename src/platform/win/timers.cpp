@@ -93,9 +93,10 @@ UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT periodMs, TIMERPROC callback) {
 BOOL KillTimer(HWND window, UINT_PTR id) {
     if (!g) return 0;
     auto before = g->timers.size();
-    g->timers.erase(std::remove_if(g->timers.begin(), g->timers.end(),
-                                   [&](const win::Timer& t) { return t.hwnd == window && t.id == id; }),
-                    g->timers.end());
+    g->timers.erase(
+        std::remove_if(g->timers.begin(), g->timers.end(),
+                       [&](const win::Timer& t) { return t.hwnd == window && t.id == id; }),
+        g->timers.end());
     return g->timers.size() != before ? 1 : 0;
 }
 

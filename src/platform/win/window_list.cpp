@@ -124,10 +124,8 @@ void SetDeviceFocus(bool focused) {
         g->deviceFocused = true;
         HWND back = g->suspended;
         g->suspended = nullptr;
-        if (Live(back))
-            Activate(back);
-        else
-            ReactivateAfter(nullptr);
+        if (Live(back)) Activate(back);
+        else ReactivateAfter(nullptr);
     }
 }
 
@@ -160,7 +158,8 @@ HWND CreatePlatformWindow(Kind kind, const char16_t* className, const char16_t* 
     return raw;
 }
 
-HWND CreateRemoteWindow(const std::string& path, const std::u16string& className, const std::u16string& title) {
+HWND CreateRemoteWindow(const std::string& path, const std::u16string& className,
+                        const std::u16string& title) {
     for (auto& w : g->windows)
         if (w->kind == Kind::Remote && w->remotePath == path) return w.get();
     auto w = std::make_unique<Window>();

@@ -56,7 +56,7 @@ protected:
 
 // A 3 x 2 source: key colour magenta in its corners.
 const std::vector<std::uint32_t> SOURCE = {0xFF00FF, 0x112233, 0xFF00FF,  //
-                                            0x445566, 0x778899, 0xAABBCC};
+                                           0x445566, 0x778899, 0xAABBCC};
 
 TEST_F(Copies, BitBltCopiesTheRectangleAndNothingElse) {
     MemoryBitmap src(3, 2, SOURCE);
@@ -178,7 +178,8 @@ std::vector<std::uint8_t> MakeBmp(int bpp, bool topDown, int w = 5, int h = 3) {
             const std::uint32_t c = Expected(x, y, bpp);
             if (bpp <= 8) {
                 const int bit = x * bpp;
-                row[bit / 8] |= static_cast<std::uint8_t>(IndexAt(x, y, bpp) << (8 - bpp - bit % 8));
+                row[bit / 8] |=
+                    static_cast<std::uint8_t>(IndexAt(x, y, bpp) << (8 - bpp - bit % 8));
             } else {
                 std::uint8_t* p = row + x * (bpp / 8);
                 p[0] = c & 0xFF;
@@ -222,11 +223,13 @@ TEST(BmpDecoding, MalformedFilesGiveNoBitmap) {
         {"cut in the palette", [](std::vector<std::uint8_t>& v) { v.resize(14 + 40 + 100); }},
         {"cut in the pixels", [](std::vector<std::uint8_t>& v) { v.pop_back(); }},
         {"pixels beyond the end", [](std::vector<std::uint8_t>& v) { Put32(v, 10, 0xFFFFFFF0u); }},
-        {"header size beyond the end", [](std::vector<std::uint8_t>& v) { Put32(v, 14, 0x7FFFFFFF); }},
+        {"header size beyond the end",
+         [](std::vector<std::uint8_t>& v) { Put32(v, 14, 0x7FFFFFFF); }},
         {"zero width", [](std::vector<std::uint8_t>& v) { Put32(v, 18, 0); }},
         {"negative width", [](std::vector<std::uint8_t>& v) { Put32(v, 18, 0xFFFFFFFBu); }},
         {"zero height", [](std::vector<std::uint8_t>& v) { Put32(v, 22, 0); }},
-        {"huge", [](std::vector<std::uint8_t>& v) {
+        {"huge",
+         [](std::vector<std::uint8_t>& v) {
              Put32(v, 18, 60000);
              Put32(v, 22, 60000);
          }},

@@ -44,9 +44,7 @@ std::size_t FrameSizeOffset(const std::vector<std::uint8_t>& jpeg) {
 
 class ImageFiles : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        setenv("VK_MODULE_DIR", VK_TEST_MODULE_DIR, 1);
-    }
+    static void SetUpTestSuite() { setenv("VK_MODULE_DIR", VK_TEST_MODULE_DIR, 1); }
     void SetUp() override {
         dir = vktest::MakeTempDir("gdi-image").string();
         ASSERT_FALSE(dir.empty());
@@ -72,7 +70,8 @@ protected:
 TEST_F(ImageFiles, AGoodJpegBecomesABitmap) {
     const std::u16string path = Write("tmp.jpg", EncodeJpeg(64, 24));
     HBITMAP bitmap = SHLoadImageFile(path.c_str());
-    ASSERT_NE(bitmap, nullptr) << "imaging.so not found? VK_MODULE_DIR=" << std::getenv("VK_MODULE_DIR");
+    ASSERT_NE(bitmap, nullptr) << "imaging.so not found? VK_MODULE_DIR="
+                               << std::getenv("VK_MODULE_DIR");
     BitmapInfo info{};
     ASSERT_GT(GetObjectW(Obj(bitmap), sizeof info, &info), 0);
     EXPECT_EQ(info.width, 64);
@@ -156,7 +155,8 @@ TEST_F(ImageFiles, TheModuleEntryPointsAreFoundByName) {
     using Decode = int (*)(const char*, std::uint32_t**, int*, int*);
     auto decode = reinterpret_cast<Decode>(gdi::LoadImagingEntry("ImagingDecodeJpegFile"));
     ASSERT_NE(decode, nullptr);
-    auto release = reinterpret_cast<void (*)(std::uint32_t*)>(gdi::LoadImagingEntry("ImagingFreePixels"));
+    auto release =
+        reinterpret_cast<void (*)(std::uint32_t*)>(gdi::LoadImagingEntry("ImagingFreePixels"));
     ASSERT_NE(release, nullptr);
     EXPECT_NE(gdi::LoadImagingEntry("ImagingDecodeJpegFileInto"), nullptr);
     EXPECT_EQ(gdi::LoadImagingEntry("NoSuchEntry"), nullptr);

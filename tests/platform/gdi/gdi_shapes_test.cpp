@@ -91,7 +91,7 @@ TEST_F(Canvas, FivePointFrameCoversTheRectangleBorder) {
     struct Box {
         int left, top, right, bottom;
     };
-    const Box boxes[] = {{2, 3, 10, 8}, {0, 0, 64, 48}, {5, 5, 6, 9}, {5, 5, 9, 6},
+    const Box boxes[] = {{2, 3, 10, 8}, {0, 0, 64, 48}, {5, 5, 6, 9},    {5, 5, 9, 6},
                          {1, 1, 3, 3},  {-4, -2, 7, 5}, {60, 40, 70, 50}};
     for (const Box& b : boxes) {
         gdi::Surface rectSurface;
@@ -255,7 +255,8 @@ TEST_F(Canvas, SelectReturnsThePreviousObjectOfTheSameKind) {
 }
 
 TEST_F(Canvas, StockObjectsSurviveDeleteObject) {
-    for (int which : {WHITE_BRUSH, BLACK_BRUSH, NULL_BRUSH, WHITE_PEN, BLACK_PEN, NULL_PEN, SYSTEM_FONT}) {
+    for (int which :
+         {WHITE_BRUSH, BLACK_BRUSH, NULL_BRUSH, WHITE_PEN, BLACK_PEN, NULL_PEN, SYSTEM_FONT}) {
         HGDIOBJ stock = GetStockObject(which);
         ASSERT_NE(stock, nullptr) << which;
         EXPECT_TRUE(DeleteObject(stock));

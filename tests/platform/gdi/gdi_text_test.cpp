@@ -102,9 +102,8 @@ TEST_F(Text, LineFeedsBreakLinesAndCarriageReturnsAreIgnored) {
         std::u16string text;
         int lines;
     } cases[] = {
-        {u"один", 1},          {u"один\nдва", 2},       {u"один\r\nдва", 2},
-        {u"один\n\nдва", 3},   {u"один\n", 1},          {u"\nдва", 2},
-        {u"один\nдва\nтри", 3}, {u"один\rдва", 1},
+        {u"один", 1},   {u"один\nдва", 2}, {u"один\r\nдва", 2},    {u"один\n\nдва", 3},
+        {u"один\n", 1}, {u"\nдва", 2},     {u"один\nдва\nтри", 3}, {u"один\rдва", 1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Lines(c.text, 200), c.lines) << std::string(c.text.begin(), c.text.end()).size();

@@ -42,7 +42,7 @@ TEST(TempPath, PrivateDirectoryWithFinalSeparator) {
     ASSERT_FALSE(path.empty());
     EXPECT_EQ(path.back(), u'/');
     EXPECT_EQ(TempPath(), path);  // the same directory for the whole process
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(Narrow(path.c_str()).c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -58,7 +58,7 @@ TEST(TempPath, ChildProcessLeavesTheParentsDirectory) {
     if (child == 0) std::exit(0);  // runs the exit handlers of the child
     int status = 0;
     waitpid(child, &status, 0);
-    struct stat st{};
+    struct stat st {};
     EXPECT_EQ(stat(Narrow(path.c_str()).c_str(), &st), 0);
 }
 

@@ -24,7 +24,8 @@ TEST(TempPath, RemovedWithItsContentAtExit) {
         std::string sub = std::string(narrow) + "inner";
         mkdir(sub.c_str(), 0700);
         if (std::FILE* f = std::fopen((sub + "/x").c_str(), "wb")) std::fclose(f);
-        if (std::FILE* f = std::fopen((std::string(narrow) + "tmp.jpg").c_str(), "wb")) std::fclose(f);
+        if (std::FILE* f = std::fopen((std::string(narrow) + "tmp.jpg").c_str(), "wb"))
+            std::fclose(f);
         const ssize_t written = write(fds[1], narrow, std::string(narrow).size());
         std::exit(written > 0 ? 0 : 1);
     }
@@ -36,6 +37,6 @@ TEST(TempPath, RemovedWithItsContentAtExit) {
     waitpid(child, &status, 0);
     ASSERT_GT(got, 0);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    struct stat st{};
+    struct stat st {};
     EXPECT_NE(stat(buffer, &st), 0) << buffer;
 }

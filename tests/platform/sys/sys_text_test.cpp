@@ -33,9 +33,8 @@ TEST(Cp1251, EveryByteMatchesTheSystemConverter) {
         char* outp = out;
         size_t inLeft = 1, outLeft = sizeof out;
         ASSERT_NE(iconv(cd, &inp, &inLeft, &outp, &outLeft), static_cast<size_t>(-1)) << b;
-        const char16_t expected =
-            static_cast<char16_t>(static_cast<unsigned char>(out[0]) |
-                                  (static_cast<unsigned char>(out[1]) << 8));
+        const char16_t expected = static_cast<char16_t>(static_cast<unsigned char>(out[0]) |
+                                                        (static_cast<unsigned char>(out[1]) << 8));
         EXPECT_EQ(FromCp1251(std::string(1, static_cast<char>(b)))[0], expected) << b;
     }
     iconv_close(cd);
@@ -66,14 +65,14 @@ TEST(Conversion, LengthMinusOneCountsTheZeroAndSmallBufferFails) {
 
 TEST(Conversion, Utf8BothWaysWithSurrogatesAndMalformedInput) {
     const std::u16string text = u"Вирескален \U0001F600 ё";
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                      nullptr, 0);
+    const int n =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::string utf8(static_cast<std::size_t>(n), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), n);
     EXPECT_EQ(utf8, "Вирескален \xF0\x9F\x98\x80 ё");
-    std::u16string back(static_cast<std::size_t>(
-                            MultiByteToWideChar(CP_UTF8, 0, utf8.data(), n, nullptr, 0)),
-                        u'\0');
+    std::u16string back(
+        static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), n, nullptr, 0)),
+        u'\0');
     MultiByteToWideChar(CP_UTF8, 0, utf8.data(), n, back.data(), static_cast<int>(back.size()));
     EXPECT_EQ(back, text);
 
@@ -94,12 +93,22 @@ TEST(WideToInt, ReadsAsTheDecimalConversionDoes) {
         const char16_t* text;
         int value;
     } cases[] = {
-        {u"42", 42},        {u"  17;x", 17},  {u"-5\r\n", -5},        {u"+8", 8},
-        {u"", 0},           {u"abc", 0},      {u"\t 9", 9},           {u"12abc", 12},
-        {u"- 3", 0},        {u"2147483647", 2147483647},              {u"99999999999", 2147483647},
-        {u"-2147483648", -2147483647 - 1},    {u"-99999999999", -2147483647 - 1},
+        {u"42", 42},
+        {u"  17;x", 17},
+        {u"-5\r\n", -5},
+        {u"+8", 8},
+        {u"", 0},
+        {u"abc", 0},
+        {u"\t 9", 9},
+        {u"12abc", 12},
+        {u"- 3", 0},
+        {u"2147483647", 2147483647},
+        {u"99999999999", 2147483647},
+        {u"-2147483648", -2147483647 - 1},
+        {u"-99999999999", -2147483647 - 1},
     };
-    for (const Case& c : cases) EXPECT_EQ(WideToInt(c.text), c.value) << std::string(c.text, c.text + WideLength(c.text));
+    for (const Case& c : cases)
+        EXPECT_EQ(WideToInt(c.text), c.value) << std::string(c.text, c.text + WideLength(c.text));
     EXPECT_EQ(WideToInt(nullptr), 0);
 }
 

@@ -27,9 +27,10 @@ TEST(Clock, ParserAcceptsOnlyTheExactShape) {
     EXPECT_EQ(Parse("2026-01-01T10:00:00"), 1767261600LL * 1000000);
     EXPECT_EQ(Parse("2024-02-29T23:59:59"), 1709251199LL * 1000000);
     std::int64_t out = 0;
-    for (const char* bad : {"2026-01-01 10:00:00", "2026-1-01T10:00:00", "2026-01-01T10:00",
-                            "2026-01-01T10:00:00Z", "2025-02-29T10:00:00", "2026-13-01T10:00:00",
-                            "2026-01-01T24:00:00", "2026-01-01T10:60:00", "", "abcd-ef-ghTij:kl:mn"}) {
+    for (const char* bad :
+         {"2026-01-01 10:00:00", "2026-1-01T10:00:00", "2026-01-01T10:00", "2026-01-01T10:00:00Z",
+          "2025-02-29T10:00:00", "2026-13-01T10:00:00", "2026-01-01T24:00:00",
+          "2026-01-01T10:60:00", "", "abcd-ef-ghTij:kl:mn"}) {
         EXPECT_FALSE(sys::ParseLocalDateTime(bad, &out)) << bad;
     }
     EXPECT_FALSE(sys::ParseLocalDateTime(nullptr, &out));
@@ -70,8 +71,10 @@ TEST(FileTimeConversion, KnownValuesAndInvalidDates) {
     EXPECT_EQ(FileTimeOf({2026, 1, 4, 1, 10, 0, 0, 250}),
               (11644473600ull + 1767261600ull) * 10000000ull + 2500000ull);
     FileTime ft{};
-    const SystemTime bad[] = {{2025, 2, 0, 29, 0, 0, 0, 0}, {2026, 0, 0, 1, 0, 0, 0, 0},
-                              {2026, 1, 0, 1, 24, 0, 0, 0}, {1600, 12, 0, 31, 0, 0, 0, 0},
+    const SystemTime bad[] = {{2025, 2, 0, 29, 0, 0, 0, 0},
+                              {2026, 0, 0, 1, 0, 0, 0, 0},
+                              {2026, 1, 0, 1, 24, 0, 0, 0},
+                              {1600, 12, 0, 31, 0, 0, 0, 0},
                               {2026, 1, 0, 1, 0, 0, 0, 1000}};
     for (const SystemTime& t : bad) EXPECT_EQ(SystemTimeToFileTime(&t, &ft), 0);
 }

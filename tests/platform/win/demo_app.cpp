@@ -37,7 +37,9 @@ bool printActivation = false;
 bool printKeys = false;
 bool secondWindow = false;
 
-LRESULT CALLBACK_Second(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcW(w, m, wp, lp); }
+LRESULT CALLBACK_Second(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    return DefWindowProcW(w, m, wp, lp);
+}
 
 HGDIOBJ Obj(HPEN p) { return reinterpret_cast<HGDIOBJ>(p); }
 HGDIOBJ Obj(HBRUSH b) { return reinterpret_cast<HGDIOBJ>(b); }
@@ -45,10 +47,13 @@ HGDIOBJ Obj(HBRUSH b) { return reinterpret_cast<HGDIOBJ>(b); }
 void BuildResources() {
     resources.strings = {{1, u"Демо"}, {2, u"DemoWindow"}, {3, u"Файл"}, {4, u"Помощь"}};
     resources.menus = {{10,
-                        {{u"Файл", 0, MF_POPUP, {{u"Сообщение", 100, 0, {}},
-                                                 {u"Вопрос", 101, 0, {}},
-                                                 {nullptr, 0, MF_SEPARATOR, {}},
-                                                 {u"Выход", 102, 0, {}}}},
+                        {{u"Файл",
+                          0,
+                          MF_POPUP,
+                          {{u"Сообщение", 100, 0, {}},
+                           {u"Вопрос", 101, 0, {}},
+                           {nullptr, 0, MF_SEPARATOR, {}},
+                           {u"Выход", 102, 0, {}}}},
                          {u"Помощь", 0, MF_POPUP, {{u"Ошибка", 103, 0, {}}}}}}};
     resources.menuBars = {{10, 10, {{40004, 3, 0}, {40001, 4, 1}}}};
     resources.accelerators = {{2, {{FVIRTKEY | FNOINVERT | FCONTROL, 'M', 100}}}};
@@ -63,7 +68,8 @@ void SetFullScreen(bool on) {
         ShowWindow(sipButton, SW_HIDE);
         ShowWindow(menuBar, SW_HIDE);
         SHFullScreen(mainWindow, SHFS_HIDETASKBAR | SHFS_HIDESIPBUTTON | SHFS_HIDESTARTICON);
-        MoveWindow(mainWindow, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), 1);
+        MoveWindow(mainWindow, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                   1);
     } else {
         Rect work{};
         SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
@@ -110,7 +116,8 @@ void Paint(HWND w) {
     Rect r{10, 170, client.right - 10, 200};
     DrawTextW(dc, line, -1, &r, DT_LEFT | DT_WORDBREAK);
     Rect r2{10, 190, client.right - 10, 260};
-    DrawTextW(dc, u"Длинная строка текста, которая переносится по словам.", -1, &r2, DT_LEFT | DT_WORDBREAK);
+    DrawTextW(dc, u"Длинная строка текста, которая переносится по словам.", -1, &r2,
+              DT_LEFT | DT_WORDBREAK);
     EndPaint(w, &ps);
 }
 
@@ -189,8 +196,8 @@ int DemoMain(HINSTANCE instance, HINSTANCE, const WCHAR*, int show) {
     wc.background = reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     wc.className = cls;
     if (!RegisterClassW(&wc)) return 1;
-    mainWindow = CreateWindowExW(0, cls, title, WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                                 CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
+    mainWindow = CreateWindowExW(0, cls, title, WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
+                                 CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
     if (!mainWindow) return 1;
     if (menuBar) {
         Rect wr{}, br{};
@@ -208,8 +215,8 @@ int DemoMain(HINSTANCE instance, HINSTANCE, const WCHAR*, int show) {
         second.background = reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
         second.className = u"DemoSecond";
         RegisterClassW(&second);
-        CreateWindowExW(0, u"DemoSecond", u"Второе", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                        CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
+        CreateWindowExW(0, u"DemoSecond", u"Второе", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
     }
     HACCEL accel = LoadAcceleratorsW(instance, 2);
     MSG msg{};
@@ -226,16 +233,12 @@ int DemoMain(HINSTANCE instance, HINSTANCE, const WCHAR*, int show) {
 int main(int argc, char** argv) {
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--print-activation") == 0)
-            printActivation = true;
-        else if (std::strcmp(argv[i], "--second-window") == 0)
-            secondWindow = true;
-        else if (std::strcmp(argv[i], "--print-keys") == 0)
-            printKeys = true;
+        if (std::strcmp(argv[i], "--print-activation") == 0) printActivation = true;
+        else if (std::strcmp(argv[i], "--second-window") == 0) secondWindow = true;
+        else if (std::strcmp(argv[i], "--print-keys") == 0) printKeys = true;
         else if (std::strncmp(argv[i], "--host-title=", 13) == 0)
             SetHostWindowTitle(argv[i] + 13);  // before the desktop window exists
-        else
-            args.push_back(argv[i]);
+        else args.push_back(argv[i]);
     }
     BuildResources();
     RegisterModuleResources(nullptr, &resources);

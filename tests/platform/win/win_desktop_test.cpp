@@ -59,7 +59,8 @@ void SendKey(Display* d, Window w, KeySym sym) {
         e.time = CurrentTime;
         e.same_screen = True;
         e.keycode = XKeysymToKeycode(d, sym);
-        XSendEvent(d, w, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, reinterpret_cast<XEvent*>(&e));
+        XSendEvent(d, w, True, type == KeyPress ? KeyPressMask : KeyReleaseMask,
+                   reinterpret_cast<XEvent*>(&e));
     }
     XFlush(d);
 }
@@ -79,10 +80,12 @@ TEST(WinDesktop, ShowsTheScaledScreenTakesKeysAndFocusAndEndsWhenClosed) {
     // against the program; the platform's own leaks are checked by the
     // headless tests.
     vktest::ChildOptions options;
-    options.env = {"DISPLAY=" + display, "XDG_RUNTIME_DIR=" + runtime.String(), vktest::AsanOptionsWithoutLeakCheck(),
+    options.env = {"DISPLAY=" + display, "XDG_RUNTIME_DIR=" + runtime.String(),
+                   vktest::AsanOptionsWithoutLeakCheck(),
                    std::string("VK_MODULE_DIR=") + VK_DESKTOP_MODULE_DIR};
     options.captureOut = true;
-    ASSERT_TRUE(app.Start({VK_DEMO_APP, "--print-activation", "--print-keys", "--host-title=Demo host", "--scale", "2"},
+    ASSERT_TRUE(app.Start({VK_DEMO_APP, "--print-activation", "--print-keys",
+                           "--host-title=Demo host", "--scale", "2"},
                           options));
     EXPECT_EQ(app.ReadOutLine(), "activate 1");
 
@@ -93,7 +96,8 @@ TEST(WinDesktop, ShowsTheScaledScreenTakesKeysAndFocusAndEndsWhenClosed) {
     // The title set before the window existed.
     std::string title;
     // The title as the window manager reads it (_NET_WM_NAME, UTF-8).
-    EXPECT_TRUE(WaitFor([&] { return (title = vktest::WindowTitle(d, w)) == "Demo host"; })) << title;
+    EXPECT_TRUE(WaitFor([&] { return (title = vktest::WindowTitle(d, w)) == "Demo host"; }))
+        << title;
     // The task bar (dark blue) at the top, the white window, the grey menu bar.
     EXPECT_TRUE(WaitFor([&] { return PixelAt(d, w, 240, 10) == 0x122A6E; }));
     EXPECT_EQ(PixelAt(d, w, 240, 300), 0xFFFFFFul);
@@ -109,7 +113,8 @@ TEST(WinDesktop, ShowsTheScaledScreenTakesKeysAndFocusAndEndsWhenClosed) {
     XSync(d, False);
     SendKey(d, w, XK_Return);
     EXPECT_EQ(app.ReadOutLine(), "key 13");
-    EXPECT_TRUE(WaitFor([&] { return PixelAt(d, w, 240, 10) == 0xFFFFFF; })) << "the key did not arrive";
+    EXPECT_TRUE(WaitFor([&] { return PixelAt(d, w, 240, 10) == 0xFFFFFF; }))
+        << "the key did not arrive";
     // The wheel over the window gives it the Down and Up keys.
     SendWheel(d, w, 5, 240, 300);
     EXPECT_EQ(app.ReadOutLine(), "key 40");

@@ -62,16 +62,17 @@ protected:
         wc.className = u"InstanceTest";
         if (hh::RegisterClassW(&wc) == 0) return nullptr;
         return hh::CreateWindowExW(0, u"InstanceTest", u"Окно", hh::WS_VISIBLE, hh::CW_USEDEFAULT,
-                                   hh::CW_USEDEFAULT, hh::CW_USEDEFAULT, hh::CW_USEDEFAULT, nullptr, nullptr,
-                                   nullptr, nullptr);
+                                   hh::CW_USEDEFAULT, hh::CW_USEDEFAULT, hh::CW_USEDEFAULT, nullptr,
+                                   nullptr, nullptr, nullptr);
     }
     fs::path runtime;
 };
 
 TEST_F(WinInstance, AnotherProcessFindsTheWindowAndASecondStartRaisesItAndEnds) {
     Child first;
-    ASSERT_TRUE(
-        Spawn(&first, {"--headless", "--instance-registry", "--print-activation", "--second-window"}, runtime));
+    ASSERT_TRUE(Spawn(
+        &first, {"--headless", "--instance-registry", "--print-activation", "--second-window"},
+        runtime));
     EXPECT_EQ(first.ReadOutLine(), "activate 1");
     EXPECT_EQ(first.ReadOutLine(), "activate 0");  // the second window came over it
 
@@ -85,7 +86,8 @@ TEST_F(WinInstance, AnotherProcessFindsTheWindowAndASecondStartRaisesItAndEnds) 
 
     // A second start finds the first, raises it and ends with 0.
     Child second;
-    ASSERT_TRUE(Spawn(&second, {"--headless", "--instance-registry", "--print-activation"}, runtime));
+    ASSERT_TRUE(
+        Spawn(&second, {"--headless", "--instance-registry", "--print-activation"}, runtime));
     EXPECT_EQ(second.Wait(60), 0);
     EXPECT_EQ(first.ReadOutLine(), "activate 1");
 

@@ -70,8 +70,8 @@ protected:
         hh::testing::Shutdown();
     }
     HWND Create(DWORD style = WS_VISIBLE) {
-        return CreateWindowExW(0, u"TestWindow", u"Test", style, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                               CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
+        return CreateWindowExW(0, u"TestWindow", u"Test", style, CW_USEDEFAULT, CW_USEDEFAULT,
+                               CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
     }
 };
 
@@ -111,7 +111,8 @@ TEST_F(WinLoop, SentBeforePostedBeforePaintBeforeTimers) {
     sys::AdvanceVirtualClock(2000000);  // the timer is overdue before anything is dispatched
     SendMessageW(w, WM_USER + 2, 0, 0);
     hh::testing::RunUntilIdle();
-    std::vector<UINT> seen = Messages(w, {WM_USER + 1, WM_USER + 2, WM_USER + 3, WM_PAINT, WM_TIMER});
+    std::vector<UINT> seen =
+        Messages(w, {WM_USER + 1, WM_USER + 2, WM_USER + 3, WM_PAINT, WM_TIMER});
     // The message posted by a handler still comes before paint and timer.
     std::vector<UINT> expected = {WM_USER + 2, WM_USER + 1, WM_USER + 3, WM_PAINT, WM_TIMER};
     EXPECT_EQ(seen, expected);
@@ -246,7 +247,7 @@ TEST_F(WinModal, BoxKeysAndButtonsGiveTheResultsOfTheFlags) {
         int result;
     };
     const Case cases[] = {
-        {0x00, VK_RETURN, IDOK}, {0x10, VK_ESCAPE, IDOK}, {0x40, 0, IDOK},
+        {0x00, VK_RETURN, IDOK},  {0x10, VK_ESCAPE, IDOK}, {0x40, 0, IDOK},
         {0x34, VK_RETURN, IDYES}, {0x34, VK_ESCAPE, IDNO}, {0x34, 0, IDYES},
     };
     for (const Case& c : cases) {

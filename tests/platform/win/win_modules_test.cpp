@@ -37,8 +37,8 @@ TEST(WinModules, NameMapsToTheSharedModuleInTheModuleDirectory) {
     EXPECT_TRUE(hh::FreeLibrary(m));
     EXPECT_FALSE(hh::FreeLibrary(m));
     EXPECT_EQ(hh::GetProcAddressW(m, "WinFixtureAnswer"), nullptr);
-    for (const char16_t* bad : {u"missing.dll", u"winfixture", u"winfixture.so", u"../platform/winfixture.dll",
-                                u"/winfixture.dll", u".dll", u""})
+    for (const char16_t* bad : {u"missing.dll", u"winfixture", u"winfixture.so",
+                                u"../platform/winfixture.dll", u"/winfixture.dll", u".dll", u""})
         EXPECT_EQ(hh::LoadLibraryW(bad), nullptr);
     EXPECT_EQ(hh::LoadLibraryW(nullptr), nullptr);
     EXPECT_EQ(hh::GetProcAddressW(nullptr, "WinFixtureAnswer"), nullptr);
@@ -46,7 +46,8 @@ TEST(WinModules, NameMapsToTheSharedModuleInTheModuleDirectory) {
 }
 
 std::string ReadWhenThere(const fs::path& p) {
-    for (int i = 0; i < 500 && !fs::exists(p); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 500 && !fs::exists(p); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::ifstream in(p);
     std::stringstream ss;
@@ -61,8 +62,8 @@ TEST(WinModules, ShellExecuteStartsTheOpenerWithTheAddressAsOneArgumentAndNoShel
     {
         // A stand-in opener: writes how many arguments it got and the first.
         std::ofstream script(dir / "xdg-open");
-        script << "#!/bin/sh\nprintf '%s\\n%s\\n' \"$#\" \"$1\" > \"" << log.string() << ".tmp\"\nmv \""
-               << log.string() << ".tmp\" \"" << log.string() << "\"\n";
+        script << "#!/bin/sh\nprintf '%s\\n%s\\n' \"$#\" \"$1\" > \"" << log.string()
+               << ".tmp\"\nmv \"" << log.string() << ".tmp\" \"" << log.string() << "\"\n";
     }
     fs::permissions(dir / "xdg-open", fs::perms::owner_all);
     std::string oldPath = getenv("PATH") ? getenv("PATH") : "";

@@ -27,7 +27,8 @@ using Result = vktest::RunResult;
 using vktest::TempDir;
 
 // Runs the demo program with args in dir, feeding input on its standard input.
-Result RunDemo(const std::vector<std::string>& args, const fs::path& dir, const std::string& input = "") {
+Result RunDemo(const std::vector<std::string>& args, const fs::path& dir,
+               const std::string& input = "") {
     std::vector<std::string> argv{VK_DEMO_APP};
     argv.insert(argv.end(), args.begin(), args.end());
     vktest::ChildOptions options;
@@ -65,9 +66,9 @@ TEST(WinReplay, DemoScriptGivesTheExpectedLinesAndAScreenshotWithTheBoxOpen) {
         std::size_t i = (static_cast<std::size_t>(y) * 240 + x) * 3;
         return (pixels[i] << 16) | (pixels[i + 1] << 8) | pixels[i + 2];
     };
-    EXPECT_EQ(at(120, 2), 0x122A6E);   // task bar
-    EXPECT_EQ(at(150, 300), 0xD8D8D8); // menu bar
-    EXPECT_EQ(at(30, 80), 0xE04040);   // the demo's red rectangle
+    EXPECT_EQ(at(120, 2), 0x122A6E);    // task bar
+    EXPECT_EQ(at(150, 300), 0xD8D8D8);  // menu bar
+    EXPECT_EQ(at(30, 80), 0xE04040);    // the demo's red rectangle
     // The box is centred: its caption bar crosses the middle of the screen.
     bool caption = false;
     for (int y = 80; y < 200; ++y)
@@ -98,7 +99,9 @@ TEST(WinReplay, ScriptFromStandardInputIsReadLineByLineAndAnsweredAtOnce) {
         while (poll(&p, 1, 10000) > 0 && read(out[0], &c, 1) == 1 && c != '\n') line += c;
         return line;
     };
-    auto send = [&](const std::string& s) { ASSERT_EQ(write(in[1], s.data(), s.size()), static_cast<ssize_t>(s.size())); };
+    auto send = [&](const std::string& s) {
+        ASSERT_EQ(write(in[1], s.data(), s.size()), static_cast<ssize_t>(s.size()));
+    };
     send("command 101\n");
     // The box line comes before the next line is written.
     EXPECT_EQ(readLine(), "box \"Демо\" \"Продолжить?\" 0x34");
@@ -137,11 +140,17 @@ TEST(WinReplay, ErrorsNameTheLineAndEndWithStatusTwo) {
     EXPECT_EQ(r.out, "box \"Ошибка\" \"Ошибка\" 0x10\nstate ticks=0 answer=0 fullscreen=0\n");
     EXPECT_NE(r.err.find("still open"), std::string::npos) << r.err;
 
-    const std::vector<std::string> bad = {"tap a b",   "tap 240 10",   "tap 1 2 3", "down -1 5",     "key Foo",
-                         "key Ctrl+1", "keydown",      "wait -1",   "wait 1e3",      "wait abc",
-                         "command 70000", "command x", "box Maybe", "box OK",        "frobnicate",
-                         "state now", "screenshot",    "quit now",  "wait 86400.5",  "wait 100000000",
-                         "\x01",      std::string("tap 1\0 2", 7)};
+    const std::vector<std::string> bad = {"tap a b",       "tap 240 10",
+                                          "tap 1 2 3",     "down -1 5",
+                                          "key Foo",       "key Ctrl+1",
+                                          "keydown",       "wait -1",
+                                          "wait 1e3",      "wait abc",
+                                          "command 70000", "command x",
+                                          "box Maybe",     "box OK",
+                                          "frobnicate",    "state now",
+                                          "screenshot",    "quit now",
+                                          "wait 86400.5",  "wait 100000000",
+                                          "\x01",          std::string("tap 1\0 2", 7)};
     for (const std::string& line : bad) {
         std::string script = std::string("state\n") + line + "\nstate\n";
         r = RunDemo({"--headless", "--replay", "-"}, dir.Path(), script);
@@ -158,31 +167,37 @@ TEST(WinReplay, BlanksOfEveryKindAndADayLongWait) {
     Result r = RunDemo({"--headless", "--replay", "-"}, dir.Path(),
                        "\v\n\f\n \t\v\f\r\n\r\n\fwait\v1\f\r\nstate\r\nwait 86399\nstate\n");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "state ticks=1 answer=0 fullscreen=0\nstate ticks=86400 answer=0 fullscreen=0\nexit 0\n");
+    EXPECT_EQ(
+        r.out,
+        "state ticks=1 answer=0 fullscreen=0\nstate ticks=86400 answer=0 fullscreen=0\nexit 0\n");
 }
 
 TEST(WinReplay, OptionsAreChecked) {
     TempDir dir;
-    for (std::vector<std::string> args : {std::vector<std::string>{"--frobnicate"},
-                                          {"--replay"},
-                                          {"--headless", "--replay", "-", "--clock", "2026-13-01T00:00:00"},
-                                          {"--headless", "--clock", "2026-01-01T00:00:00"},
-                                          {"--headless", "--scale", "0"},
-                                          {"--headless", "--screen", "240by320"}}) {
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{"--frobnicate"},
+          {"--replay"},
+          {"--headless", "--replay", "-", "--clock", "2026-13-01T00:00:00"},
+          {"--headless", "--clock", "2026-01-01T00:00:00"},
+          {"--headless", "--scale", "0"},
+          {"--headless", "--screen", "240by320"}}) {
         Result r = RunDemo(args, dir.Path());
         EXPECT_EQ(r.status, 2) << args.front();
         EXPECT_FALSE(r.err.empty());
     }
-    Result r = RunDemo({"--headless", "--replay", (dir.Path() / "missing.replay").string()}, dir.Path());
+    Result r =
+        RunDemo({"--headless", "--replay", (dir.Path() / "missing.replay").string()}, dir.Path());
     EXPECT_EQ(r.status, 2);
 }
 
 TEST(WinReplay, ClockStartsWhereAskedAndMovesOnlyWithWait) {
     TempDir dir;
-    Result r = RunDemo({"--headless", "--replay", "-", "--clock", "2026-05-04T23:59:58", "--screen", "320x240"},
-                   dir.Path(), "wait 0.999\nstate\nwait 0.001\nstate\nscreenshot s.png\n");
+    Result r = RunDemo(
+        {"--headless", "--replay", "-", "--clock", "2026-05-04T23:59:58", "--screen", "320x240"},
+        dir.Path(), "wait 0.999\nstate\nwait 0.001\nstate\nscreenshot s.png\n");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "state ticks=0 answer=0 fullscreen=0\nstate ticks=1 answer=0 fullscreen=0\nexit 0\n");
+    EXPECT_EQ(r.out,
+              "state ticks=0 answer=0 fullscreen=0\nstate ticks=1 answer=0 fullscreen=0\nexit 0\n");
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     ASSERT_TRUE(png_image_begin_read_from_file(&image, (dir.Path() / "s.png").c_str()));

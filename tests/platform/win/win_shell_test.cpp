@@ -16,12 +16,17 @@ namespace {
 using namespace hh;
 namespace ht = hh::testing;
 
-std::vector<unsigned char> MakeBmp(int w, int h, unsigned char r, unsigned char g, unsigned char b) {
+std::vector<unsigned char> MakeBmp(int w, int h, unsigned char r, unsigned char g,
+                                   unsigned char b) {
     int row = (w * 3 + 3) & ~3;
     std::uint32_t size = 54 + static_cast<std::uint32_t>(row * h);
     std::vector<unsigned char> out(size, 0);
-    auto put32 = [&](int at, std::uint32_t v) { std::memcpy(&out[static_cast<std::size_t>(at)], &v, 4); };
-    auto put16 = [&](int at, std::uint16_t v) { std::memcpy(&out[static_cast<std::size_t>(at)], &v, 2); };
+    auto put32 = [&](int at, std::uint32_t v) {
+        std::memcpy(&out[static_cast<std::size_t>(at)], &v, 4);
+    };
+    auto put16 = [&](int at, std::uint16_t v) {
+        std::memcpy(&out[static_cast<std::size_t>(at)], &v, 2);
+    };
     out[0] = 'B';
     out[1] = 'M';
     put32(2, size);
@@ -49,15 +54,27 @@ const std::vector<unsigned char> icon32 = MakeBmp(32, 32, 0, 0, 255);
 ResourceTable MakeTable() {
     ResourceTable t;
     t.strings = {{1, u"Файл"}, {2, u"Помощь"}, {3, u"Вирескален"}};
-    t.menus = {{129,
-                {{u"Файл", 0, MF_POPUP, {{u"Тренировка", 100, 0, {}},
-                                         {nullptr, 0, MF_SEPARATOR, {}},
-                                         {u"Обучение", 101, 0, {}},
-                                         {u"Выход", 102, 0, {}}}},
-                 {u"Помощь", 0, MF_POPUP, {{u"Справка", 200, 0, {}}, {u"Серый", 201, MF_GRAYED, {}}}}}}};
+    t.menus = {
+        {129,
+         {{u"Файл",
+           0,
+           MF_POPUP,
+           {{u"Тренировка", 100, 0, {}},
+            {nullptr, 0, MF_SEPARATOR, {}},
+            {u"Обучение", 101, 0, {}},
+            {u"Выход", 102, 0, {}}}},
+          {u"Помощь", 0, MF_POPUP, {{u"Справка", 200, 0, {}}, {u"Серый", 201, MF_GRAYED, {}}}}}}};
     t.menuBars = {{129, 129, {{40004, 1, 0}, {40001, 2, 1}}}};
-    t.accelerators = {{2, {{FVIRTKEY | FNOINVERT | FCONTROL, 'A', 40002}, {FVIRTKEY | FNOINVERT | FCONTROL, 'Q', 40000}}}};
-    t.dialogs = {{105, u"О программе", 156, 129, WS_POPUP | WS_CAPTION, u"MS Sans Serif", 8,
+    t.accelerators = {{2,
+                       {{FVIRTKEY | FNOINVERT | FCONTROL, 'A', 40002},
+                        {FVIRTKEY | FNOINVERT | FCONTROL, 'Q', 40000}}}};
+    t.dialogs = {{105,
+                  u"О программе",
+                  156,
+                  129,
+                  WS_POPUP | WS_CAPTION,
+                  u"MS Sans Serif",
+                  8,
                   {{DialogControlKind::Icon, nullptr, 101, 12, 12, 20, 20, 201},
                    {DialogControlKind::Static, u"Вирескален PDA 1.0", 0, 14, 36, 124, 8, 202}}}};
     t.bitmaps = {{111, {bitmap.data()}, {bitmap.size()}}};
@@ -97,8 +114,9 @@ protected:
         wc.background = reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
         wc.className = u"ShellTest";
         ASSERT_NE(RegisterClassW(&wc), 0);
-        main = CreateWindowExW(0, u"ShellTest", u"Вирескален", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
-                               CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        main = CreateWindowExW(0, u"ShellTest", u"Вирескален", WS_VISIBLE, CW_USEDEFAULT,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
         ASSERT_NE(main, nullptr);
         ht::RunUntilIdle();
         log.clear();
@@ -121,10 +139,8 @@ protected:
     void RunLoop(HACCEL accel, std::vector<std::function<void()>> steps) {
         std::size_t next = 0;
         ht::SetIdleHandler([&] {
-            if (next < steps.size())
-                steps[next++]();
-            else
-                PostQuitMessage(0);
+            if (next < steps.size()) steps[next++]();
+            else PostQuitMessage(0);
         });
         MSG msg{};
         while (GetMessageW(&msg, nullptr, 0, 0)) {
@@ -199,18 +215,18 @@ TEST_F(WinShell, BitmapsAndIconsFromBmpBytes) {
 TEST_F(WinShell, AcceleratorsTurnCtrlKeysIntoCommandsAndLeaveOtherKeysAlone) {
     HACCEL accel = LoadAcceleratorsW(nullptr, 2);
     ASSERT_NE(accel, nullptr);
-    RunLoop(accel, {[] { ht::KeyDown('A', true); },
-                    [] { ht::KeyUp('A', true); },
-                    [] { ht::KeyDown('Q', true); },
-                    [] { ht::KeyDown('A', false); }});
+    RunLoop(accel, {[] { ht::KeyDown('A', true); }, [] { ht::KeyUp('A', true); },
+                    [] { ht::KeyDown('Q', true); }, [] { ht::KeyDown('A', false); }});
     std::vector<UINT> expected = {40002, 40000};
     EXPECT_EQ(Commands(), expected);
     // The translated key downs do not reach the window; the plain one does,
     // with its character.
     std::vector<std::pair<UINT, WPARAM>> keys;
     for (const auto& r : log)
-        if (r.message != WM_COMMAND && r.message != WM_ACTIVATE) keys.push_back({r.message, r.wParam});
-    std::vector<std::pair<UINT, WPARAM>> expectedKeys = {{WM_KEYUP, 'A'}, {WM_KEYDOWN, 'A'}, {WM_CHAR, u'a'}};
+        if (r.message != WM_COMMAND && r.message != WM_ACTIVATE)
+            keys.push_back({r.message, r.wParam});
+    std::vector<std::pair<UINT, WPARAM>> expectedKeys = {
+        {WM_KEYUP, 'A'}, {WM_KEYDOWN, 'A'}, {WM_CHAR, u'a'}};
     EXPECT_EQ(keys, expectedKeys);
 }
 
@@ -270,10 +286,10 @@ TEST_F(WinShell, PopupChoiceByStylusArrivesAtTheMenuBarOwner) {
     };
     const Case cases[] = {
         {0, 1 + 20 + 7 + 20 + 10, {102}},  // Выход, below the separator
-        {0, 1 + 20 + 3, {}},                // the separator chooses nothing
-        {1, 1 + 20 + 10, {}},               // a grayed item
+        {0, 1 + 20 + 3, {}},               // the separator chooses nothing
+        {1, 1 + 20 + 10, {}},              // a grayed item
         {1, 1 + 10, {200}},
-        {1, -30, {}},                       // a tap outside closes the menu
+        {1, -30, {}},  // a tap outside closes the menu
     };
     for (const Case& c : cases) {
         log.clear();
@@ -289,7 +305,8 @@ TEST_F(WinShell, PopupChoiceByStylusArrivesAtTheMenuBarOwner) {
             if (c.dy > 0 && c.commands.empty()) ht::KeyDown(VK_ESCAPE);
         });
         PostMessageW(main, WM_NULL, 0, 0);
-        TrackPopupMenuEx(GetSubMenu(menu, c.popup), TPM_LEFTALIGN | TPM_BOTTOMALIGN, 20, 294, bar, nullptr);
+        TrackPopupMenuEx(GetSubMenu(menu, c.popup), TPM_LEFTALIGN | TPM_BOTTOMALIGN, 20, 294, bar,
+                         nullptr);
         ht::RunUntilIdle();
         EXPECT_EQ(Commands(), c.commands) << "popup " << c.popup << " dy " << c.dy;
         ht::SetIdleHandler(nullptr);
@@ -317,7 +334,8 @@ BOOL CALLBACK_About(HWND d, UINT m, WPARAM wp, LPARAM) {
 }
 
 TEST_F(WinShell, DialogFromTemplateRunsModallyAndEndsByItsOkButtonReturnOrClosing) {
-    auto* tmpl = static_cast<const DialogTemplate*>(LoadResource(nullptr, FindResourceW(nullptr, 105, RT_DIALOG)));
+    auto* tmpl = static_cast<const DialogTemplate*>(
+        LoadResource(nullptr, FindResourceW(nullptr, 105, RT_DIALOG)));
     ASSERT_NE(tmpl, nullptr);
     struct Case {
         const char* how;
@@ -335,10 +353,8 @@ TEST_F(WinShell, DialogFromTemplateRunsModallyAndEndsByItsOkButtonReturnOrClosin
             GetWindowRect(d, &dr);
             menuBarPixel = ht::ScreenPixel(100, 310);
             std::string how = c.how;
-            if (how == "tap ok")
-                ht::Tap(dr.right - 20, dr.top + 12);
-            else
-                ht::KeyDown(how == "return" ? VK_RETURN : VK_ESCAPE);
+            if (how == "tap ok") ht::Tap(dr.right - 20, dr.top + 12);
+            else ht::KeyDown(how == "return" ? VK_RETURN : VK_ESCAPE);
         });
         LRESULT r = DialogBoxIndirectParamW(nullptr, tmpl, main, &CALLBACK_About, 0);
         EXPECT_EQ(r, c.result) << c.how;
@@ -356,7 +372,8 @@ TEST_F(WinShell, DialogFromTemplateRunsModallyAndEndsByItsOkButtonReturnOrClosin
         std::vector<WPARAM> expected = {WA_INACTIVE, WA_ACTIVE};
         EXPECT_EQ(activations, expected) << c.how;
         EXPECT_EQ(GetActiveWindow(), main);
-        EXPECT_EQ(FindWindowW(u"HHMenuBar", nullptr), nullptr) << "the empty menu bar went with the dialog";
+        EXPECT_EQ(FindWindowW(u"HHMenuBar", nullptr), nullptr)
+            << "the empty menu bar went with the dialog";
     }
 }
 
@@ -394,10 +411,12 @@ TEST_F(WinShell, InputPanelButtonTogglesThePanelWhoseKeysReachTheActiveWindow) {
     EXPECT_EQ(keys, expected);
     // The last key, "Esc", shows its whole label: ink inside the key, and
     // the columns just inside its frame left white.
-    const int left = r.left + 9 * 24 + 2, right = r.right - 3, top = r.top + 62, bottom = r.top + 78;
+    const int left = r.left + 9 * 24 + 2, right = r.right - 3, top = r.top + 62,
+              bottom = r.top + 78;
     bool ink = false, edgeClear = true;
     for (int y = top; y < bottom; ++y) {
-        edgeClear = edgeClear && ht::ScreenPixel(left, y) == 0xFFFFFFu && ht::ScreenPixel(right, y) == 0xFFFFFFu;
+        edgeClear = edgeClear && ht::ScreenPixel(left, y) == 0xFFFFFFu &&
+                    ht::ScreenPixel(right, y) == 0xFFFFFFu;
         for (int x = left + 1; x < right; ++x) ink = ink || ht::ScreenPixel(x, y) < 0x808080u;
     }
     EXPECT_TRUE(ink);
@@ -434,12 +453,14 @@ bool SignIn(const Rect& box, int top, int bottom) {
 // and its OK button is always there to press.
 TEST_F(WinShell, TallMessageBoxScrollsInsideTheWorkAreaWithItsButtonsVisible) {
     std::u16string text;
-    for (int i = 1; i <= 25; ++i) text += u"Строка подсказки номер " + std::u16string(1, u'0' + i % 10) + u"\n";
+    for (int i = 1; i <= 25; ++i)
+        text += u"Строка подсказки номер " + std::u16string(1, u'0' + i % 10) + u"\n";
     text.pop_back();
     enum class How { Keys, Wheel, Drag };
     for (How how : {How::Keys, How::Wheel, How::Drag}) {
         Rect box{};
-        bool signBelowFirst = false, signAboveFirst = true, signBelowLast = true, signAboveLast = false;
+        bool signBelowFirst = false, signAboveFirst = true, signBelowLast = true,
+             signAboveLast = false;
         int step = 0;
         ht::SetIdleHandler([&] {
             switch (step++) {
@@ -449,7 +470,8 @@ TEST_F(WinShell, TallMessageBoxScrollsInsideTheWorkAreaWithItsButtonsVisible) {
                     signAboveFirst = SignIn(box, box.top + 22, box.top + 30);
                     for (int i = 0; i < 40; ++i) {
                         if (how == How::Keys) ht::KeyDown(VK_DOWN);
-                        if (how == How::Wheel) ht::Wheel((box.left + box.right) / 2, box.top + 60, -1);
+                        if (how == How::Wheel)
+                            ht::Wheel((box.left + box.right) / 2, box.top + 60, -1);
                     }
                     if (how == How::Drag) {
                         ht::PenDown(box.left + 60, box.bottom - 50);

@@ -33,14 +33,16 @@ bool ReadCounters(const fs::path& file, Counters* out, std::size_t* size) {
     ScrambleBytes(b.data(), static_cast<std::int32_t>(b.size()), 0);
     for (int k = 0; k < 800; ++k) {
         const std::uint8_t* p = b.data() + STATS_OFFSET + 4 * k;
-        (*out)[k] = {static_cast<std::int16_t>(p[0] | p[1] << 8), static_cast<std::int16_t>(p[2] | p[3] << 8)};
+        (*out)[k] = {static_cast<std::int16_t>(p[0] | p[1] << 8),
+                     static_cast<std::int16_t>(p[2] | p[3] << 8)};
     }
     return true;
 }
 
 int EntryOf(const std::string& question) {
     const auto dash = question.find('-');
-    return (std::stoi(question.substr(0, dash)) - 1) * 20 + std::stoi(question.substr(dash + 1)) - 1;
+    return (std::stoi(question.substr(0, dash)) - 1) * 20 + std::stoi(question.substr(dash + 1)) -
+           1;
 }
 
 TEST(ReplayCrash, KilledAtRandomTheStatisticsFileIsNeverDamaged) {
@@ -94,22 +96,25 @@ TEST(ReplayCrash, KilledAtRandomTheStatisticsFileIsNeverDamaged) {
         bool ok = true;
         for (int k = 0; k < 800; ++k) {
             if (now[k] == model[k]) continue;
-            if (k == inFlight && now[k] == std::make_pair(model[k].first + 1, model[k].second + 1)) {
+            if (k == inFlight &&
+                now[k] == std::make_pair(model[k].first + 1, model[k].second + 1)) {
                 model[k] = now[k];
                 ++inFlightLanded;
                 continue;
             }
             ok = false;
-            ADD_FAILURE() << "kill " << kill << ": question entry " << k << " holds " << now[k].first << "/"
-                          << now[k].second << ", expected " << model[k].first << "/" << model[k].second;
+            ADD_FAILURE() << "kill " << kill << ": question entry " << k << " holds "
+                          << now[k].first << "/" << now[k].second << ", expected " << model[k].first
+                          << "/" << model[k].second;
         }
         if (!ok) {
             ++damaged;
             model = now;
         }
     }
-    std::printf("%d kills, %d damaged (%d answers finished before a kill, %d in flight that landed)\n", KILLS,
-                damaged, answered, inFlightLanded);
+    std::printf(
+        "%d kills, %d damaged (%d answers finished before a kill, %d in flight that landed)\n",
+        KILLS, damaged, answered, inFlightLanded);
     EXPECT_EQ(damaged, 0);
 }
 

@@ -148,7 +148,9 @@ TEST_F(RunTest, LearningFailedByRepeatedWrongAnswersOnOneQuestion) {
         if (n == 7) {
             for (int i = 0; i < 3; ++i) {
                 const std::vector<std::string> lines = Answer(false);
-                ASSERT_EQ(LinesStarting(lines, "box \"Неверно\" \"Подсказка к вопросу 5-7.\"").size(), 1u);
+                ASSERT_EQ(
+                    LinesStarting(lines, "box \"Неверно\" \"Подсказка к вопросу 5-7.\"").size(),
+                    1u);
                 s.Send("box OK");
                 EXPECT_EQ(Field(s.State(), "question"), "5-7");
             }
@@ -171,7 +173,9 @@ TEST_F(RunTest, TrainingWrongAnswerShowsTheHintAndTheSameQuestionInANewOrder) {
     for (int attempt = 0; attempt < 4 && !orderChanged; ++attempt) {
         const int before = RightKey();
         const std::vector<std::string> lines = Answer(false);
-        ASSERT_EQ(LinesStarting(lines, "box \"Неверно\" \"Подсказка к вопросу " + first + ".\" 0x").size(), 1u);
+        ASSERT_EQ(LinesStarting(lines, "box \"Неверно\" \"Подсказка к вопросу " + first + ".\" 0x")
+                      .size(),
+                  1u);
         s.Send("box OK");
         EXPECT_EQ(Field(s.State(), "question"), first);
         orderChanged = RightKey() != before;

@@ -1,8 +1,8 @@
 // Files and bad input end to end: a container cut short, a partial bank, a
 // temporary directory without room, and the temporary directories of runs
 // that were killed.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mount.h>
@@ -22,7 +22,8 @@
 namespace replay {
 namespace {
 
-constexpr const char* NO_TICKET_QUESTIONS = "box \"Вирескален\" \"В этом билете нет вопросов.\" 0x30";
+constexpr const char* NO_TICKET_QUESTIONS =
+    "box \"Вирескален\" \"В этом билете нет вопросов.\" 0x30";
 constexpr const char* NO_TRAINING_QUESTIONS = "box \"Вирескален\" \"В билетах нет вопросов.\" 0x30";
 
 // Runs `program args` and returns its exit status, standard error into *errors.
@@ -63,9 +64,11 @@ TEST(ReplayFiles, ContainerCutShortRunsAndTheCutPictureIsNotShown) {
     EXPECT_EQ(s.Finish().status, 0);
 
     std::string errors;
-    EXPECT_EQ(RunTool({(app.Dir() / "vireskal-pack").string(), "list", container.string()}, &errors), 1);
+    EXPECT_EQ(
+        RunTool({(app.Dir() / "vireskal-pack").string(), "list", container.string()}, &errors), 1);
     EXPECT_NE(errors.find("entry \"p2_1.j\" is cut short"), std::string::npos) << errors;
-    EXPECT_EQ(RunTool({(app.Dir() / "vireskal-pack").string(), "dump", container.string()}, &errors), 1);
+    EXPECT_EQ(
+        RunTool({(app.Dir() / "vireskal-pack").string(), "dump", container.string()}, &errors), 1);
     EXPECT_NE(errors.find("entry \"p2_1.j\" is cut short"), std::string::npos) << errors;
 }
 
@@ -76,8 +79,8 @@ void WritePartialContainer(const fs::path& path, int first, int last) {
     std::string text = std::to_string(first) + "\n" + std::to_string(last) + "\n";
     for (int n = 1; n <= 20; ++n) text += "1|" + std::to_string(n) + "||1|h|t|a|b\n";
     std::string error;
-    ASSERT_TRUE(WriteContainer(path.string(), {{"exam.txt", std::vector<std::uint8_t>(text.begin(), text.end())}},
-                               &error))
+    ASSERT_TRUE(WriteContainer(
+        path.string(), {{"exam.txt", std::vector<std::uint8_t>(text.begin(), text.end())}}, &error))
         << error;
 }
 
@@ -119,7 +122,8 @@ TEST(ReplayFiles, ATemporaryDirectoryWithoutRoomIsSaidSoAndNoHalfBankStarts) {
     for (const char* size : {"24k", "4k"}) {
         AppFolder app(true);
         fs::create_directories(app.TempDir());
-        if (mount("tmpfs", app.TempDir().c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) != 0) {
+        if (mount("tmpfs", app.TempDir().c_str(), "tmpfs", 0,
+                  (std::string("size=") + size).c_str()) != 0) {
             GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
         }
         chmod(app.TempDir().c_str(), 0777);
@@ -132,8 +136,11 @@ TEST(ReplayFiles, ATemporaryDirectoryWithoutRoomIsSaidSoAndNoHalfBankStarts) {
         const Result r = RunWithInput(app, {"--headless", "--replay", "-"}, "box OK\n");
         const std::vector<std::string> boxes = LinesStarting(r.lines, "box ");
         ASSERT_EQ(boxes.size(), 1u) << size << ": " << r.errors;
-        EXPECT_EQ(boxes[0].rfind("box \"Ошибка\" \"Не удалось записать файлы во временную папку ", 0), 0u) << boxes[0];
-        EXPECT_NE(boxes[0].find("Возможно, диск заполнен или папка недоступна для записи."), std::string::npos);
+        EXPECT_EQ(
+            boxes[0].rfind("box \"Ошибка\" \"Не удалось записать файлы во временную папку ", 0), 0u)
+            << boxes[0];
+        EXPECT_NE(boxes[0].find("Возможно, диск заполнен или папка недоступна для записи."),
+                  std::string::npos);
         EXPECT_EQ(boxes[0].find("целостность"), std::string::npos);
         umount2(app.TempDir().c_str(), MNT_DETACH);
     }
@@ -203,7 +210,8 @@ TEST(ReplayFiles, StatisticsThatCannotBeWrittenAreToldOfOnceAndTheRunGoesOn) {
         if (!shown.empty()) {
             ++boxes;
             EXPECT_EQ(shown[0],
-                      "box \"Вирескален\" \"Статистика не сохраняется: на диске нет места.\\nОтветы учитываются "
+                      "box \"Вирескален\" \"Статистика не сохраняется: на диске нет "
+                      "места.\\nОтветы учитываются "
                       "только до выхода из программы.\" 0x30");
             s.Send("box OK");
         }

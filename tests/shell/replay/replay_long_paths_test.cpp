@@ -22,7 +22,8 @@ namespace {
 fs::path DeepFolder(const fs::path& root, std::size_t length) {
     fs::path dir = root;
     for (int i = 0; dir.string().size() <= length; ++i)
-        dir /= "folder-with-a-rather-long-name-" + std::to_string(i) + "-xxxxxxxxxxxxxxxxxxxxxxxxxxxx";
+        dir /=
+            "folder-with-a-rather-long-name-" + std::to_string(i) + "-xxxxxxxxxxxxxxxxxxxxxxxxxxxx";
     fs::create_directories(dir);
     return dir;
 }
@@ -34,13 +35,15 @@ struct Outcome {
 
 // Runs program in replay mode with the script from a file, in its own
 // folder, with TMPDIR and XDG_RUNTIME_DIR set as given.
-Outcome RunProgram(const fs::path& program, const std::string& script, const fs::path& tmp, const fs::path& runtime) {
+Outcome RunProgram(const fs::path& program, const std::string& script, const fs::path& tmp,
+                   const fs::path& runtime) {
     const fs::path input = runtime.parent_path() / "long-paths.replay";
     std::ofstream(input) << script;
     vktest::ChildOptions options;
     options.env = {"TMPDIR=" + tmp.string(), "XDG_RUNTIME_DIR=" + runtime.string()};
     options.dir = program.parent_path();
-    const vktest::RunResult r = vktest::Run({program.string(), "--headless", "--replay", input.string()}, options);
+    const vktest::RunResult r =
+        vktest::Run({program.string(), "--headless", "--replay", input.string()}, options);
     Outcome run;
     run.status = r.status;
     std::istringstream out(r.out);
@@ -52,7 +55,8 @@ TEST(LongPaths, ALongTemporaryDirectoryStillServesTheQuestionFileAndThePictures)
     AppFolder app(true);
     const fs::path tmp = DeepFolder(app.TempDir(), 400);
     // Ticket 2 (second cell of the chooser's first row): its first question has a picture.
-    const Outcome r = RunProgram(app.Program(), "command 32773\ntap 70 62\nstate\nwidgets\n", tmp, app.RuntimeDir());
+    const Outcome r = RunProgram(app.Program(), "command 32773\ntap 70 62\nstate\nwidgets\n", tmp,
+                                 app.RuntimeDir());
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(LinesStarting(r.lines, "box ").empty()) << (r.lines.empty() ? "" : r.lines[0]);
     const auto states = LinesStarting(r.lines, "state ");
@@ -65,10 +69,11 @@ TEST(LongPaths, ADeepInstallFolderKeepsTheStatisticsBesideTheProgram) {
     AppFolder app(true);
     const fs::path deep = DeepFolder(app.Root() / "install", 300);
     for (const auto& entry : fs::directory_iterator(app.Dir()))
-        fs::copy(entry.path(), deep / entry.path().filename(), fs::copy_options::overwrite_existing);
+        fs::copy(entry.path(), deep / entry.path().filename(),
+                 fs::copy_options::overwrite_existing);
     // An exam on ticket 1, its first question answered: no box in an exam.
-    const Outcome r = RunProgram(deep / "vireskalen", "command 32772\nkey Return\nkey 1\nstate\n", app.TempDir(),
-                             app.RuntimeDir());
+    const Outcome r = RunProgram(deep / "vireskalen", "command 32772\nkey Return\nkey 1\nstate\n",
+                                 app.TempDir(), app.RuntimeDir());
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(LinesStarting(r.lines, "box ").empty());
     // Exactly one statistics file anywhere in the tree, beside the program.
@@ -78,7 +83,8 @@ TEST(LongPaths, ADeepInstallFolderKeepsTheStatisticsBesideTheProgram) {
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0], deep / "vireskal.cfg");
     std::ifstream in(found[0], std::ios::binary);
-    std::vector<std::uint8_t> record((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> record((std::istreambuf_iterator<char>(in)),
+                                     std::istreambuf_iterator<char>());
     ASSERT_EQ(record.size(), 3224u);
     DeriveScrambleTable();
     ScrambleBytes(record.data(), static_cast<std::int32_t>(record.size()), 0);

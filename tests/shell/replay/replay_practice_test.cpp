@@ -33,9 +33,10 @@ void WriteSmallContainer(const fs::path& path, int lastTicket, const std::string
         for (int n = 1; n <= 20; ++n) {
             const std::string id = std::to_string(t) + "-" + std::to_string(n);
             const int correct = (t + n) % 3 + 1;
-            std::string line = std::to_string(t) + "|" + std::to_string(n) + "||" + std::to_string(correct) +
-                               "|Hint " + id + ".|Question " + id + ".";
-            for (int a = 1; a <= 3; ++a) line += a == correct ? "|Right" : "|Wrong " + std::to_string(a);
+            std::string line = std::to_string(t) + "|" + std::to_string(n) + "||" +
+                               std::to_string(correct) + "|Hint " + id + ".|Question " + id + ".";
+            for (int a = 1; a <= 3; ++a)
+                line += a == correct ? "|Right" : "|Wrong " + std::to_string(a);
             text += line + "\r\n";
         }
     }
@@ -84,7 +85,8 @@ protected:
     void Command(const char* id) { s->Send(std::string("command ") + id); }
     void ChooseTicket(int ticket) {
         const int column = (ticket - 1) % 5, row = (ticket - 1) / 5;
-        s->Send("tap " + std::to_string(3 + 47 * column + 20) + " " + std::to_string(26 + 22 + 30 * row + 14));
+        s->Send("tap " + std::to_string(3 + 47 * column + 20) + " " +
+                std::to_string(26 + 22 + 30 * row + 14));
         ASSERT_EQ(Question(), std::to_string(ticket) + "-1");
     }
     // The exam's twenty questions of ticket, wrong where wrong says; stops
@@ -113,7 +115,8 @@ protected:
         DeriveScrambleTable();
         ScrambleBytes(record.data(), static_cast<std::int32_t>(record.size()), 0);
         std::ofstream(app.Dir() / "vireskal.cfg", std::ios::binary)
-            .write(reinterpret_cast<const char*>(record.data()), static_cast<std::streamsize>(record.size()));
+            .write(reinterpret_cast<const char*>(record.data()),
+                   static_cast<std::streamsize>(record.size()));
     }
     std::pair<int, int> Counters(int entry) {
         std::ifstream in(app.Dir() / "vireskal.cfg", std::ios::binary);
@@ -148,7 +151,8 @@ TEST_F(PracticeTest, OfficialExamWithoutMistakePassesAfterTwenty) {
     EXPECT_EQ(Counters((9 - 1) * 20 + 4), std::make_pair(1, 1));  // every answer counted
 }
 
-TEST_F(PracticeTest, OfficialExamOneMistakeInBlock2BringsFiveQuestionsOfOneOtherTicketAndFiveMinutes) {
+TEST_F(PracticeTest,
+       OfficialExamOneMistakeInBlock2BringsFiveQuestionsOfOneOtherTicketAndFiveMinutes) {
     Open();
     Command("32810");
     ChooseTicket(7);
@@ -235,11 +239,12 @@ TEST_F(PracticeTest, OfficialExamFailsAtOnceOnTheDecidingMistake) {
         ASSERT_GE(texts.size(), 4u);
         EXPECT_EQ(texts[0], "Экзамен не сдан");
         EXPECT_EQ(texts[1], c.reason);
-        EXPECT_EQ(texts[2], "Правильных ответов: " + std::to_string(c.lastAsked - c.wrong.size()) + " из " +
-                                std::to_string(c.lastAsked));
+        EXPECT_EQ(texts[2], "Правильных ответов: " + std::to_string(c.lastAsked - c.wrong.size()) +
+                                " из " + std::to_string(c.lastAsked));
         EXPECT_EQ(std::count(texts.begin(), texts.end(), "Правильный ответ: Верный ответ"),
                   static_cast<long>(c.wrong.size()));
-        EXPECT_EQ(texts.back(), "Подсказка: Подсказка к вопросу 3-" + std::to_string(c.lastAsked) + ".");
+        EXPECT_EQ(texts.back(),
+                  "Подсказка: Подсказка к вопросу 3-" + std::to_string(c.lastAsked) + ".");
         // The questions after the deciding one were never asked.
         EXPECT_EQ(Counters(2 * 20 + c.lastAsked).first, 0);
     }
@@ -358,8 +363,8 @@ TEST_F(PracticeTest, MarathonVisitsEveryQuestionOnceAcrossARestart) {
     EXPECT_TRUE(LinesStarting(s->Sync(), "box ").empty());  // no marathon to go on with
     for (int i = 0; i < 15; ++i) {
         const std::string q = Question();
-        EXPECT_EQ(Texts(s->Widgets())[0],
-                  "Вопрос " + q + "\\nПройдено " + std::to_string(i) + ", осталось " + std::to_string(40 - i));
+        EXPECT_EQ(Texts(s->Widgets())[0], "Вопрос " + q + "\\nПройдено " + std::to_string(i) +
+                                              ", осталось " + std::to_string(40 - i));
         if (i == 4) {
             Answer(false);
             s->Send("box OK");
@@ -375,9 +380,12 @@ TEST_F(PracticeTest, MarathonVisitsEveryQuestionOnceAcrossARestart) {
     Restart();
     Command("32812");
     std::vector<std::string> lines = s->Sync();
-    ASSERT_EQ(LinesStarting(lines, "box \"Вирескален\" \"Продолжить марафон с того места, где Вы остановились? "
-                                   "Пройдено 15 из 40.\"").size(),
-              1u);
+    ASSERT_EQ(
+        LinesStarting(lines,
+                      "box \"Вирескален\" \"Продолжить марафон с того места, где Вы остановились? "
+                      "Пройдено 15 из 40.\"")
+            .size(),
+        1u);
     s->Send("box Yes");
     lines.clear();
     for (int i = 15; i < 40; ++i) {
@@ -476,7 +484,8 @@ TEST_F(PracticeTest, LeavingATopicRunAsks) {
 TEST_F(PracticeTest, AContainerWithoutTopicsSaysSo) {
     Open();
     Command("32813");
-    EXPECT_EQ(Texts(s->Widgets()), (std::vector<std::string>{"Темы", "В этом наборе вопросов нет тем."}));
+    EXPECT_EQ(Texts(s->Widgets()),
+              (std::vector<std::string>{"Темы", "В этом наборе вопросов нет тем."}));
     s->Send("key 1");  // no run: the digit keys answer nothing
     EXPECT_EQ(Field(s->State(), "mode"), "11");
 }

@@ -36,7 +36,8 @@ TEST_P(ReplayScript, PrintsItsExpectedOutput) {
     const bool container = !scriptLines.empty() && scriptLines[0] == "# container";
     AppFolder app(container);
     const Result r = RunScript(app, script);
-    std::vector<std::string> expected = ReadLines(fs::path(VK_TEST_SCRIPTS_DIR) / (GetParam() + ".expected"));
+    std::vector<std::string> expected =
+        ReadLines(fs::path(VK_TEST_SCRIPTS_DIR) / (GetParam() + ".expected"));
     // The site address is a build setting.
     for (std::string& line : expected) {
         const std::size_t at = line.find("@SITE@");

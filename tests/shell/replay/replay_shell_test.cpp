@@ -11,7 +11,8 @@ namespace replay {
 namespace {
 
 const char* const INTEGRITY_BOX =
-    "box \"Ошибка\" \"Нарушена целостность программы.\\nПожалуйста, переустановите программу!\" 0x10";
+    "box \"Ошибка\" \"Нарушена целостность программы.\\nПожалуйста, переустановите программу!\" "
+    "0x10";
 
 std::string Script(const AppFolder& app, const std::string& text) {
     const fs::path path = app.Root() / "script.replay";
@@ -176,7 +177,8 @@ TEST(ReplayShell, ASecondInstanceBringsTheFirstForwardAndEndsHavingCreatedNothin
     Session first(app, {"--instance-registry"});
     EXPECT_EQ(Field(first.State(), "mode"), "3");
     fs::remove(app.Dir() / "vireskal.cfg");
-    const Result second = RunWithInput(app, {"--headless", "--instance-registry", "--replay", "-"}, "");
+    const Result second =
+        RunWithInput(app, {"--headless", "--instance-registry", "--replay", "-"}, "");
     EXPECT_EQ(second.status, 0) << second.errors;
     EXPECT_TRUE(LinesStarting(second.lines, "box ").empty());
     EXPECT_FALSE(fs::exists(app.Dir() / "vireskal.cfg"));
@@ -190,7 +192,8 @@ TEST(ReplayShell, AScriptRunsToItsEndWhileAnotherInstanceIsOpen) {
     AppFolder app(true);
     Session first(app, {"--instance-registry"});
     EXPECT_EQ(Field(first.State(), "mode"), "3");
-    const Result run = RunWithInput(app, {"--headless", "--replay", "-"}, "command 32771\nstate\nquit\n");
+    const Result run =
+        RunWithInput(app, {"--headless", "--replay", "-"}, "command 32771\nstate\nquit\n");
     EXPECT_EQ(run.status, 0) << run.errors;
     const std::vector<std::string> states = LinesStarting(run.lines, "state ");
     ASSERT_EQ(states.size(), 1u);

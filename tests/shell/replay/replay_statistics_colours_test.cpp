@@ -72,8 +72,9 @@ struct Counters {
         }
         DeriveScrambleTable();
         ScrambleBytes(record.data(), static_cast<std::int32_t>(record.size()), 0);
-        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(record.data()),
-                                                    static_cast<std::streamsize>(record.size()));
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(record.data()),
+                   static_cast<std::streamsize>(record.size()));
     }
 };
 
@@ -91,13 +92,13 @@ bool Geometry(const std::string& line, int* y, int* h) {
 TEST(StatisticsColours, BarsShowTheLearnedCountInTheirColourAndLength) {
     AppFolder app(true);
     Counters seeded;
-    for (int q = 1; q <= 18; ++q) seeded.Set(2, q, 1, 1);  // 18 learned
-    for (int q = 1; q <= 17; ++q) seeded.Set(3, q, 3, 3);  // 17
-    for (int q = 1; q <= 14; ++q) seeded.Set(4, q, 1, 1);  // 14
-    for (int q = 1; q <= 13; ++q) seeded.Set(5, q, 1, 1);  // 13
-    for (int q = 1; q <= 20; ++q) seeded.Set(6, q, 2, 2);  // 20
-    for (int q = 1; q <= 20; ++q) seeded.Set(7, q, 5, 4);  // 80 per cent: none learned
-    for (int q = 1; q <= 9; ++q) seeded.Set(8, q, 6, 5);   // 83 per cent
+    for (int q = 1; q <= 18; ++q) seeded.Set(2, q, 1, 1);      // 18 learned
+    for (int q = 1; q <= 17; ++q) seeded.Set(3, q, 3, 3);      // 17
+    for (int q = 1; q <= 14; ++q) seeded.Set(4, q, 1, 1);      // 14
+    for (int q = 1; q <= 13; ++q) seeded.Set(5, q, 1, 1);      // 13
+    for (int q = 1; q <= 20; ++q) seeded.Set(6, q, 2, 2);      // 20
+    for (int q = 1; q <= 20; ++q) seeded.Set(7, q, 5, 4);      // 80 per cent: none learned
+    for (int q = 1; q <= 9; ++q) seeded.Set(8, q, 6, 5);       // 83 per cent
     for (int q = 10; q <= 18; ++q) seeded.Set(8, q, 100, 81);  // 81 per cent: 18 learned
     for (int q = 19; q <= 20; ++q) seeded.Set(8, q, 100, 80);
     seeded.Write(app.Dir() / "vireskal.cfg");
@@ -148,8 +149,8 @@ TEST(StatisticsColours, BarsShowTheLearnedCountInTheirColourAndLength) {
     for (int t = 1; t <= static_cast<int>(expected.size()); ++t) {
         SCOPED_TRACE("ticket " + std::to_string(t));
         const std::string& line = w[2 + t];
-        EXPECT_NE(line.find("text=\"" + std::to_string(t) + "\" value=" +
-                            std::to_string(expected[t - 1].learned) + "/20"),
+        EXPECT_NE(line.find("text=\"" + std::to_string(t) +
+                            "\" value=" + std::to_string(expected[t - 1].learned) + "/20"),
                   std::string::npos)
             << line;
         int y = 0, h = 0;
@@ -167,7 +168,8 @@ TEST(StatisticsColours, BarsShowTheLearnedCountInTheirColourAndLength) {
         // inside its own one-pixel border (the right one falls on the
         // outline's for a full bar).
         int filled = 0;
-        while (left + 1 + filled < SCREEN_WIDTH && image.At(left + 1 + filled, row) == inside) ++filled;
+        while (left + 1 + filled < SCREEN_WIDTH && image.At(left + 1 + filled, row) == inside)
+            ++filled;
         if (expected[t - 1].learned > 0) {
             const int end = left + (BAR_WIDTH - left - 1) * expected[t - 1].learned / 20;
             EXPECT_EQ(filled, end - left - 2);

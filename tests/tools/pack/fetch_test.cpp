@@ -34,7 +34,9 @@ std::string ReadText(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void WriteText(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+void WriteText(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
 
 // A .tar.gz (or .zip) of the demo bank's files under top/, plus extra
 // entries; with ticketsToo false the ticket files are left out.
@@ -88,8 +90,9 @@ protected:
 
     // vireskal-pack with args, in a private temporary folder.
     ToolRun Pack(const std::string& args) {
-        const std::string command = "TMPDIR='" + (dir_ / "tmp").string() + "' '" + VK_PACK_TOOL + "' " + args + " >'" +
-                                    (dir_ / "out.txt").string() + "' 2>'" + (dir_ / "err.txt").string() + "'";
+        const std::string command = "TMPDIR='" + (dir_ / "tmp").string() + "' '" + VK_PACK_TOOL +
+                                    "' " + args + " >'" + (dir_ / "out.txt").string() + "' 2>'" +
+                                    (dir_ / "err.txt").string() + "'";
         ToolRun r;
         const int raw = std::system(command.c_str());
         r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -105,7 +108,8 @@ protected:
     void ExpectUsable(const std::string& name, const std::string& setName) {
         ToolRun r = Pack("dump " + Q(name));
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 801) << "a header line and 800 questions";
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 801)
+            << "a header line and 800 questions";
         r = Pack("list " + Q(name));
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "question set: " + setName);
@@ -118,9 +122,10 @@ protected:
 class Server {
 public:
     Server(const std::string& archive, const std::string& cut) {
-        server_.Routes().Get("/pdd_russia/archive/master.tar.gz", [archive](const httplib::Request&, httplib::Response& res) {
-            res.set_content(archive, "application/gzip");
-        });
+        server_.Routes().Get("/pdd_russia/archive/master.tar.gz",
+                             [archive](const httplib::Request&, httplib::Response& res) {
+                                 res.set_content(archive, "application/gzip");
+                             });
         server_.Routes().Get("/moved", [](const httplib::Request&, httplib::Response& res) {
             res.set_redirect("/pdd_russia/archive/master.tar.gz");
         });
@@ -141,7 +146,9 @@ TEST_F(FetchTest, LocalArchivesAndFoldersBecomeAContainerTheProgramReads) {
     WriteText(Path("master.tar.gz"), MakeArchive("pdd_russia-master/", false));
     ToolRun r = Tool("--from " + Q("master.tar.gz") + " -o " + Q("c.bin"));
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("question set: Билеты A, B (pdd_russia-master, 15.03.2025)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("question set: Билеты A, B (pdd_russia-master, 15.03.2025)"),
+              std::string::npos)
+        << r.out;
     ExpectUsable("c.bin", "Билеты A, B (pdd_russia-master, 15.03.2025)");
     EXPECT_FALSE(fs::exists(Path("escape.json")));
     EXPECT_TRUE(fs::is_empty(Path("tmp"))) << "the working folder is removed";
@@ -181,7 +188,8 @@ TEST_F(FetchTest, FailuresSayWhatWentWrongAndLeaveTheContainerAlone) {
         std::string from;
         std::string message;
     } cases[] = {
-        {"http://127.0.0.1:" + std::to_string(closed) + "/master.tar.gz", "cannot reach http://127.0.0.1:"},
+        {"http://127.0.0.1:" + std::to_string(closed) + "/master.tar.gz",
+         "cannot reach http://127.0.0.1:"},
         {server.Url("/no/such/archive.tar.gz"), "the server answered HTTP 404"},
         {server.Url("/cut.tar.gz"), "damaged or cut short"},
         {Q("cut.tar.gz"), "damaged or cut short"},

@@ -44,7 +44,9 @@ void WriteFile(const fs::path& path, const Bytes& bytes) {
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-void WriteText(const fs::path& path, const std::string& text) { WriteFile(path, Bytes(text.begin(), text.end())); }
+void WriteText(const fs::path& path, const std::string& text) {
+    WriteFile(path, Bytes(text.begin(), text.end()));
+}
 
 Bytes ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -92,8 +94,12 @@ public:
     Collection(const Collection&) = delete;
     Collection& operator=(const Collection&) = delete;
 
-    json& Question(int ticket, int number) { return tickets[std::size_t(ticket - 1)][std::size_t(number - 1)]; }
-    void Picture(const std::string& name, const Bytes& bytes) { pictures.emplace_back(name, bytes); }
+    json& Question(int ticket, int number) {
+        return tickets[std::size_t(ticket - 1)][std::size_t(number - 1)];
+    }
+    void Picture(const std::string& name, const Bytes& bytes) {
+        pictures.emplace_back(name, bytes);
+    }
 
     fs::path Root() const { return root_; }
     fs::path TicketsDir() const { return root_ / "questions" / "A_B" / "tickets"; }
@@ -106,7 +112,8 @@ public:
         fs::create_directories(Output().parent_path());
         for (int t = 1; t <= 40; ++t) {
             if (skipTicket == t) continue;
-            std::string text = brokenTicket == t ? "[{\"title\": \"Вопрос 1\"," : tickets[std::size_t(t - 1)].dump(2);
+            std::string text = brokenTicket == t ? "[{\"title\": \"Вопрос 1\","
+                                                 : tickets[std::size_t(t - 1)].dump(2);
             WriteText(ticketsDir / ("Билет " + std::to_string(t) + ".json"), text);
         }
         for (const auto& [name, bytes] : pictures) WriteFile(imagesDir / name, bytes);
@@ -143,7 +150,8 @@ RunOutput Import(std::vector<std::string> args) {
 }
 
 RunOutput ImportDefault(const Collection& c, std::vector<std::string> extra = {}) {
-    std::vector<std::string> args = {c.Root().string(), "--category", "A_B", "-o", c.Output().string()};
+    std::vector<std::string> args = {c.Root().string(), "--category", "A_B", "-o",
+                                     c.Output().string()};
     args.insert(args.end(), extra.begin(), extra.end());
     return Import(args);
 }
@@ -194,7 +202,7 @@ TEST_F(ImportCollectionTest, ImportsEveryQuestionWithItsTextsAndPictures) {
     c.Question(1, 1)["image"] = "./images/A_B/abc.jpg";
     c.Question(1, 2)["image"] = "./images/B_C/png1.jpg";  // prefix of another folder
     c.Question(1, 3)["image"] = "images/A_B/webp1.jpg";
-    c.Question(1, 4)["image"] = "./images/A_B/webp1.jpg";     // the same file again
+    c.Question(1, 4)["image"] = "./images/A_B/webp1.jpg";      // the same file again
     c.Question(1, 5)["image"] = "./images/A_B/webp_copy.jpg";  // the same bytes under another name
     c.Question(1, 6)["question"] = "Первая строка\nвторая | третья";
     c.Question(1, 6)["answer_tip"] = "Подсказка\r\nс переносом|чертой.";
@@ -204,27 +212,38 @@ TEST_F(ImportCollectionTest, ImportsEveryQuestionWithItsTextsAndPictures) {
     c.Question(1, 7)["correct_answer"] = "Правильный ответ: 1";
     c.Question(1, 8)["answers"] = Answers({"1", "2", "3", "4", "5", "6"}, 6);
     c.Question(1, 8)["correct_answer"] = "Правильный ответ: 6";
-    c.Question(1, 9)["answers"] = Answers({" с пробелом", "с точкой.", "«кавычки» — тире", "минус \u22125"}, 3);
+    c.Question(1, 9)["answers"] =
+        Answers({" с пробелом", "с точкой.", "«кавычки» — тире", "минус \u22125"}, 3);
     c.Question(1, 9)["correct_answer"] = "Правильный ответ: 3";
     c.Question(1, 10)["image"] = "./images/A_B/missing.jpg";
     c.Question(1, 11)["image"] = "./images/A_B/broken.jpg";
     c.Question(1, 12)["image"] = "./images/A_B/small.jpg";
-    std::reverse(c.tickets[1].begin(), c.tickets[1].end());  // ticket 2 lists its questions backwards
+    std::reverse(c.tickets[1].begin(),
+                 c.tickets[1].end());  // ticket 2 lists its questions backwards
     c.Write();
 
     RunOutput r = ImportDefault(c);
     ASSERT_EQ(r.status, 0) << r.err << r.out;
-    EXPECT_NE(r.out.find("questions: 800 in 40 tickets, 6 with a picture"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("Билет 1.json, question 10: picture \"missing.jpg\" not found"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("Билет 1.json, question 11: picture \"broken.jpg\""), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("Билет 1.json, question 9, answer 2: the program drops the answer's final full stops"),
+    EXPECT_NE(r.out.find("questions: 800 in 40 tickets, 6 with a picture"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("Билет 1.json, question 10: picture \"missing.jpg\" not found"),
               std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("U+2212 written as \"-\" (1 time, first in Билет 1.json, question 9, answer 4)"),
-              std::string::npos)
+    EXPECT_NE(r.out.find("Билет 1.json, question 11: picture \"broken.jpg\""), std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("pictures: 4 stored from 6 files (1 with the same content as another), 3 converted"),
-              std::string::npos)
+    EXPECT_NE(
+        r.out.find(
+            "Билет 1.json, question 9, answer 2: the program drops the answer's final full stops"),
+        std::string::npos)
+        << r.out;
+    EXPECT_NE(
+        r.out.find("U+2212 written as \"-\" (1 time, first in Билет 1.json, question 9, answer 4)"),
+        std::string::npos)
+        << r.out;
+    EXPECT_NE(
+        r.out.find(
+            "pictures: 4 stored from 6 files (1 with the same content as another), 3 converted"),
+        std::string::npos)
         << r.out;
 
     Loaded l = Load(c.Output(), c.Root());
@@ -241,7 +260,8 @@ TEST_F(ImportCollectionTest, ImportsEveryQuestionWithItsTextsAndPictures) {
             std::string id = std::to_string(t) + "." + std::to_string(q);
             EXPECT_EQ(Utf8(question.text.get()), "Вопрос " + id + "?");
             EXPECT_EQ(Utf8(question.hint.get()), "Подсказка " + id + ".");
-            EXPECT_EQ(AnswersOf(question), (std::vector<std::string>{"Ответ один", "Ответ два", "Ответ три"}));
+            EXPECT_EQ(AnswersOf(question),
+                      (std::vector<std::string>{"Ответ один", "Ответ два", "Ответ три"}));
             EXPECT_EQ(question.correctAnswer, q % 3 + 1);
             EXPECT_EQ(Utf8(question.pictureName.get()), "");
         }
@@ -276,7 +296,8 @@ TEST_F(ImportCollectionTest, ImportsEveryQuestionWithItsTextsAndPictures) {
     EXPECT_EQ(Q(7).correctAnswer, 1);
     EXPECT_EQ(AnswersOf(Q(8)), (std::vector<std::string>{"1", "2", "3", "4", "5", "6"}));
     EXPECT_EQ(Q(8).correctAnswer, 6);
-    EXPECT_EQ(AnswersOf(Q(9)), (std::vector<std::string>{" с пробелом", "с точкой", "«кавычки» — тире", "минус -5"}));
+    EXPECT_EQ(AnswersOf(Q(9)), (std::vector<std::string>{" с пробелом", "с точкой",
+                                                         "«кавычки» — тире", "минус -5"}));
     EXPECT_EQ(Q(9).correctAnswer, 3);
 }
 
@@ -285,8 +306,8 @@ TEST_F(ImportCollectionTest, TakesFoldersLaidOutDifferentlyAndOtherWidths) {
     c.Question(40, 20)["image"] = "somewhere/else/wide.jpg";
     fs::path tickets = c.Root() / "my tickets", images = c.Root() / "pics";
     c.Write(tickets, images);
-    RunOutput r = Import({"--tickets", tickets.string(), "--images", images.string(), "-o", c.Output().string(),
-                          "--width", "120"});
+    RunOutput r = Import({"--tickets", tickets.string(), "--images", images.string(), "-o",
+                          c.Output().string(), "--width", "120"});
     ASSERT_EQ(r.status, 0) << r.err;
     Loaded l = Load(c.Output(), c.Root());
     ASSERT_TRUE(l.ok);
@@ -369,7 +390,10 @@ struct ErrorCase {
 
 TEST(ImportErrors, NameTheFileAndQuestionAndWriteNothing) {
     const ErrorCase cases[] = {
-        {"no correct answer", [](Collection& c) { c.Question(3, 5)["answers"] = Answers({"a", "b", "c"}, 0); },
+        {"no correct answer",
+         [](Collection& c) {
+             c.Question(3, 5)["answers"] = Answers({"a", "b", "c"}, 0);
+         },
          "Билет 3.json, question 5: no answer is marked correct"},
         {"two correct answers",
          [](Collection& c) {
@@ -377,21 +401,27 @@ TEST(ImportErrors, NameTheFileAndQuestionAndWriteNothing) {
              c.Question(3, 5)["answers"][2]["is_correct"] = true;
          },
          "Билет 3.json, question 5: 2 answers are marked correct"},
-        {"seven answers", [](Collection& c) { c.Question(7, 1)["answers"] = Answers({"1", "2", "3", "4", "5", "6", "7"}, 1); },
+        {"seven answers",
+         [](Collection& c) {
+             c.Question(7, 1)["answers"] = Answers({"1", "2", "3", "4", "5", "6", "7"}, 1);
+         },
          "Билет 7.json, question 1: 7 answers; a question has 2 to 6"},
         {"one answer", [](Collection& c) { c.Question(7, 2)["answers"] = Answers({"1"}, 1); },
          "Билет 7.json, question 2: 1 answers; a question has 2 to 6"},
         {"empty answer", [](Collection& c) { c.Question(8, 3)["answers"][2]["answer_text"] = ""; },
          "Билет 8.json, question 3, answer 3: the answer is empty"},
-        {"answer not a text", [](Collection& c) { c.Question(8, 4)["answers"][0]["answer_text"] = 5; },
+        {"answer not a text",
+         [](Collection& c) { c.Question(8, 4)["answers"][0]["answer_text"] = 5; },
          "Билет 8.json, question 4, answer 1: field \"answer_text\" is missing or not a text"},
         {"answer not an object", [](Collection& c) { c.Question(8, 5)["answers"][1] = "b"; },
          "Билет 8.json, question 5, answer 2: not an object"},
-        {"answer without is_correct", [](Collection& c) { c.Question(8, 6)["answers"][0].erase("is_correct"); },
+        {"answer without is_correct",
+         [](Collection& c) { c.Question(8, 6)["answers"][0].erase("is_correct"); },
          "Билет 8.json, question 6, answer 1: field \"is_correct\" is missing or not true/false"},
         {"no question text", [](Collection& c) { c.Question(9, 9).erase("question"); },
          "Билет 9.json, question 9: field \"question\" is missing or not a text"},
-        {"missing ticket", [](Collection& c) { c.skipTicket = 17; }, "Билет 17.json: ticket file not found"},
+        {"missing ticket", [](Collection& c) { c.skipTicket = 17; },
+         "Билет 17.json: ticket file not found"},
         {"broken json", [](Collection& c) { c.brokenTicket = 5; }, "Билет 5.json: not valid JSON"},
         {"missing question", [](Collection& c) { c.tickets[3].erase(c.tickets[3].begin() + 19); },
          "Билет 4.json: questions missing: 20"},
@@ -399,7 +429,8 @@ TEST(ImportErrors, NameTheFileAndQuestionAndWriteNothing) {
          "Билет 4.json, question 1: the question appears twice"},
         {"bad title", [](Collection& c) { c.Question(4, 2)["title"] = "Вопрос 21"; },
          "Билет 4.json, entry 2: title \"Вопрос 21\" does not name a question from 1 to 20"},
-        {"line too long", [](Collection& c) { c.Question(6, 1)["question"] = std::string(4000, 'x'); },
+        {"line too long",
+         [](Collection& c) { c.Question(6, 1)["question"] = std::string(4000, 'x'); },
          "Билет 6.json, question 1: "},
     };
     for (const ErrorCase& e : cases) {
@@ -412,7 +443,8 @@ TEST(ImportErrors, NameTheFileAndQuestionAndWriteNothing) {
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find(std::string("error: ") + e.message), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("no container written"), std::string::npos) << r.err;
-        EXPECT_EQ(ReadFile(c.Output()), Bytes({'o', 'l', 'd', ' ', 'c', 'o', 'n', 't', 'a', 'i', 'n', 'e', 'r'}));
+        EXPECT_EQ(ReadFile(c.Output()),
+                  Bytes({'o', 'l', 'd', ' ', 'c', 'o', 'n', 't', 'a', 'i', 'n', 'e', 'r'}));
         fs::remove(c.Output());
         r = ImportDefault(c);
         EXPECT_EQ(r.status, 1);
@@ -423,8 +455,8 @@ TEST(ImportErrors, NameTheFileAndQuestionAndWriteNothing) {
 }
 
 TEST(ImportErrors, UsageMistakesExitWithTwo) {
-    EXPECT_EQ(Import({"somewhere", "--category", "A_B"}).status, 2);               // no output
-    EXPECT_EQ(Import({"somewhere", "-o", "x.bin"}).status, 2);                     // no category
+    EXPECT_EQ(Import({"somewhere", "--category", "A_B"}).status, 2);  // no output
+    EXPECT_EQ(Import({"somewhere", "-o", "x.bin"}).status, 2);        // no category
     EXPECT_EQ(Import({"somewhere", "--category", "A_B", "-o", "x", "--width", "0"}).status, 2);
     EXPECT_EQ(Import({"somewhere", "--category", "../A_B", "-o", "x"}).status, 2);
     EXPECT_EQ(Import({"somewhere", "--category", "A_B", "-o", "x", "--bogus"}).status, 2);
@@ -453,16 +485,20 @@ TEST_F(ImportCollectionTest, DamagedPicturesAreReportedAndLeftOut) {
     RunOutput r = ImportDefault(c);
     ASSERT_EQ(r.status, 0) << r.err << r.out;
     const std::string all = r.out + r.err;
-    EXPECT_NE(all.find("Билет 2.json, question 1: picture \"warned.jpg\" (JPEG) cannot be used: the JPEG is damaged"),
+    EXPECT_NE(all.find("Билет 2.json, question 1: picture \"warned.jpg\" (JPEG) cannot be used: "
+                       "the JPEG is damaged"),
               std::string::npos)
         << all;
-    EXPECT_NE(all.find("Билет 2.json, question 2: picture \"half.jpg\" (JPEG) cannot be used: the JPEG file does "
+    EXPECT_NE(all.find("Билет 2.json, question 2: picture \"half.jpg\" (JPEG) cannot be used: the "
+                       "JPEG file does "
                        "not end with an end-of-image marker"),
               std::string::npos)
         << all;
-    EXPECT_NE(r.out.find("questions whose picture is missing or unusable: 2"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("damaged pictures left out (cut short or reported by the JPEG decoder): 2"),
-              std::string::npos)
+    EXPECT_NE(r.out.find("questions whose picture is missing or unusable: 2"), std::string::npos)
+        << r.out;
+    EXPECT_NE(
+        r.out.find("damaged pictures left out (cut short or reported by the JPEG decoder): 2"),
+        std::string::npos)
         << r.out;
 
     Loaded l = Load(c.Output(), c.Root());

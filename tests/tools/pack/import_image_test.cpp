@@ -118,11 +118,11 @@ TEST(ImportImage, ScaledHeightIsRounded) {
     const struct {
         int width, height, expected;
     } cases[] = {
-        {480, 3, 2},  // 1.5
-        {480, 5, 3},  // 2.5
-        {720, 4, 1},  // 1.33
-        {600, 7, 3},  // 2.8
-        {2400, 1, 1}, // 0.1
+        {480, 3, 2},   // 1.5
+        {480, 5, 3},   // 2.5
+        {720, 4, 1},   // 1.33
+        {600, 7, 3},   // 2.8
+        {2400, 1, 1},  // 0.1
     };
     for (const auto& c : cases) {
         const Bytes png = testpic::Png(c.width, c.height);
@@ -208,7 +208,8 @@ TEST(ImportImage, ReadsTheFrameHeaderWithinBounds) {
     for (std::size_t cut = 0; cut < 200 && cut < jpeg.size(); ++cut) {
         Bytes head(jpeg.begin(), jpeg.begin() + long(cut));
         JpegFrame f;
-        ReadJpegFrame(head.data(), head.size(), &f);  // must not read past the end (sanitizer build)
+        ReadJpegFrame(head.data(), head.size(),
+                      &f);  // must not read past the end (sanitizer build)
     }
 }
 

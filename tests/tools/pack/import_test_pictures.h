@@ -61,7 +61,9 @@ inline Bytes Png(int width, int height, const Bytes& rgba) {
     return out;
 }
 
-inline Bytes Png(int width, int height, int seed = 0) { return Png(width, height, Pattern(width, height, 4, seed)); }
+inline Bytes Png(int width, int height, int seed = 0) {
+    return Png(width, height, Pattern(width, height, 4, seed));
+}
 
 inline Bytes Webp(int width, int height, int seed = 0) {
     Bytes rgb = Pattern(width, height, 3, seed);

@@ -26,9 +26,9 @@ TEST(ImportText, ConvertsToCodePage1251) {
         {"строка\r\nдругая\rтретья", "строка другая третья", 0, 0, 2, 0},
         {"да|нет||", "да/нет//", 0, 0, 0, 3},
         {"a\tb", "a b", 1, 0, 0, 0},
-        {"\u22125 \u00B0C", "-5 °C", 1, 0, 0, 0},            // minus sign
-        {"x\u202Fy\u2009z", "x y z", 2, 0, 0, 0},           // narrow and thin spaces
-        {"зна\u0301к", "знак", 1, 0, 0, 0},                   // stress accent dropped
+        {"\u22125 \u00B0C", "-5 °C", 1, 0, 0, 0},                    // minus sign
+        {"x\u202Fy\u2009z", "x y z", 2, 0, 0, 0},                    // narrow and thin spaces
+        {"зна\u0301к", "знак", 1, 0, 0, 0},                          // stress accent dropped
         {"и\u0306 И\u0306 е\u0308 Е\u0308", "й Й ё Ё", 0, 0, 0, 0},  // composed, not changed
         {"caf\u00E9 \u2010 \u2015", "cafe - —", 3, 0, 0, 0},
         {"\u00BD \u2264 \u2192", "1/2 <= ->", 3, 0, 0, 0},
@@ -82,11 +82,11 @@ TEST(ImportText, AnswerFieldsSurviveTheProgramsTrimming) {
     };
     const AnswerCase cases[] = {
         {"Разрешено", false, "Разрешено"},
-        {" Разрешено", false, " Разрешено"},    // a leading blank is kept
+        {" Разрешено", false, " Разрешено"},  // a leading blank is kept
         {"  два", false, "  два"},
-        {"Да. ", false, "Да. "},                  // the blank stops the trimming
+        {"Да. ", false, "Да. "},  // the blank stops the trimming
         {"т.е. так", false, "т.е. так"},
-        {".", false, "."},                        // the first byte is never cut
+        {".", false, "."},  // the first byte is never cut
         {"Запрещено.", true, "Запрещено"},
         {"Только так...", true, "Только так"},
         {"...", true, "."},
@@ -101,7 +101,8 @@ TEST(ImportText, AnswerFieldsSurviveTheProgramsTrimming) {
         std::string field = AnswerField(text, &losesStops);
         EXPECT_EQ(losesStops, c.losesStops);
         for (bool last : {false, true}) {
-            EXPECT_EQ(Cp1251ToUtf8(ProgramAnswer(field, last)), c.shown) << (last ? "last answer" : "middle answer");
+            EXPECT_EQ(Cp1251ToUtf8(ProgramAnswer(field, last)), c.shown)
+                << (last ? "last answer" : "middle answer");
             EXPECT_EQ(ProgramAnswer(field, last), TrimmedAnswer(field));
         }
         if (!c.losesStops) {

@@ -32,7 +32,8 @@ json Question(int ticket, int number, json topic) {
               {"image", "./images/no_image.jpg"},
               {"question", "Вопрос " + id + "?"},
               {"answers",
-               {{{"answer_text", "Да"}, {"is_correct", true}}, {{"answer_text", "Нет"}, {"is_correct", false}}}},
+               {{{"answer_text", "Да"}, {"is_correct", true}},
+                {{"answer_text", "Нет"}, {"is_correct", false}}}},
               {"correct_answer", "Правильный ответ: 1"},
               {"answer_tip", "Подсказка " + id + "."}};
     if (!topic.is_null()) q["topic"] = std::move(topic);
@@ -53,7 +54,8 @@ protected:
     }
     fs::path Tickets() const { return root / "tickets"; }
     void WriteTicket(int ticket, const json& questions) const {
-        std::ofstream(Tickets() / ("Билет " + std::to_string(ticket) + ".json")) << questions.dump(1);
+        std::ofstream(Tickets() / ("Билет " + std::to_string(ticket) + ".json"))
+            << questions.dump(1);
     }
     fs::path root;
 };
@@ -63,8 +65,8 @@ TEST_F(Folder, EveryQuestionsTopicsBecomeLinesInTicketAndQuestionOrder) {
     WriteTicket(10, json::array({Question(10, 2, {"Знаки"}), Question(10, 1, "Разметка")}));
     WriteTicket(2, json::array({Question(2, 1, {"Сигналы", "Знаки"}),
                                 Question(2, 2, {"Обгон | опережение\nвстречный разъезд"}),
-                                Question(2, 3, nullptr),        // no topic
-                                Question(2, 4, {42, "  "}),     // unusable: warnings
+                                Question(2, 3, nullptr),     // no topic
+                                Question(2, 4, {42, "  "}),  // unusable: warnings
                                 Question(2, 5, json::array())}));
     std::ofstream(Tickets() / "Билет 3.json") << "[ not json";  // the question import reports it
     std::vector<std::string> warnings;
@@ -76,7 +78,8 @@ TEST_F(Folder, EveryQuestionsTopicsBecomeLinesInTicketAndQuestionOrder) {
               "10|1|Разметка\n"
               "10|2|Знаки\n");
     ASSERT_EQ(warnings.size(), 2u);
-    EXPECT_EQ(warnings[0], "Билет 2.json, question 4: a topic that is not a text, or an empty one; left out");
+    EXPECT_EQ(warnings[0],
+              "Билет 2.json, question 4: a topic that is not a text, or an empty one; left out");
 }
 
 TEST_F(Folder, NoTopicsNoText) {
@@ -90,12 +93,15 @@ TEST_F(Folder, NoTopicsNoText) {
 TEST_F(Folder, TheImportStoresTheTopicsEntryAndTheProgramStillLoadsTheQuestions) {
     for (int t = 1; t <= 40; ++t) {
         json ticket = json::array();
-        for (int n = 1; n <= 20; ++n) ticket.push_back(Question(t, n, t == 40 && n == 20 ? json{"Последний"} : json{"Общие"}));
+        for (int n = 1; n <= 20; ++n)
+            ticket.push_back(
+                Question(t, n, t == 40 && n == 20 ? json{"Последний"} : json{"Общие"}));
         WriteTicket(t, ticket);
     }
     const std::string out = (root / "container.bin").string();
-    std::vector<std::string> args = {"import", "--tickets", Tickets().string(), "--images", (root / "images").string(),
-                                     "-o", out};
+    std::vector<std::string> args = {
+        "import", "--tickets", Tickets().string(), "--images", (root / "images").string(),
+        "-o",     out};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -106,8 +112,9 @@ TEST_F(Folder, TheImportStoresTheTopicsEntryAndTheProgramStillLoadsTheQuestions)
 
     QuestionBank bank;
     std::u16string wide(out.size(), u'\0');
-    wide.resize(static_cast<std::size_t>(hh::MultiByteToWideChar(hh::CP_UTF8, 0, out.data(), static_cast<int>(out.size()),
-                                                                  wide.data(), static_cast<int>(wide.size()))));
+    wide.resize(static_cast<std::size_t>(
+        hh::MultiByteToWideChar(hh::CP_UTF8, 0, out.data(), static_cast<int>(out.size()),
+                                wide.data(), static_cast<int>(wide.size()))));
     WideText path(new hh::WCHAR[wide.size() + 1]());
     std::copy(wide.begin(), wide.end(), path.get());
     ASSERT_TRUE(LoadBank(bank, std::move(path)));
@@ -116,7 +123,8 @@ TEST_F(Folder, TheImportStoresTheTopicsEntryAndTheProgramStillLoadsTheQuestions)
     ASSERT_NE(entry, nullptr);
     const fs::path extracted = root / "topics.out";
     const std::string extractedName = extracted.string();
-    std::u16string extractedWide(extractedName.begin(), extractedName.end());  // ASCII path under TMPDIR
+    std::u16string extractedWide(extractedName.begin(),
+                                 extractedName.end());  // ASCII path under TMPDIR
     ExtractEntry(*entry, extractedWide.c_str());
     std::ifstream in(extracted, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), {});

@@ -20,8 +20,8 @@ namespace hh::backend {
 namespace {
 
 // Virtual-key codes of the device.
-constexpr unsigned VK_RETURN = 0x0D, VK_ESCAPE = 0x1B, VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27,
-                   VK_DOWN = 0x28, VK_F1 = 0x70, VK_F2 = 0x71;
+constexpr unsigned VK_RETURN = 0x0D, VK_ESCAPE = 0x1B, VK_LEFT = 0x25, VK_UP = 0x26,
+                   VK_RIGHT = 0x27, VK_DOWN = 0x28, VK_F1 = 0x70, VK_F2 = 0x71;
 
 unsigned MapKey(SDL_Keycode key) {
     if (key >= SDLK_0 && key <= SDLK_9) return static_cast<unsigned>('0' + (key - SDLK_0));
@@ -64,7 +64,8 @@ public:
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the platform handles them
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
         if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-            std::fprintf(stderr, "cannot open the desktop window: %s (use --headless without a display)\n",
+            std::fprintf(stderr,
+                         "cannot open the desktop window: %s (use --headless without a display)\n",
                          SDL_GetError());
             return false;
         }
@@ -95,16 +96,15 @@ public:
         if (frame.width != width_ || frame.height != height_ || !frame.pixels) return;
         SDL_Surface* target = SDL_GetWindowSurface(window_);
         if (!target) return;
-        SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
-            const_cast<std::uint32_t*>(frame.pixels), width_, height_, 32, width_ * 4, SDL_PIXELFORMAT_RGB888);
+        SDL_Surface* source =
+            SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(frame.pixels), width_,
+                                               height_, 32, width_ * 4, SDL_PIXELFORMAT_RGB888);
         if (!source) return;
         SDL_Rect from{frame.changedLeft, frame.changedTop, frame.changedRight - frame.changedLeft,
                       frame.changedBottom - frame.changedTop};
         SDL_Rect to{from.x * scale_, from.y * scale_, from.w * scale_, from.h * scale_};
-        if (scale_ == 1)
-            SDL_BlitSurface(source, &from, target, &to);
-        else
-            SDL_BlitScaled(source, &from, target, &to);
+        if (scale_ == 1) SDL_BlitSurface(source, &from, target, &to);
+        else SDL_BlitScaled(source, &from, target, &to);
         SDL_FreeSurface(source);
         SDL_UpdateWindowSurfaceRects(window_, &to, 1);
     }
@@ -166,7 +166,8 @@ private:
                 }
                 break;
             case SDL_MOUSEBUTTONDOWN:
-                if (e.button.button != SDL_BUTTON_LEFT || !ToDevice(e.button.x, e.button.y, &x, &y)) break;
+                if (e.button.button != SDL_BUTTON_LEFT || !ToDevice(e.button.x, e.button.y, &x, &y))
+                    break;
                 SDL_EventState(SDL_MOUSEMOTION, SDL_ENABLE);
                 sink_->PenDown(x, y);
                 break;
@@ -182,7 +183,8 @@ private:
             case SDL_MOUSEWHEEL: {
                 int notches = e.wheel.y;
                 if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
-                if (notches != 0 && ToDevice(e.wheel.mouseX, e.wheel.mouseY, &x, &y)) sink_->Wheel(x, y, notches);
+                if (notches != 0 && ToDevice(e.wheel.mouseX, e.wheel.mouseY, &x, &y))
+                    sink_->Wheel(x, y, notches);
                 break;
             }
             case SDL_KEYDOWN:
@@ -210,7 +212,8 @@ private:
 
 extern "C" __attribute__((visibility("default"))) hh::backend::Backend* VkCreateDesktopBackend(
     int abi, hh::backend::InputSink* sink, int width, int height, int scale) {
-    if (abi != hh::backend::BACKEND_ABI || !sink || width <= 0 || height <= 0 || scale <= 0) return nullptr;
+    if (abi != hh::backend::BACKEND_ABI || !sink || width <= 0 || height <= 0 || scale <= 0)
+        return nullptr;
     auto* desktop = new hh::backend::Desktop(sink, width, height, scale);
     if (!desktop->Open()) {
         delete desktop;

@@ -28,13 +28,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 namespace {
 
-static_assert(std::endian::native == std::endian::little,
-              "pixels are written as B, G, R, X bytes");
+static_assert(std::endian::native == std::endian::little, "pixels are written as B, G, R, X bytes");
 
 constexpr int MAX_SIDE = 4096;
 constexpr long long MAX_PIXELS = 16 * 1000 * 1000;
@@ -134,7 +133,8 @@ bool Decode(const unsigned char* data, unsigned long size, AllocateFn allocate, 
         jpeg_destroy_decompress(&info);
         return false;
     }
-    std::uint32_t* const pixels = allocate(context, static_cast<int>(width), static_cast<int>(height));
+    std::uint32_t* const pixels =
+        allocate(context, static_cast<int>(width), static_cast<int>(height));
     if (!pixels) {
         jpeg_destroy_decompress(&info);
         return false;
@@ -147,13 +147,15 @@ bool Decode(const unsigned char* data, unsigned long size, AllocateFn allocate, 
         const JDIMENSION first = info.output_scanline;
         const JDIMENSION want = std::min<JDIMENSION>(CHUNK, info.output_height - first);
         for (JDIMENSION i = 0; i < want; ++i)
-            rows[i] = reinterpret_cast<JSAMPROW>(pixels + static_cast<std::size_t>(first + i) * width);
+            rows[i] =
+                reinterpret_cast<JSAMPROW>(pixels + static_cast<std::size_t>(first + i) * width);
         const JDIMENSION got = jpeg_read_scanlines(&info, rows, want);
         if (got == 0) {
             jpeg_destroy_decompress(&info);
             return false;
         }
-        ClearPadding(pixels + static_cast<std::size_t>(first) * width, static_cast<std::size_t>(got) * width);
+        ClearPadding(pixels + static_cast<std::size_t>(first) * width,
+                     static_cast<std::size_t>(got) * width);
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
@@ -187,8 +189,10 @@ std::uint32_t* AllocateWithMalloc(void* context, int width, int height) {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int ImagingDecodeJpegFile(
-    const char* path, std::uint32_t** pixels, int* width, int* height) {
+extern "C" __attribute__((visibility("default"))) int ImagingDecodeJpegFile(const char* path,
+                                                                            std::uint32_t** pixels,
+                                                                            int* width,
+                                                                            int* height) {
     if (!pixels || !width || !height) return 0;
     *pixels = nullptr;
     *width = 0;
@@ -208,7 +212,8 @@ extern "C" __attribute__((visibility("default"))) void ImagingFreePixels(std::ui
     std::free(pixels);
 }
 
-extern "C" __attribute__((visibility("default"))) int ImagingDecodeJpegFileInto(
-    const char* path, AllocateFn allocate, void* context) {
+extern "C" __attribute__((visibility("default"))) int ImagingDecodeJpegFileInto(const char* path,
+                                                                                AllocateFn allocate,
+                                                                                void* context) {
     return DecodeFile(path, allocate, context) ? 1 : 0;
 }

@@ -31,11 +31,11 @@ enum class Kind { Root, Request };
 
 struct InternetObject {
     Kind kind;
-    std::string agent;                   // root: the User-Agent
-    std::vector<std::string> pieces;     // request: the body as it arrived
-    std::size_t piece = 0, offset = 0;   // request: read position
+    std::string agent;                  // root: the User-Agent
+    std::vector<std::string> pieces;    // request: the body as it arrived
+    std::size_t piece = 0, offset = 0;  // request: read position
     std::size_t bodyBytes = 0;
-    InternetObject* next = nullptr;      // list of live handles
+    InternetObject* next = nullptr;  // list of live handles
 };
 
 namespace {
@@ -67,7 +67,9 @@ void Untrack(InternetObject* object) {
 std::string ToUtf8(const char16_t* text) {
     if (!text || !*text) return {};
     const int length = static_cast<int>(hh::WideLength(text));
-    std::string out(static_cast<std::size_t>(hh::WideCharToMultiByte(hh::CP_UTF8, 0, text, length, nullptr, 0)), '\0');
+    std::string out(
+        static_cast<std::size_t>(hh::WideCharToMultiByte(hh::CP_UTF8, 0, text, length, nullptr, 0)),
+        '\0');
     hh::WideCharToMultiByte(hh::CP_UTF8, 0, text, length, out.data(), static_cast<int>(out.size()));
     return out;
 }
@@ -97,7 +99,8 @@ struct EasyDeleter {
 
 extern "C" {
 
-__attribute__((visibility("default"))) HINTERNET InternetOpenW(const char16_t* agent, std::uint32_t accessType,
+__attribute__((visibility("default"))) HINTERNET InternetOpenW(const char16_t* agent,
+                                                               std::uint32_t accessType,
                                                                const char16_t* /*proxyName*/,
                                                                const char16_t* /*proxyBypass*/,
                                                                std::uint32_t /*flags*/) {
@@ -115,11 +118,9 @@ __attribute__((visibility("default"))) HINTERNET InternetOpenW(const char16_t* a
     return root;
 }
 
-__attribute__((visibility("default"))) HINTERNET InternetOpenUrlW(HINTERNET internet, const char16_t* url,
-                                                                  const char16_t* /*headers*/,
-                                                                  std::uint32_t /*headersLength*/,
-                                                                  std::uint32_t /*flags*/,
-                                                                  std::uintptr_t /*context*/) {
+__attribute__((visibility("default"))) HINTERNET InternetOpenUrlW(
+    HINTERNET internet, const char16_t* url, const char16_t* /*headers*/,
+    std::uint32_t /*headersLength*/, std::uint32_t /*flags*/, std::uintptr_t /*context*/) {
     if (!IsLive(internet) || internet->kind != Kind::Root || !url) {
         SetError("invalid handle");
         return nullptr;
@@ -158,13 +159,16 @@ __attribute__((visibility("default"))) HINTERNET InternetOpenUrlW(HINTERNET inte
 }
 
 __attribute__((visibility("default"))) int InternetReadFile(HINTERNET request, void* buffer,
-                                                            std::uint32_t bytesToRead, std::uint32_t* bytesRead) {
+                                                            std::uint32_t bytesToRead,
+                                                            std::uint32_t* bytesRead) {
     if (bytesRead) *bytesRead = 0;
-    if (!IsLive(request) || request->kind != Kind::Request || !bytesRead || (!buffer && bytesToRead > 0)) {
+    if (!IsLive(request) || request->kind != Kind::Request || !bytesRead ||
+        (!buffer && bytesToRead > 0)) {
         SetError("invalid handle");
         return 0;
     }
-    while (request->piece < request->pieces.size() && request->offset >= request->pieces[request->piece].size()) {
+    while (request->piece < request->pieces.size() &&
+           request->offset >= request->pieces[request->piece].size()) {
         ++request->piece;
         request->offset = 0;
     }
@@ -188,8 +192,8 @@ __attribute__((visibility("default"))) int InternetCloseHandle(HINTERNET handle)
     return 1;
 }
 
-__attribute__((visibility("default"))) int InternetGetLastResponseInfoW(std::uint32_t* error, char16_t* buffer,
-                                                                        std::uint32_t* bufferLength) {
+__attribute__((visibility("default"))) int InternetGetLastResponseInfoW(
+    std::uint32_t* error, char16_t* buffer, std::uint32_t* bufferLength) {
     if (error) *error = 0;
     if (!bufferLength) return 0;
     if (!buffer || *bufferLength <= lastError.size()) {
