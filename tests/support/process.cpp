@@ -39,6 +39,20 @@ std::vector<std::string> EnvironmentOf(const ChildOptions& options) {
     return env;
 }
 
+// The null-terminated vectors execve takes, pointing into argv and env,
+// which the holder keeps.
+struct ExecArguments {
+    ExecArguments(const std::vector<std::string>& args, std::vector<std::string> environment)
+        : env(std::move(environment)) {
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+    }
+    std::vector<std::string> env;
+    std::vector<char*> argv, envp;
+};
+
 }  // namespace
 
 std::string FindOnPath(const std::string& name) {
@@ -92,12 +106,7 @@ Child::~Child() {
 
 bool Child::Start(const std::vector<std::string>& argv, const ChildOptions& options) {
     if (argv.empty() || pid_ > 0) return false;
-    const std::vector<std::string> env = EnvironmentOf(options);
-    std::vector<char*> cargv, cenv;
-    for (const auto& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
-    cargv.push_back(nullptr);
-    for (const auto& e : env) cenv.push_back(const_cast<char*>(e.c_str()));
-    cenv.push_back(nullptr);
+    const ExecArguments exec(argv, EnvironmentOf(options));
 
     int out[2] = {-1, -1}, extra[2] = {-1, -1};
     if (options.captureOut && pipe(out) != 0) return false;
@@ -111,7 +120,7 @@ bool Child::Start(const std::vector<std::string>& argv, const ChildOptions& opti
         dup2(devnull, 2);
         if (options.wantFd3) dup2(extra[1], 3);
         if (!options.dir.empty() && chdir(options.dir.c_str()) != 0) _exit(127);
-        execve(cargv[0], cargv.data(), cenv.data());
+        execve(exec.argv[0], exec.argv.data(), exec.envp.data());
         _exit(127);
     }
     if (options.captureOut) {
@@ -150,12 +159,7 @@ RunResult Run(const std::vector<std::string>& argv, const ChildOptions& options,
               const std::string& input, int seconds) {
     RunResult result;
     if (argv.empty()) return result;
-    const std::vector<std::string> env = EnvironmentOf(options);
-    std::vector<char*> cargv, cenv;
-    for (const auto& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
-    cargv.push_back(nullptr);
-    for (const auto& e : env) cenv.push_back(const_cast<char*>(e.c_str()));
-    cenv.push_back(nullptr);
+    const ExecArguments exec(argv, EnvironmentOf(options));
 
     int in[2], out[2], err[2];
     if (pipe(in) != 0) return result;
@@ -175,7 +179,7 @@ RunResult Run(const std::vector<std::string>& argv, const ChildOptions& options,
         dup2(err[1], 2);
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
         if (!options.dir.empty() && chdir(options.dir.c_str()) != 0) _exit(126);
-        execve(cargv[0], cargv.data(), cenv.data());
+        execve(exec.argv[0], exec.argv.data(), exec.envp.data());
         _exit(127);
     }
     close(in[0]);
