@@ -16,48 +16,18 @@ struct SipKey {
     const char16_t* label;
     UINT vk;
 };
+// clang-format off
 const SipKey SIP_KEYS[SIP_ROWS][10] = {
-    {{u"1", '1'},
-     {u"2", '2'},
-     {u"3", '3'},
-     {u"4", '4'},
-     {u"5", '5'},
-     {u"6", '6'},
-     {u"7", '7'},
-     {u"8", '8'},
-     {u"9", '9'},
-     {u"0", '0'}},
-    {{u"Q", 'Q'},
-     {u"W", 'W'},
-     {u"E", 'E'},
-     {u"R", 'R'},
-     {u"T", 'T'},
-     {u"Y", 'Y'},
-     {u"U", 'U'},
-     {u"I", 'I'},
-     {u"O", 'O'},
-     {u"P", 'P'}},
-    {{u"A", 'A'},
-     {u"S", 'S'},
-     {u"D", 'D'},
-     {u"F", 'F'},
-     {u"G", 'G'},
-     {u"H", 'H'},
-     {u"J", 'J'},
-     {u"K", 'K'},
-     {u"L", 'L'},
-     {u"\u21B5", VK_RETURN}},
-    {{u"Z", 'Z'},
-     {u"X", 'X'},
-     {u"C", 'C'},
-     {u"V", 'V'},
-     {u"B", 'B'},
-     {u"N", 'N'},
-     {u"M", 'M'},
-     {u"\u2191", VK_UP},
-     {u"\u2193", VK_DOWN},
-     {u"Esc", VK_ESCAPE}},
+    {{u"1", '1'}, {u"2", '2'}, {u"3", '3'}, {u"4", '4'}, {u"5", '5'}, {u"6", '6'}, {u"7", '7'},
+     {u"8", '8'}, {u"9", '9'}, {u"0", '0'}},
+    {{u"Q", 'Q'}, {u"W", 'W'}, {u"E", 'E'}, {u"R", 'R'}, {u"T", 'T'}, {u"Y", 'Y'}, {u"U", 'U'},
+     {u"I", 'I'}, {u"O", 'O'}, {u"P", 'P'}},
+    {{u"A", 'A'}, {u"S", 'S'}, {u"D", 'D'}, {u"F", 'F'}, {u"G", 'G'}, {u"H", 'H'}, {u"J", 'J'},
+     {u"K", 'K'}, {u"L", 'L'}, {u"\u21B5", VK_RETURN}},
+    {{u"Z", 'Z'}, {u"X", 'X'}, {u"C", 'C'}, {u"V", 'V'}, {u"B", 'B'}, {u"N", 'N'}, {u"M", 'M'},
+     {u"\u2191", VK_UP}, {u"\u2193", VK_DOWN}, {u"Esc", VK_ESCAPE}},
 };
+// clang-format on
 
 struct SipState {
     Press press;  // row * 10 + column
