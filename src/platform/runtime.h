@@ -3,6 +3,7 @@
 // answers the replay lines `state` and `widgets`.
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -18,6 +19,10 @@ using AppMainFn = int (*)(HINSTANCE instance, HINSTANCE previous, const WCHAR* c
 // appMain and returns the process exit status (in replay mode, 2 for a
 // script error). Unknown options are an error (status 2, usage on stderr).
 int RunPlatform(int argc, char** argv, AppMainFn appMain);
+
+// The usage line of the platform's options and one line for each, as
+// RunPlatform prints them for an unknown option; for a program's --help.
+void PrintPlatformUsage(std::FILE* out, const char* program);
 
 // Sets the title of the desktop window around the device (nothing headless).
 // Kept when called before that window exists; until it is called, the window

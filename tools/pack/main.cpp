@@ -323,6 +323,10 @@ int main(int argc, char** argv) {
         std::fputs(USAGE, stdout);
         return 0;
     }
+    if (command == "--version") {
+        std::printf("vireskal-pack %s\n", VK_VERSION);
+        return 0;
+    }
     if (command == "build") return Build(argc, argv);
     if (command == "list") return List(argc, argv);
     if (command == "extract") return Extract(argc, argv);

@@ -26,7 +26,8 @@ const char* const DEFAULT_CLOCK = "2026-01-01T10:00:00";
 const char* const USAGE =
     "usage: %s [--headless] [--replay FILE|-] [--clock YYYY-MM-DDTHH:MM:SS] [--scale N] [--screen "
     "WxH]\n"
-    "          [--instance-registry]\n"
+    "          [--instance-registry]\n%s";
+const char* const OPTIONS =
     "  --headless   no desktop window; the screen lives in memory\n"
     "  --replay     run against a script (implies --headless and a virtual clock)\n"
     "  --clock      start of the virtual clock in replay mode (default 2026-01-01T10:00:00)\n"
@@ -57,6 +58,10 @@ std::string ReplayWidgetLines() {
 namespace hh {
 
 void SetHostWindowTitle(const std::string& utf8Title) { win::SetHostTitle(utf8Title); }
+
+void PrintPlatformUsage(std::FILE* out, const char* program) {
+    std::fprintf(out, win::USAGE, program, win::OPTIONS);
+}
 
 void SetReplayStateProvider(std::function<std::string()> provider) {
     win::stateProvider = std::move(provider);
@@ -105,7 +110,7 @@ int RunPlatform(int argc, char** argv, AppMainFn appMain) {
             ok = false;
         }
         if (!ok) {
-            std::fprintf(stderr, win::USAGE, self);
+            std::fprintf(stderr, win::USAGE, self, win::OPTIONS);
             return 2;
         }
     }
@@ -114,7 +119,7 @@ int RunPlatform(int argc, char** argv, AppMainFn appMain) {
     config.height = height;
     if (clock && !replay) {
         std::fprintf(stderr, "%s: --clock is for replay mode\n", self);
-        std::fprintf(stderr, win::USAGE, self);
+        std::fprintf(stderr, win::USAGE, self, win::OPTIONS);
         return 2;
     }
     if (replay) {
