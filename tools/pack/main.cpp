@@ -31,11 +31,9 @@
 #include "jpeg_check.h"
 #include "platform/system.h"
 
-#if defined(VK_PACK_IMPORT)
 #include "fetch.h"
 #include "import.h"
 #include "set_name.h"
-#endif
 
 namespace fs = std::filesystem;
 
@@ -46,10 +44,8 @@ const char USAGE[] =
     "       vireskal-pack list FILE\n"
     "       vireskal-pack extract FILE NAME -o OUT\n"
     "       vireskal-pack dump FILE\n"
-#if defined(VK_PACK_IMPORT)
     "       vireskal-pack import DIR --category NAME -o OUT [options]\n"
     "       vireskal-pack fetch [--category A_B|C_D] [--from URL|DIR|FILE] [-o OUT]\n"
-#endif
     "\n"
     "build    makes a container of the question file FILE (code page 1251) as\n"
     "         \"exam.txt\" and every NAME.jpg of DIR as \"NAME.j\"; it checks them\n"
@@ -59,11 +55,9 @@ const char USAGE[] =
     "         offset, size and name.\n"
     "extract  writes the plain bytes of entry NAME to OUT.\n"
     "dump     shows the question bank as the program loads it, as JSON lines.\n"
-#if defined(VK_PACK_IMPORT)
     "import   makes a container of a JSON ticket collection (import --help).\n"
     "fetch    downloads the open collection of the official tickets and imports\n"
     "         it where the program finds it (fetch --help).\n"
-#endif
     "\n"
     "list and dump name on standard error every entry that runs past the end of\n"
     "the file (a copy cut short) and then exit with status 1.\n";
@@ -331,9 +325,7 @@ int main(int argc, char** argv) {
     if (command == "list") return List(argc, argv);
     if (command == "extract") return Extract(argc, argv);
     if (command == "dump") return Dump(argc, argv);
-#if defined(VK_PACK_IMPORT)
     if (command == "import") return RunImport(argc - 1, argv + 1);
     if (command == "fetch") return RunFetch(argc - 1, argv + 1);
-#endif
     return Usage();
 }
