@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -135,11 +136,15 @@ char* TrimAnswerText(char* text) {
 }
 
 WideText AnsiToWide(const char* text, std::size_t length) {
-    auto wide = std::make_unique<hh::WCHAR[]>(length + 1);  // zero-filled
-    if (length > 0) {
-        hh::MultiByteToWideChar(hh::CP_1251, 0, text, static_cast<int>(length), wide.get(),
-                                static_cast<int>(length));
+    // The conversion writes every character, so the block is not zero-filled
+    // first; should it fail, the text is left empty.
+    auto wide = std::make_unique_for_overwrite<hh::WCHAR[]>(length + 1);
+    if (length > 0 && hh::MultiByteToWideChar(hh::CP_1251, 0, text, static_cast<int>(length),
+                                              wide.get(), static_cast<int>(length)) !=
+                          static_cast<int>(length)) {
+        std::fill_n(wide.get(), length, hh::WCHAR{0});
     }
+    wide[length] = 0;
     return wide;
 }
 
