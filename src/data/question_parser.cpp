@@ -88,7 +88,10 @@ void ParseQuestionLine(char* line, int length, QuestionBank& bank) {
     int separators[QUESTION_MAX_SEPARATORS];
     int count = 0;
     for (int i = 0; i < length && count < QUESTION_MAX_SEPARATORS; ++i) {
-        if (line[i] == '|') separators[count++] = i;
+        const void* bar = std::memchr(line + i, '|', static_cast<std::size_t>(length - i));
+        if (!bar) break;
+        i = static_cast<int>(static_cast<const char*>(bar) - line);
+        separators[count++] = i;
     }
     if (count < QUESTION_MIN_SEPARATORS) return;
     // Fields become zero-terminated texts in place.
