@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -87,7 +88,10 @@ void ParseQuestionLine(char* line, int length, QuestionBank& bank) {
     int separators[QUESTION_MAX_SEPARATORS];
     int count = 0;
     for (int i = 0; i < length && count < QUESTION_MAX_SEPARATORS; ++i) {
-        if (line[i] == '|') separators[count++] = i;
+        const void* bar = std::memchr(line + i, '|', static_cast<std::size_t>(length - i));
+        if (!bar) break;
+        i = static_cast<int>(static_cast<const char*>(bar) - line);
+        separators[count++] = i;
     }
     if (count < QUESTION_MIN_SEPARATORS) return;
     // Fields become zero-terminated texts in place.
@@ -135,11 +139,15 @@ char* TrimAnswerText(char* text) {
 }
 
 WideText AnsiToWide(const char* text, std::size_t length) {
-    auto wide = std::make_unique<hh::WCHAR[]>(length + 1);  // zero-filled
-    if (length > 0) {
-        hh::MultiByteToWideChar(hh::CP_1251, 0, text, static_cast<int>(length), wide.get(),
-                                static_cast<int>(length));
+    // The conversion writes every character, so the block is not zero-filled
+    // first; should it fail, the text is left empty.
+    auto wide = std::make_unique_for_overwrite<hh::WCHAR[]>(length + 1);
+    if (length > 0 && hh::MultiByteToWideChar(hh::CP_1251, 0, text, static_cast<int>(length),
+                                              wide.get(), static_cast<int>(length)) !=
+                          static_cast<int>(length)) {
+        std::fill_n(wide.get(), length, hh::WCHAR{0});
     }
+    wide[length] = 0;
     return wide;
 }
 

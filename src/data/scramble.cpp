@@ -39,10 +39,18 @@ void ScrambleBytes(std::uint8_t* buffer, std::int32_t length, std::int32_t start
                                        SCRAMBLE_TABLE_SIZE);
     const std::uint8_t* key = doubledTable + phase;
     std::int32_t i = 0;
-    // Whole periods: a fixed-length inner loop the compiler vectorises.
+    // Whole periods, eight bytes at a time (the key may not be assumed apart
+    // from the buffer, so byte by byte the compiler keeps it scalar).
     for (; length - i >= SCRAMBLE_TABLE_SIZE; i += SCRAMBLE_TABLE_SIZE) {
         std::uint8_t* block = buffer + i;
-        for (int k = 0; k < SCRAMBLE_TABLE_SIZE; ++k) block[k] ^= key[k];
+        for (int k = 0; k < SCRAMBLE_TABLE_SIZE; k += 8) {
+            std::uint64_t word = 0;
+            std::uint64_t mask = 0;
+            std::memcpy(&word, block + k, 8);
+            std::memcpy(&mask, key + k, 8);
+            word ^= mask;
+            std::memcpy(block + k, &word, 8);
+        }
     }
     for (int k = 0; i < length; ++i, ++k) buffer[i] ^= key[k];
 }

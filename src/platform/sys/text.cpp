@@ -31,9 +31,19 @@ constexpr char16_t CP1251_HIGH[128] = {
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,  // F8
 };
 
-char16_t Cp1251ToWide(unsigned char byte) {
-    return byte < 0x80 ? static_cast<char16_t>(byte) : CP1251_HIGH[byte - 0x80];
-}
+// All 256 bytes, so that a conversion is one load per byte with no branch
+// (Russian text mixes both halves, which defeats branch prediction).
+struct Cp1251Table {
+    char16_t wide[256];
+    constexpr Cp1251Table() : wide() {
+        for (int b = 0; b < 256; ++b) {
+            wide[b] = b < 0x80 ? static_cast<char16_t>(b) : CP1251_HIGH[b - 0x80];
+        }
+    }
+};
+constexpr Cp1251Table CP1251_TO_WIDE;
+
+char16_t Cp1251ToWide(unsigned char byte) { return CP1251_TO_WIDE.wide[byte]; }
 
 int WideToCp1251(char16_t c) {
     if (c < 0x80) return c;
