@@ -142,9 +142,9 @@ WideText AnsiToWide(const char* text, std::size_t length) {
     // The conversion writes every character, so the block is not zero-filled
     // first; should it fail, the text is left empty.
     auto wide = std::make_unique_for_overwrite<hh::WCHAR[]>(length + 1);
-    if (length > 0 && hh::MultiByteToWideChar(hh::CP_1251, 0, text, static_cast<int>(length),
-                                              wide.get(), static_cast<int>(length)) !=
-                          static_cast<int>(length)) {
+    if (length > 0 &&
+        hh::MultiByteToWideChar(hh::CP_1251, 0, text, static_cast<int>(length), wide.get(),
+                                static_cast<int>(length)) != static_cast<int>(length)) {
         std::fill_n(wide.get(), length, hh::WCHAR{0});
     }
     wide[length] = 0;
