@@ -51,6 +51,7 @@
 #include "platform/window.h"
 #include "resources/resources.h"
 #include "shell/shell.h"
+#include "support/jpeg.h"
 #include "support/replay_session.h"
 
 namespace fs = std::filesystem;
@@ -93,14 +94,7 @@ std::vector<std::uint8_t> ShapedJpeg(int width, int height, std::mt19937& random
             p[2] = static_cast<std::uint8_t>(sign ? 40 : road ? 95 + noise : 80 + noise);
         }
     }
-    tjhandle tj = tjInitCompress();
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    tjCompress2(tj, rgb.data(), width, 0, height, TJPF_RGB, &buffer, &size, TJSAMP_420, 85, 0);
-    std::vector<std::uint8_t> out(buffer, buffer + size);
-    tjFree(buffer);
-    tjDestroy(tj);
-    return out;
+    return vktest::CompressRgb(rgb, width, height, vktest::Chroma::Quarter, 85);
 }
 
 // 800 questions; pictures on two thirds of them; texts of the real set's lengths.

@@ -17,6 +17,7 @@
 #include "platform/gdi.h"
 #include "platform/gdi/internal.h"
 #include "platform/window.h"
+#include "support/jpeg.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ public:
         if (!mkdtemp(buffer.data())) return;
         dir_ = buffer.data();
         const int w = 600, h = 225;
-        std::vector<unsigned char> rgb(static_cast<std::size_t>(w) * h * 3);
+        std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * h * 3);
         unsigned noise = 12345;
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
@@ -119,19 +120,15 @@ public:
                     static_cast<unsigned char>(std::clamp((road ? 95 : 200 - y / 2) + n, 0, 255));
             }
         }
-        tjhandle tj = tjInitCompress();
-        unsigned char* jpeg = nullptr;
-        unsigned long size = 0;
-        if (tjCompress2(tj, rgb.data(), w, 0, h, TJPF_RGB, &jpeg, &size, TJSAMP_420, 85, 0) == 0) {
+        const vktest::Bytes jpeg = vktest::CompressRgb(rgb, w, h, vktest::Chroma::Quarter, 85);
+        if (!jpeg.empty()) {
             path_ = dir_ + "/tmp.jpg";
             std::FILE* f = std::fopen(path_.c_str(), "wb");
             if (f) {
-                std::fwrite(jpeg, 1, size, f);
+                std::fwrite(jpeg.data(), 1, jpeg.size(), f);
                 std::fclose(f);
             }
         }
-        tjFree(jpeg);
-        tjDestroy(tj);
     }
     ~PictureFile() {
         if (!dir_.empty()) std::filesystem::remove_all(dir_);

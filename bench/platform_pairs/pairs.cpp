@@ -23,6 +23,7 @@
 #include "platform/gdi.h"
 #include "platform/system.h"
 #include "platform/window.h"
+#include "support/jpeg.h"
 #include "support/replay_session.h"
 
 extern char** environ;
@@ -166,7 +167,7 @@ struct Picture {
         if (!mkdtemp(b.data())) return;
         dir = b.data();
         const int w = 600, h = 225;
-        std::vector<unsigned char> rgb(static_cast<std::size_t>(w) * h * 3);
+        std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * h * 3);
         unsigned noise = 12345;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
@@ -177,19 +178,14 @@ struct Picture {
                 p[1] = static_cast<unsigned char>(std::clamp(140 - y / 3 + n, 0, 255));
                 p[2] = static_cast<unsigned char>(std::clamp(200 - y / 2 + n, 0, 255));
             }
-        tjhandle tj = tjInitCompress();
-        unsigned char* jpeg = nullptr;
-        unsigned long size = 0;
-        if (tjCompress2(tj, rgb.data(), w, 0, h, TJPF_RGB, &jpeg, &size, TJSAMP_420, 85, 0) == 0) {
-            bytes.assign(jpeg, jpeg + size);
+        bytes = vktest::CompressRgb(rgb, w, h, vktest::Chroma::Quarter, 85);
+        if (!bytes.empty()) {
             path = dir + "/tmp.jpg";
             if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-                std::fwrite(jpeg, 1, size, f);
+                std::fwrite(bytes.data(), 1, bytes.size(), f);
                 std::fclose(f);
             }
         }
-        tjFree(jpeg);
-        tjDestroy(tj);
     }
     ~Picture() {
         std::error_code ec;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include <jpeglib.h>
+#include <turbojpeg.h>
 
 namespace vktest {
 
@@ -42,6 +43,22 @@ Bytes EncodeJpeg(int w, int h, const PixelFn& pixel, int quality, std::size_t co
     Bytes out(buffer, buffer + size);
     jpeg_destroy_compress(&info);
     std::free(buffer);
+    return out;
+}
+
+Bytes CompressRgb(const Bytes& rgb, int w, int h, Chroma chroma, int quality, bool progressive) {
+    if (w <= 0 || h <= 0 || rgb.size() < static_cast<std::size_t>(w) * h * 3) return {};
+    tjhandle tj = tjInitCompress();
+    if (tj == nullptr) return {};
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    const int rc = tjCompress2(tj, rgb.data(), w, 0, h, TJPF_RGB, &buffer, &size,
+                               chroma == Chroma::Full ? TJSAMP_444 : TJSAMP_420, quality,
+                               progressive ? TJFLAG_PROGRESSIVE : 0);
+    Bytes out;
+    if (rc == 0) out.assign(buffer, buffer + size);
+    tjFree(buffer);
+    tjDestroy(tj);
     return out;
 }
 

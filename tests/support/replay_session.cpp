@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <turbojpeg.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +19,7 @@
 #include "data/container_writer.h"
 #include "data/scramble.h"
 #include "platform/system.h"
+#include "support/jpeg.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -57,7 +57,7 @@ std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(),
 
 // A JPEG picture: a sky, a road and a sign (w × h; the sign moves with seed).
 std::vector<std::uint8_t> TestJpeg(int w = 200, int h = 120, int seed = 0) {
-    std::vector<unsigned char> rgb(static_cast<std::size_t>(w) * h * 3);
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * h * 3);
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             unsigned char* p = &rgb[(static_cast<std::size_t>(y) * w + x) * 3];
@@ -83,14 +83,7 @@ std::vector<std::uint8_t> TestJpeg(int w = 200, int h = 120, int seed = 0) {
             }
         }
     }
-    tjhandle handle = tjInitCompress();
-    unsigned char* jpeg = nullptr;
-    unsigned long size = 0;
-    tjCompress2(handle, rgb.data(), w, 0, h, TJPF_RGB, &jpeg, &size, TJSAMP_444, 90, 0);
-    std::vector<std::uint8_t> out(jpeg, jpeg + size);
-    tjFree(jpeg);
-    tjDestroy(handle);
-    return out;
+    return vktest::CompressRgb(rgb, w, h, vktest::Chroma::Full, 90);
 }
 
 std::vector<std::string> Environment(const AppFolder& app) {

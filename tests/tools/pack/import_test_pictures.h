@@ -4,13 +4,14 @@
 #pragma once
 
 #include <png.h>
-#include <turbojpeg.h>
 #include <webp/encode.h>
 
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
+
+#include "support/jpeg.h"
 
 namespace testpic {
 
@@ -33,15 +34,8 @@ inline Bytes Pattern(int width, int height, int channels, int seed = 0) {
 
 inline Bytes Jpeg(int width, int height, bool progressive = false, int seed = 0) {
     Bytes rgb = Pattern(width, height, 3, seed);
-    tjhandle tj = tjInitCompress();
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    int rc = tjCompress2(tj, rgb.data(), width, 0, height, TJPF_RGB, &out, &size, TJSAMP_444, 92,
-                         progressive ? TJFLAG_PROGRESSIVE : 0);
-    Bytes result(out, out + size);
-    tjFree(out);
-    tjDestroy(tj);
-    if (rc != 0) throw std::runtime_error("jpeg encode");
+    Bytes result = vktest::CompressRgb(rgb, width, height, vktest::Chroma::Full, 92, progressive);
+    if (result.empty()) throw std::runtime_error("jpeg encode");
     return result;
 }
 
