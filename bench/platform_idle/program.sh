@@ -10,28 +10,13 @@
 set -euo pipefail
 dir=${1:?usage: program.sh APP_DIR [SECONDS]}
 seconds=${2:-20}
-command -v Xvfb >/dev/null || { echo "Xvfb is not installed" >&2; exit 1; }
 command -v xdotool >/dev/null || { echo "xdotool is not installed" >&2; exit 1; }
+# shellcheck source=session.sh
+. "$(dirname "$0")/session.sh"
 
-work=$(mktemp -d)
-cleanup() {
-  [ -n "${app_pid:-}" ] && kill "$app_pid" 2>/dev/null || true
-  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-chmod 700 "$work"
 # A copy of the program's folder, so that its statistics file stays apart.
 cp -r "$dir" "$work/app"
 rm -f "$work/app/vireskal.cfg"
-
-exec 3> >(cat > "$work/display")
-Xvfb -displayfd 3 -screen 0 640x700x24 -nolisten tcp 2>/dev/null &
-xvfb_pid=$!
-exec 3>&-
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-display=":$(head -n1 "$work/display")"
 
 (cd "$work/app" && DISPLAY=$display XDG_RUNTIME_DIR=$work TMPDIR=$work exec ./vireskalen --scale 2) >/dev/null 2>&1 &
 app_pid=$!
@@ -51,7 +36,6 @@ sleep 1  # start-up is not idle time
 
 # Time on a CPU in nanoseconds (all threads), finer than the clock ticks.
 cpu_of() { local s=0 f; for f in /proc/$1/task/*/schedstat; do s=$((s + $(cut -d' ' -f1 "$f"))); done; echo "$s"; }
-switches_of() { awk '/^(voluntary|nonvoluntary)_ctxt_switches/ {s += $2} END {print s}' "/proc/$1/status"; }
 c0=$(cpu_of "$app_pid"); w0=$(switches_of "$app_pid")
 sleep "$seconds"
 [ -n "${VK_IDLE_SHOT:-}" ] && DISPLAY=$display import -window "$win" "$VK_IDLE_SHOT"
