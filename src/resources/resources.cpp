@@ -12,41 +12,6 @@ const EmbeddedFile* FindEmbeddedFile(const char* name) {
     return nullptr;
 }
 
-std::vector<unsigned char> MakeBmp(int width, int height, const std::uint32_t* pixels) {
-    const int rowBytes = (width * 3 + 3) & ~3;
-    const std::uint32_t imageSize = static_cast<std::uint32_t>(rowBytes) * height;
-    const std::uint32_t fileSize = 54 + imageSize;
-    std::vector<unsigned char> out(fileSize, 0);
-    auto put16 = [&](std::size_t at, std::uint32_t v) {
-        out[at] = v & 0xFF;
-        out[at + 1] = (v >> 8) & 0xFF;
-    };
-    auto put32 = [&](std::size_t at, std::uint32_t v) {
-        put16(at, v & 0xFFFF);
-        put16(at + 2, v >> 16);
-    };
-    out[0] = 'B';
-    out[1] = 'M';
-    put32(2, fileSize);
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, static_cast<std::uint32_t>(width));
-    put32(22, static_cast<std::uint32_t>(height));
-    put16(26, 1);
-    put16(28, 24);
-    put32(34, imageSize);
-    for (int y = 0; y < height; ++y) {
-        unsigned char* row = out.data() + 54 + static_cast<std::size_t>(height - 1 - y) * rowBytes;
-        for (int x = 0; x < width; ++x) {
-            const std::uint32_t p = pixels[static_cast<std::size_t>(y) * width + x];
-            row[x * 3] = p & 0xFF;
-            row[x * 3 + 1] = (p >> 8) & 0xFF;
-            row[x * 3 + 2] = (p >> 16) & 0xFF;
-        }
-    }
-    return out;
-}
-
 namespace {
 
 // Embedded bytes of a picture file of src/resources/bitmaps (the build

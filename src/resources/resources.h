@@ -4,8 +4,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
-#include <vector>
 
 #include "platform/resource.h"
 #include "resources/resource_ids.h"
@@ -23,6 +21,3 @@ struct EmbeddedFile {
 // the build knows no such name.
 const EmbeddedFile* FindEmbeddedFile(const char* name);
 
-// Builds a BMP file image (24 bits per pixel, bottom-up) from 0x00RRGGBB
-// pixels given row by row from the top.
-std::vector<unsigned char> MakeBmp(int width, int height, const std::uint32_t* pixels);
