@@ -35,10 +35,6 @@ void SetHostWindowTitle(const std::string& utf8Title);
 void SetReplayStateProvider(std::function<std::string()> provider);
 void SetReplayWidgetsProvider(std::function<std::string()> provider);
 
-// The title of the desktop window around the device (not the device's own
-// task bar); empty: the main window's title, as before.
-void SetHostWindowTitle(const std::string& utf8Title);
-
 // For tests that drive the platform through its API in their own process.
 namespace testing {
 struct DeviceOptions {
