@@ -114,6 +114,19 @@ int Counter(const std::vector<std::uint8_t>& record, int entry, int field) {
     return static_cast<std::int16_t>(record[at] | (record[at + 1] << 8));
 }
 
+// The program's window once its main page is up (the grey menu bar painted
+// at the bottom), or 0 when it did not come within the wait.
+Window WaitForMainPage(Display* d) {
+    Window w = 0;
+    const bool up = WaitFor([&] {
+        w = FindProgramWindow(d);
+        if (w == 0) return false;
+        const auto p = Pixels(d, w, 300, 600, 1, 1);
+        return !p.empty() && p[0] == 0xD8D8D8;
+    });
+    return up ? w : 0;
+}
+
 // The program's environment on that display, with the app folder's own
 // runtime and temporary folders.
 std::vector<std::string> ProgramEnvironment(const std::vector<std::string>& env,
@@ -151,14 +164,8 @@ TEST(Desktop, MouseChoosesATicketADigitAnswersAndClosingTheWindowEndsWithZero) {
     // A window that goes away while it is read (SDL may replace its first
     // window while it starts) is an error to ignore, not a reason to exit.
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    Window w = 0;
-    // The main page is up once the grey menu bar is painted at the bottom.
-    ASSERT_TRUE(WaitFor([&] {
-        w = FindProgramWindow(d);
-        if (w == 0) return false;
-        const auto p = Pixels(d, w, 300, 600, 1, 1);
-        return !p.empty() && p[0] == 0xD8D8D8;
-    })) << "the main page was not painted";
+    const Window w = WaitForMainPage(d);
+    ASSERT_NE(w, 0u) << "the main page was not painted";
 
     Xdotool tool(xdotool, display, env);
     const Area popup{0, 350, 216, 240};  // where the "Файл" popup opens
@@ -257,12 +264,7 @@ TEST(Desktop, TerminationSignalEndsTheProgramAndLeavesNoTemporaryFolder) {
         Display* d = XOpenDisplay(display.c_str());
         ASSERT_NE(d, nullptr);
         XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-        ASSERT_TRUE(WaitFor([&] {
-            const Window w = FindProgramWindow(d);
-            if (w == 0) return false;
-            const auto p = Pixels(d, w, 300, 600, 1, 1);
-            return !p.empty() && p[0] == 0xD8D8D8;
-        })) << "the main page was not painted";
+        ASSERT_NE(WaitForMainPage(d), 0u) << "the main page was not painted";
         XCloseDisplay(d);
         ASSERT_FALSE(fs::is_empty(app.TempDir())) << "the program made no temporary folder";
         ASSERT_EQ(kill(program.Pid(), signo), 0);
