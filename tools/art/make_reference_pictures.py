@@ -65,18 +65,9 @@ def marking_picture(kind):
     return pictures.scene_picture(*pictures.marking(kind))
 
 
-def marking_kinds():
-    """The markings the road drawer knows (it returns a bare road for others)."""
-    bare = pictures.marking("no such marking")[0]
-    known = set()
-    for kind in MARKING_NAMES:
-        if pictures.marking(kind)[0] != bare:
-            known.add(kind)
-    return known
-
-
-MARKING_NAMES = ["1.1", "1.2", "1.3", "1.4", "1.5", "1.6", "1.9", "1.10", "1.11", "1.12", "1.13",
-                 "1.14.1", "1.14.2", "1.16.1", "1.17", "1.18"]
+def has_marking_drawer(kind):
+    """Whether the road drawer knows `kind` (for others it returns a bare road)."""
+    return pictures.marking(kind)[0] != pictures.marking("")[0]
 
 
 def main():
@@ -90,9 +81,9 @@ def main():
     jobs = []
     for number, image in entries(os.path.join(args.root, "signs", "signs.json")):
         jobs.append((number, image, lambda c=number: sign_picture(c)))
-    known = marking_kinds()
     for number, image in entries(os.path.join(args.root, "markup", "markup.json")):
-        jobs.append((number, image, (lambda k=number: marking_picture(k)) if number in known else None))
+        make = (lambda k=number: marking_picture(k)) if has_marking_drawer(number) else None
+        jobs.append((number, image, make))
     faults = []
     written = 0
     for number, image, make in jobs:
