@@ -224,6 +224,16 @@ TEST_F(ImportCollectionTest, ImportsEveryQuestionWithItsTextsAndPictures) {
 
     RunOutput r = ImportDefault(c);
     ASSERT_EQ(r.status, 0) << r.err << r.out;
+    // One line per kind of warning with its count; the details on request.
+    for (const char* line : {"warning: pictures not found (no picture): 1\n",
+                             "warning: pictures that cannot be used (no picture): 1\n",
+                             "warning: answers whose final full stops the program drops: 1\n",
+                             "warning: characters written as an equivalent in code page 1251: 1\n"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+    EXPECT_EQ(r.out.find("missing.jpg"), std::string::npos) << r.out;
+
+    r = ImportDefault(c, {"--verbose"});
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
     EXPECT_NE(r.out.find("questions: 800 in 40 tickets, 6 with a picture"), std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("Билет 1.json, question 10: picture \"missing.jpg\" not found"),
@@ -482,7 +492,7 @@ TEST_F(ImportCollectionTest, DamagedPicturesAreReportedAndLeftOut) {
     c.Question(2, 3)["image"] = "./images/A_B/good.jpg";
     c.Write();
 
-    RunOutput r = ImportDefault(c);
+    RunOutput r = ImportDefault(c, {"--verbose"});
     ASSERT_EQ(r.status, 0) << r.err << r.out;
     const std::string all = r.out + r.err;
     EXPECT_NE(all.find("Билет 2.json, question 1: picture \"warned.jpg\" (JPEG) cannot be used: "
