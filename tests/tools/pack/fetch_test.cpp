@@ -5,6 +5,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <gtest/gtest.h>
+#include <locale.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "support/http_server.h"
+#include <nlohmann/json.hpp>
 #include "support/temp_dir.h"
 
 namespace {
@@ -38,42 +40,92 @@ void WriteText(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// A .tar.gz (or .zip) of the demo bank's files under top/, plus extra
-// entries; with ticketsToo false the ticket files are left out.
-std::string MakeArchive(const std::string& top, bool zip, bool ticketsToo = true) {
+struct Entry {
+    std::string name, data;
+};
+
+enum class Kind { TarGz, Zip, PlainTar, PlainTarWithoutEnd };
+
+// An archive of entries; the zip marks its names as UTF-8, and the plain
+// tar without end ends right after its last entry's data.
+std::string WriteArchive(const std::vector<Entry>& entries, Kind kind) {
+    // The names are UTF-8: libarchive reads them by the thread's locale.
+    const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
+    const locale_t previous = uselocale(utf8);
     archive* a = archive_write_new();
-    if (zip) {
+    if (kind == Kind::Zip) {
         archive_write_set_format_zip(a);
+        archive_write_set_options(a, "hdrcharset=UTF-8");
     } else {
-        archive_write_add_filter_gzip(a);
+        if (kind == Kind::TarGz) archive_write_add_filter_gzip(a);
         archive_write_set_format_pax_restricted(a);
     }
-    std::vector<char> buffer(64 << 20);
+    archive_write_set_bytes_per_block(a, 0);
+    std::vector<char> buffer(96 << 20);
     std::size_t used = 0;
     archive_write_open_memory(a, buffer.data(), buffer.size(), &used);
-    auto add = [&](const std::string& name, const std::string& data) {
+    for (const Entry& entry : entries) {
         archive_entry* e = archive_entry_new();
-        archive_entry_set_pathname(e, name.c_str());
-        archive_entry_set_size(e, static_cast<la_int64_t>(data.size()));
+        archive_entry_set_pathname(e, entry.name.c_str());
+        archive_entry_set_size(e, static_cast<la_int64_t>(entry.data.size()));
         archive_entry_set_filetype(e, AE_IFREG);
         archive_entry_set_perm(e, 0644);
         archive_entry_set_mtime(e, 1742000000, 0);  // 15.03.2025 UTC
         archive_write_header(a, e);
-        archive_write_data(a, data.data(), data.size());
+        archive_write_data(a, entry.data.data(), entry.data.size());
+        archive_write_finish_entry(a);
         archive_entry_free(e);
-    };
-    add(top + "README.md", "A collection laid out like the public one, made of the demo bank.\n");
-    // Names that must never reach a path outside the working folder.
-    add(top + "questions/A_B/tickets/../../../../escape.json", "[]");
+    }
+    const std::size_t boundary = used;
+    archive_write_close(a);
+    archive_write_free(a);
+    uselocale(previous);
+    freelocale(utf8);
+    return std::string(buffer.data(), kind == Kind::PlainTarWithoutEnd ? boundary : used);
+}
+
+// bytes compressed with gzip.
+std::string Gzip(const std::string& bytes) {
+    archive* a = archive_write_new();
+    archive_write_add_filter_gzip(a);
+    archive_write_set_format_raw(a);
+    std::vector<char> buffer(bytes.size() + (1 << 16));
+    std::size_t used = 0;
+    archive_write_open_memory(a, buffer.data(), buffer.size(), &used);
+    archive_entry* e = archive_entry_new();
+    archive_entry_set_filetype(e, AE_IFREG);
+    archive_write_header(a, e);
+    archive_write_data(a, bytes.data(), bytes.size());
+    archive_entry_free(e);
+    archive_write_close(a);
+    archive_write_free(a);
+    return std::string(buffer.data(), used);
+}
+
+// The demo bank's files under top/; with ticketsToo false the ticket files
+// are left out.
+std::vector<Entry> DemoEntries(const std::string& top, bool ticketsToo = true) {
+    std::vector<Entry> entries;
     for (const auto& entry : fs::recursive_directory_iterator(VK_DEMO_DIR)) {
         if (!entry.is_regular_file()) continue;
         const std::string rel = fs::relative(entry.path(), VK_DEMO_DIR).string();
         if (rel.rfind("questions/", 0) == 0 && !ticketsToo) continue;
-        add(top + rel, ReadText(entry.path()));
+        entries.push_back({top + rel, ReadText(entry.path())});
     }
-    archive_write_close(a);
-    archive_write_free(a);
-    return std::string(buffer.data(), used);
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    return entries;
+}
+
+// A .tar.gz (or .zip) of the demo bank's files under top/, plus extra
+// entries; with ticketsToo false the ticket files are left out.
+std::string MakeArchive(const std::string& top, bool zip, bool ticketsToo = true) {
+    std::vector<Entry> entries{
+        {top + "README.md", "A collection laid out like the public one, made of the demo bank.\n"},
+        // Names that must never reach a path outside the working folder.
+        {top + "questions/A_B/tickets/../../../../escape.json", "[]"}};
+    for (Entry& e : DemoEntries(top, ticketsToo)) entries.push_back(std::move(e));
+    return WriteArchive(entries, zip ? Kind::Zip : Kind::TarGz);
 }
 
 class FetchTest : public testing::Test {
@@ -89,8 +141,8 @@ protected:
     }
 
     // vireskal-pack with args, in a private temporary folder.
-    ToolRun Pack(const std::string& args) {
-        const std::string command = "TMPDIR='" + (dir_ / "tmp").string() + "' '" + VK_PACK_TOOL +
+    ToolRun Pack(const std::string& args, const std::string& env = "") {
+        const std::string command = env + "TMPDIR='" + (dir_ / "tmp").string() + "' '" + VK_PACK_TOOL +
                                     "' " + args + " >'" + (dir_ / "out.txt").string() + "' 2>'" +
                                     (dir_ / "err.txt").string() + "'";
         ToolRun r;
@@ -213,6 +265,159 @@ TEST_F(FetchTest, FailuresSayWhatWentWrongAndLeaveTheContainerAlone) {
     EXPECT_EQ(Tool("--category B").status, 2);
     EXPECT_EQ(Tool("--frobnicate").status, 2);
     EXPECT_EQ(Tool("--help").status, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The demo bank's entries under top/ with Билет 1.json replaced.
+std::vector<Entry> WithTicketOne(const std::string& top, const std::string& ticket) {
+    std::vector<Entry> entries = DemoEntries(top);
+    for (Entry& e : entries)
+        if (e.name == top + "questions/A_B/tickets/Билет 1.json") e.data = ticket;
+    return entries;
+}
+
+// The demo bank's entries whose first question's picture has a name fetch
+// does not take (a leading dot), though the archive holds it.
+std::vector<Entry> WithUntakenPicture(const std::string& top) {
+    std::vector<Entry> entries = DemoEntries(top);
+    for (Entry& e : entries) {
+        if (e.name != top + "questions/A_B/tickets/Билет 1.json") continue;
+        nlohmann::json ticket = nlohmann::json::parse(e.data);
+        for (nlohmann::json& q : ticket)
+            if (q.value("image", "").find("no_image") == std::string::npos) {
+                const std::string name = fs::path(q["image"].get<std::string>()).filename();
+                entries.push_back({top + "images/A_B/.hidden.jpg",
+                                   ReadText(fs::path(VK_DEMO_DIR) / "images/A_B" / name)});
+                q["image"] = "./images/A_B/.hidden.jpg";
+                break;
+            }
+        e.data = ticket.dump();
+        break;
+    }
+    return entries;
+}
+
+// A tar.gz whose one entry announces size bytes of data it does not carry.
+std::string AnnouncedOnly(const std::string& name, la_int64_t size) {
+    archive* a = archive_write_new();
+    archive_write_set_format_pax_restricted(a);
+    archive_write_set_bytes_per_block(a, 0);
+    std::vector<char> buffer(1 << 16);
+    std::size_t used = 0;
+    archive_write_open_memory(a, buffer.data(), buffer.size(), &used);
+    archive_entry* e = archive_entry_new();
+    archive_entry_set_pathname(e, name.c_str());
+    archive_entry_set_size(e, size);
+    archive_entry_set_filetype(e, AE_IFREG);
+    archive_write_header(a, e);
+    const std::string header(buffer.data(), used);
+    archive_entry_free(e);
+    archive_write_free(a);
+    return Gzip(header + std::string(1 << 16, '\0'));
+}
+
+// Each damaged, cut or oversized archive is refused with its reason, and
+// the container the learner had stays as it was.
+TEST_F(FetchTest, DamagedCutAndOversizedArchivesWriteNothing) {
+    const std::string top = "pdd_russia-master/";
+    const std::string tar = WriteArchive(DemoEntries(top), Kind::PlainTar);
+    const std::string zip = WriteArchive(DemoEntries(top), Kind::Zip);
+    std::vector<Entry> many = DemoEntries(top);
+    for (int i = 0; i < 50001; ++i) many.push_back({top + "e/" + std::to_string(i), ""});
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string message;
+    } cases[] = {
+        {"a plain tar ending at an entry boundary",
+         WriteArchive(DemoEntries(top), Kind::PlainTarWithoutEnd),
+         "cut short: the tar archive ends without its end blocks"},
+        {"the same compressed", Gzip(WriteArchive(DemoEntries(top), Kind::PlainTarWithoutEnd)),
+         "cut short: the tar archive ends without its end blocks"},
+        {"a tar cut right after a pax header", tar.substr(0, 512), "damaged or cut short"},
+        {"a tar cut inside the pax header's data", tar.substr(0, 700), "damaged or cut short"},
+        {"a zip without its central directory", zip.substr(0, zip.size() / 2),
+         "a zip archive without its central directory"},
+        {"a ticket nested deeper than any ticket",
+         WriteArchive(WithTicketOne(top, std::string(100000, '[')), Kind::TarGz),
+         "Билет 1.json: not valid JSON here: nested more than 32 levels deep"},
+        {"more entries than any collection", WriteArchive(many, Kind::TarGz),
+         "holds more than 50000 entries"},
+        {"4 GiB to pass over behind gzip", AnnouncedOnly(top + "zeros.bin", la_int64_t(4) << 30),
+         "holds more than 1024 MiB of other files"},
+        {"a picture of the collection that fetch does not take",
+         WriteArchive(WithUntakenPicture(top), Kind::TarGz),
+         "picture \".hidden.jpg\" is in the collection but did not reach"},
+    };
+    const std::string old = "the container the learner had before";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteText(Path("c.bin"), old);
+        WriteText(Path("archive"), c.bytes);
+        const ToolRun r = Tool("--from " + Q("archive") + " -o " + Q("c.bin"));
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("no container written"), std::string::npos) << r.err;
+        EXPECT_EQ(ReadText(Path("c.bin")), old);
+        EXPECT_TRUE(fs::is_empty(Path("tmp")));
+    }
+}
+
+// Archives that hold more than the one collection: the right files of the
+// right root are taken, names read as UTF-8 under any locale.
+TEST_F(FetchTest, TakesTheWholeSetOfItsCategoryFromTheRightFolder) {
+    const std::string top = "pdd_russia-master/";
+    // Another category's tickets and pictures under the same names, after
+    // this category's: questions of another text, pictures that are none.
+    std::vector<Entry> mixed = DemoEntries(top);
+    for (const Entry& e : DemoEntries(top)) {
+        std::string name = e.name;
+        const std::size_t at = name.find("/A_B/");
+        if (at == std::string::npos) continue;
+        name.replace(at, 5, "/C_D/");
+        std::string data = e.data;
+        if (name.find("/tickets/") != std::string::npos) {
+            nlohmann::json ticket = nlohmann::json::parse(data);
+            for (nlohmann::json& q : ticket) q["question"] = "ЧУЖОЙ ВОПРОС";
+            data = ticket.dump();
+        } else {
+            data = "not a picture";
+        }
+        mixed.push_back({name, data});
+    }
+    // A stray copy of one ticket in a folder that sorts first, and a whole
+    // copy deeper down: the set is the shortest complete one.
+    std::vector<Entry> stray = DemoEntries(top);
+    stray.insert(stray.begin(), {"aaa/questions/A_B/tickets/Билет 3.json", "[]"});
+    for (Entry& e : DemoEntries(top + "mirror/old/")) stray.push_back(std::move(e));
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string env;
+    } cases[] = {
+        {"C_D tickets and pictures of the same names", WriteArchive(mixed, Kind::TarGz), ""},
+        {"a stray ticket and a deeper copy", WriteArchive(stray, Kind::TarGz), ""},
+        {"a zip with UTF-8 names under the C locale", WriteArchive(DemoEntries(top), Kind::Zip),
+         "LC_ALL=C LANG=C "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteText(Path("archive"), c.bytes);
+        fs::remove(Path("c.bin"));
+        const ToolRun r = Pack("fetch --from " + Q("archive") + " -o " + Q("c.bin"), c.env);
+        ASSERT_EQ(r.status, 0) << r.err << r.out;
+        EXPECT_NE(r.out.find("collection: the archive's pdd_russia-master/ (40 ticket files"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_EQ(r.out.find("warning"), std::string::npos) << r.out;
+        ExpectUsable("c.bin", "Билеты A, B (pdd_russia-master, 15.03.2025)");
+        const ToolRun dump = Pack("dump " + Q("c.bin"));
+        EXPECT_EQ(dump.out.find("ЧУЖОЙ"), std::string::npos);
+        EXPECT_TRUE(fs::is_empty(Path("tmp")));
+    }
 }
 
 }  // namespace
