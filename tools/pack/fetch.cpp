@@ -178,15 +178,13 @@ bool Download(const std::string& url, const fs::path& file, long maxTime, std::s
                      (code == 404 ? " (nothing at that address)" : "");
             break;
         }
-        case CURLE_UNSUPPORTED_PROTOCOL: {
-            char* where = nullptr;
-            curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &where);
-            *error = url + ": redirected to " + (where ? where : "another address") +
-                     ", which is not secure; not followed";
-            if (!where || url.rfind("https://", 0) != 0)
-                *error = "the download from " + url + " failed: " + detail;
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            // The address itself is http or https: another protocol came
+            // from a redirect.
+            *error = url + ": redirected to an address that is not " +
+                     (url.rfind("https://", 0) == 0 ? "secure" : "http or https") +
+                     "; not followed (" + detail + ")";
             break;
-        }
         case CURLE_OPERATION_TIMEDOUT: {
             curl_off_t got = 0;
             curl_easy_getinfo(c, CURLINFO_SIZE_DOWNLOAD_T, &got);

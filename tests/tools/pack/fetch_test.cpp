@@ -6,10 +6,14 @@
 #include <archive_entry.h>
 #include <gtest/gtest.h>
 #include <locale.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,7 +24,9 @@
 
 #include "support/http_server.h"
 #include <nlohmann/json.hpp>
+#include "support/process.h"
 #include "support/temp_dir.h"
+#include "support/tls_server.h"
 
 namespace {
 
@@ -418,6 +424,170 @@ TEST_F(FetchTest, TakesTheWholeSetOfItsCategoryFromTheRightFolder) {
         EXPECT_EQ(dump.out.find("ЧУЖОЙ"), std::string::npos);
         EXPECT_TRUE(fs::is_empty(Path("tmp")));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// vireskal-pack fetch started with TMPDIR=tmp, its outputs discarded.
+class RunningFetch {
+public:
+    RunningFetch(const fs::path& tmp, const std::vector<std::string>& args) {
+        std::vector<std::string> argv{VK_PACK_TOOL, "fetch"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const std::string env = "TMPDIR=" + tmp.string();
+        pid_ = fork();
+        if (pid_ == 0) {
+            const int devnull = open("/dev/null", O_RDWR);
+            dup2(devnull, 1);
+            dup2(devnull, 2);
+            std::vector<char*> v;
+            for (const std::string& a : argv) v.push_back(const_cast<char*>(a.c_str()));
+            v.push_back(nullptr);
+            putenv(const_cast<char*>(env.c_str()));
+            execv(v[0], v.data());
+            _exit(127);
+        }
+    }
+    ~RunningFetch() {
+        if (pid_ > 0 && !ended_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    void Signal(int number) { kill(pid_, number); }
+    // The raw wait status once the process ended within seconds; -1 if not.
+    int WaitStatus(int seconds) {
+        int status = 0;
+        ended_ = vktest::WaitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, seconds);
+        return ended_ ? status : -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool ended_ = false;
+};
+
+std::vector<fs::path> WorkFolders(const fs::path& tmp) {
+    std::vector<fs::path> found;
+    for (const auto& e : fs::directory_iterator(tmp))
+        if (e.path().filename().string().rfind("vireskal-fetch-", 0) == 0) found.push_back(e.path());
+    return found;
+}
+
+// A download that never ends, interrupted: the work folder goes with the
+// process, which ends by the signal. Killed outright, the folder stays, and
+// the next fetch removes it.
+TEST_F(FetchTest, InterruptedRunsLeaveNoWorkFolder) {
+    vktest::SilentListener silent;
+    const std::string address = "http://127.0.0.1:" + std::to_string(silent.Port()) + "/a.tar.gz";
+    for (int number : {SIGINT, SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(number);
+        RunningFetch run(Path("tmp"), {"--from", address, "-o", Path("c.bin").string()});
+        ASSERT_TRUE(vktest::WaitFor(
+            [&] {
+                const auto folders = WorkFolders(Path("tmp"));
+                return folders.size() == 1 && fs::exists(folders[0] / ".lock");
+            },
+            30));
+        run.Signal(number);
+        const int status = run.WaitStatus(30);
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), number);
+        EXPECT_EQ(WorkFolders(Path("tmp")).size(), number == SIGKILL ? 1u : 0u);
+    }
+    const ToolRun r = Tool("--from " + Q("nothing-here.tar.gz") + " -o " + Q("c.bin"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(fs::is_empty(Path("tmp"))) << "the killed run's folder is removed";
+    EXPECT_FALSE(fs::exists(Path("c.bin")));
+}
+
+// Of the work folders in the temporary folder, a run removes only this
+// user's private ones whose lock is free.
+TEST_F(FetchTest, RemovesOnlyAbandonedWorkFolders) {
+    struct Folder {
+        const char* name;
+        fs::perms mode;
+        bool lockFile, locked, removed;
+    } folders[] = {
+        {"vireskal-fetch-dead00", fs::perms::owner_all, true, false, true},
+        {"vireskal-fetch-live00", fs::perms::owner_all, true, true, false},
+        {"vireskal-fetch-open00", fs::perms::owner_all | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read |
+                                      fs::perms::others_exec,
+         true, false, false},
+        {"vireskal-fetch-young0", fs::perms::owner_all, false, false, false},
+        {"vireskal-other-dead00", fs::perms::owner_all, true, false, false},
+    };
+    std::vector<int> held;
+    for (const Folder& f : folders) {
+        const fs::path dir = Path("tmp") / f.name;
+        fs::create_directory(dir);
+        WriteText(dir / "collection.archive", "left behind");
+        if (f.lockFile) {
+            const int fd = open((dir / ".lock").c_str(), O_RDWR | O_CREAT, 0600);
+            ASSERT_GE(fd, 0);
+            if (f.locked) ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+            if (f.locked) held.push_back(fd);
+            else close(fd);
+        }
+        fs::permissions(dir, f.mode);
+    }
+    const ToolRun r = Tool("--from " + Q("nothing-here.tar.gz") + " -o " + Q("c.bin"));
+    EXPECT_EQ(r.status, 1);
+    for (const Folder& f : folders)
+        EXPECT_EQ(fs::exists(Path("tmp") / f.name), !f.removed) << f.name;
+    for (int fd : held) close(fd);
+}
+
+// A secure address is never followed to an insecure one: the redirect
+// fails and the insecure server is never asked. The same archive straight
+// from the secure server is fetched.
+TEST_F(FetchTest, AnHttpsAddressIsNotFollowedToHttp) {
+    const std::string archive = MakeArchive("pdd_russia-master/", false);
+    std::atomic<int> insecureRequests{0};
+    vktest::LocalHttpServer insecure;
+    insecure.Routes().Get("/master.tar.gz", [&](const httplib::Request&, httplib::Response& res) {
+        ++insecureRequests;
+        res.set_content(archive, "application/gzip");
+    });
+    insecure.Start();
+    vktest::LocalHttpsServer secure(dir_);
+    ASSERT_TRUE(secure.Valid());
+    secure.Routes().Get("/master.tar.gz", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(archive, "application/gzip");
+    });
+    const std::string target = insecure.Url("/master.tar.gz");
+    secure.Routes().Get("/moved", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect(target);
+    });
+    secure.Start();
+    const std::string trust = "CURL_CA_BUNDLE='" + secure.CertFile().string() + "' ";
+
+    ToolRun r = Pack("fetch --from " + secure.Url("/master.tar.gz") + " -o " + Q("c.bin"), trust);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string good = ReadText(Path("c.bin"));
+
+    r = Pack("fetch --from " + secure.Url("/moved") + " -o " + Q("c.bin"), trust);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("redirected to an address that is not secure; not followed"), std::string::npos) << r.err;
+    EXPECT_EQ(insecureRequests.load(), 0);
+    EXPECT_EQ(ReadText(Path("c.bin")), good);
+    EXPECT_TRUE(fs::is_empty(Path("tmp")));
+}
+
+// A server that accepts and never answers is given up after --max-time.
+TEST_F(FetchTest, ADownloadThatTakesTooLongIsGivenUp) {
+    vktest::SilentListener silent;
+    WriteText(Path("c.bin"), "old");
+    const ToolRun r = Tool("--max-time 1 --from http://127.0.0.1:" + std::to_string(silent.Port()) +
+                           "/a.tar.gz -o " + Q("c.bin"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("timed out"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadText(Path("c.bin")), "old");
+    EXPECT_TRUE(fs::is_empty(Path("tmp")));
+    EXPECT_EQ(Tool("--max-time 0").status, 2);
 }
 
 }  // namespace
