@@ -520,3 +520,27 @@ TEST_F(ImportCollectionTest, DamagedPicturesAreReportedAndLeftOut) {
 }
 
 }  // namespace
+
+namespace {
+
+// A picture the program would refuse (240 x 6000) goes in made smaller, and
+// the import says so.
+TEST_F(ImportCollectionTest, APictureTooTallForTheProgramIsMadeToFit) {
+    c.Picture("tall.jpg", testpic::Jpeg(240, 6000));
+    c.Question(3, 1)["image"] = "./images/A_B/tall.jpg";
+    c.Write();
+    RunOutput r = ImportDefault(c, {"--verbose"});
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    EXPECT_NE(r.out.find("Билет 3.json, question 1: picture \"tall.jpg\" is 240 x 6000; stored as "
+                         "163 x 4096"),
+              std::string::npos)
+        << r.out;
+    Loaded l = Load(c.Output(), c.Root());
+    ASSERT_TRUE(l.ok);
+    const std::string name = Utf8(l.bank->tickets[2].questions[0].pictureName.get());
+    testpic::Frame frame;
+    ASSERT_TRUE(testpic::FirstFrame(l.pictures[name], &frame)) << name;
+    EXPECT_EQ(frame.height, 4096);
+}
+
+}  // namespace
