@@ -329,7 +329,9 @@ std::string AnnouncedOnly(const std::string& name, la_int64_t size) {
 // the container the learner had stays as it was.
 TEST_F(FetchTest, DamagedCutAndOversizedArchivesWriteNothing) {
     const std::string top = "pdd_russia-master/";
-    const std::string tar = WriteArchive(DemoEntries(top), Kind::PlainTar);
+    // Its first entry's name is not ASCII: a pax header comes first.
+    const std::string tar =
+        WriteArchive({{top + "questions/A_B/tickets/Билет 1.json", "[]"}}, Kind::PlainTar);
     const std::string zip = WriteArchive(DemoEntries(top), Kind::Zip);
     std::vector<Entry> many = DemoEntries(top);
     for (int i = 0; i < 50001; ++i) many.push_back({top + "e/" + std::to_string(i), ""});
