@@ -195,7 +195,7 @@ int RunImportJob(const ImportJob& args) {
     options.ticketsDir = args.tickets;
     options.imagesDir = args.images;
     options.maxWidth = args.width;
-    options.workers = std::max(1u, std::min(2u, std::thread::hardware_concurrency()));
+    options.workers = int(std::max(1u, std::thread::hardware_concurrency()));
     options.checkHeldPictures = args.checkHeldPictures;
     options.heldPictures = args.heldPictures;
 
