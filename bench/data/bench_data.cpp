@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app_core.h"
+#include "exercise/app_core.h"
 #include "core/paths.h"
 #include "data/container.h"
 #include "data/container_writer.h"

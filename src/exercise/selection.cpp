@@ -17,14 +17,11 @@
 
 #include "core/paths.h"
 #include "data/container.h"
+#include "exercise/entries.h"
 #include "exercise/modes.h"
 #include "platform/system.h"
 
 namespace {
-
-bool Filled(const QuestionBank& bank, int t, int q) {
-    return bank.tickets[t].questions[q].ticket != 0;
-}
 
 // The ticket range of training draws. A bank whose declared range is not
 // within 1..40 (a damaged question file) is kept inside the bank.
@@ -65,7 +62,7 @@ void PreparePicture(QuestionBank& bank, Question& question) {
 
 }  // namespace
 
-Question* NextQuestion(QuestionBank& bank, Question* previous) {
+Question* NextQuestion(QuestionBank& bank, Mode mode, Question* previous) {
     int first = 0, last = 0;
     DrawRange(bank, &first, &last);
     auto draw = [&](int* t, int* q) {
@@ -74,7 +71,6 @@ Question* NextQuestion(QuestionBank& bank, Question* previous) {
     };
     int t = 0, q = 0;
     draw(&t, &q);
-    const int mode = bank.mode;
     if (previous && (mode == MODE_LEARNING || mode == MODE_EXAM) &&
         previous->number == QUESTIONS_PER_TICKET) {
         return nullptr;

@@ -22,10 +22,10 @@
 #include <cstring>
 #include <string>
 
-#include "core/app_core.h"
 #include "core/paths.h"
 #include "data/scramble.h"
-#include "exercise/run_state.h"
+#include "exercise/app_core.h"
+#include "ui/run_clock.h"
 #include "platform/system.h"
 
 namespace {

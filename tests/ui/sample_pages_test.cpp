@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "exercise/run_state.h"
 #include "platform/system.h"
 #include "ui/button.h"
 #include "ui/labels.h"
@@ -67,8 +66,9 @@ protected:
 TEST_F(SamplePagesTest, QuestionPage) {
     mode = MODE_LEARNING;
     host.arrowKeysScroll = true;
-    SetRunStartTime(GetNowFileTime() - 75ULL * 10000000ULL);
-    panel.AddChild(std::make_unique<ClockLabel>(Copy(u"Вопрос 12-7"), 0xFF0000));
+    RunClock clock;
+    clock.startTime = GetNowFileTime() - 75ULL * 10000000ULL;
+    panel.AddChild(std::make_unique<ClockLabel>(Copy(u"Вопрос 12-7"), 0xFF0000, ElapsedText(clock)));
     panel.AddChild(std::make_unique<ShapeWidget>(2, SHAPE_LINE));
     panel.AddChild(std::make_unique<Widget>(2));
     panel.AddChild(std::make_unique<TextLabel>(
@@ -92,8 +92,7 @@ TEST_F(SamplePagesTest, QuestionPage) {
     PenDown(120, buttons[1]->y + 10);  // the right answer, held
     Save("question-page.png");
     PenUp(120, buttons[1]->y + 10);
-    EXPECT_EQ(sent, (std::vector<SentMessage>{{3024, 2}}));
-    SetRunStartTime(0);
+    EXPECT_EQ(sent, (std::vector<SentMessage>{{MSG_ANSWER_CHOSEN, 2}}));
 }
 
 TEST_F(SamplePagesTest, TicketChooser) {
