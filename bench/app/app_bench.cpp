@@ -34,12 +34,12 @@
 #include <random>
 #include <vector>
 
-#include "exercise/app_core.h"
 #include "core/paths.h"
 #include "data/container.h"
 #include "data/container_writer.h"
 #include "data/question_bank.h"
 #include "data/scramble.h"
+#include "exercise/app_core.h"
 #include "exercise/engine.h"
 #include "exercise/selection.h"
 #include "exercise/settings.h"

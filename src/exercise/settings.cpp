@@ -25,8 +25,8 @@
 #include "core/paths.h"
 #include "data/scramble.h"
 #include "exercise/app_core.h"
-#include "ui/run_clock.h"
 #include "platform/system.h"
+#include "ui/run_clock.h"
 
 namespace {
 

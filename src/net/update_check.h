@@ -14,7 +14,6 @@
 #include "platform/types.h"
 #include "platform/window.h"
 
-
 constexpr int UPDATE_ANSWER_SIZE = 2000;
 constexpr int UPDATE_VERSION_CODE = 100;  // the value sent as `code`
 constexpr int UPDATE_URL_CHARS = 256;

@@ -85,7 +85,6 @@ const hh::WCHAR* const kMobileText =
     u"В программе три режима обучения и статистика; она следит за Вашими успехами и "
     u"подстраивается под Вас. В нее вошли все 40 билетов издания 2009 года.";
 
-
 }  // namespace
 
 void ShowHelpPage(PageSite& site) {

@@ -6,8 +6,8 @@
 #include "platform/window.h"
 #include "resources/resource_ids.h"
 #include "ui/button.h"
-#include "ui/messages.h"
 #include "ui/labels.h"
+#include "ui/messages.h"
 #include "ui/picture.h"
 
 void ShowMainPage(PageSite& site) {

@@ -28,7 +28,9 @@ struct PageSite {
     std::deque<std::u16string> texts;
 
     // Keeps a text for as long as the page is on screen.
-    const hh::WCHAR* Keep(std::u16string text) { return texts.emplace_back(std::move(text)).c_str(); }
+    const hh::WCHAR* Keep(std::u16string text) {
+        return texts.emplace_back(std::move(text)).c_str();
+    }
 };
 
 // The program's name, the emblem about the middle and the link to the web
@@ -40,9 +42,9 @@ void ShowTicketChooser(PageSite& site);
 // How the question page looks in the mode on screen.
 struct QuestionLook {
     const std::array<hh::HBITMAP, 6>* answerIcons = nullptr;  // the badges 1 to 6
-    bool examColours = false;  // pressed answers tell nothing
-    std::u16string caption;    // the header's caption, its lines separated by "\n"
-    ClockText time;            // the header's time at the right
+    bool examColours = false;                                 // pressed answers tell nothing
+    std::u16string caption;  // the header's caption, its lines separated by "\n"
+    ClockText time;          // the header's time at the right
 };
 // The question page of q (its answers shuffled already): header, picture,
 // text and one button per answer. The caller invalidates the window.

@@ -36,10 +36,11 @@ void ShowOfficialResultPage(PageSite& site, const OfficialOutcome& outcome) {
     AddLabel(panel, outcome.passed ? u"Экзамен сдан" : u"Экзамен не сдан",
              outcome.passed ? kGreen : kRed, ALIGN_CENTER);
     AddLabel(panel, outcome.reason, kBlack, ALIGN_CENTER);
-    AddLabel(panel,
-             site.Keep(u"Правильных ответов: " + DecimalText(static_cast<std::size_t>(outcome.right)) +
-                       u" из " + DecimalText(static_cast<std::size_t>(outcome.answered))),
-             kBlack, ALIGN_CENTER);
+    AddLabel(
+        panel,
+        site.Keep(u"Правильных ответов: " + DecimalText(static_cast<std::size_t>(outcome.right)) +
+                  u" из " + DecimalText(static_cast<std::size_t>(outcome.answered))),
+        kBlack, ALIGN_CENTER);
     panel.AddChild(std::make_unique<Widget>(5));
     if (!outcome.mistakes.empty()) AddLabel(panel, u"Ошибки", kBlue);
     for (const OfficialMistake& m : outcome.mistakes) {

@@ -38,10 +38,11 @@ void ShowQuestion(PageSite& site, const Question& q, const QuestionLook& look) {
 
     const std::int32_t minHeight = screenHeight * 10 / 90;
     for (int slot = 1; slot <= MAX_ANSWERS && q.answers[slot - 1]; ++slot) {
-        const hh::COLORREF pressed = look.examColours             ? kExamPressed
+        const hh::COLORREF pressed = look.examColours          ? kExamPressed
                                      : slot == q.correctAnswer ? kRightPressed
-                                                                : kWrongPressed;
-        const hh::HBITMAP icon = look.answerIcons != nullptr ? (*look.answerIcons)[slot - 1] : nullptr;
+                                                               : kWrongPressed;
+        const hh::HBITMAP icon =
+            look.answerIcons != nullptr ? (*look.answerIcons)[slot - 1] : nullptr;
         auto button = std::make_unique<Button>(q.answers[slot - 1].get(), icon, slot, 0, pressed,
                                                MSG_ANSWER_CHOSEN);
         button->SetPictureAlign(1);

@@ -68,7 +68,8 @@ TEST_F(SamplePagesTest, QuestionPage) {
     host.arrowKeysScroll = true;
     RunClock clock;
     clock.startTime = GetNowFileTime() - 75ULL * 10000000ULL;
-    panel.AddChild(std::make_unique<ClockLabel>(Copy(u"Вопрос 12-7"), 0xFF0000, ElapsedText(clock)));
+    panel.AddChild(
+        std::make_unique<ClockLabel>(Copy(u"Вопрос 12-7"), 0xFF0000, ElapsedText(clock)));
     panel.AddChild(std::make_unique<ShapeWidget>(2, SHAPE_LINE));
     panel.AddChild(std::make_unique<Widget>(2));
     panel.AddChild(std::make_unique<TextLabel>(

@@ -13,8 +13,8 @@
 #include "platform/gdi.h"
 #include "platform/runtime.h"
 #include "platform/window.h"
-#include "ui/panel.h"
 #include "ui/messages.h"
+#include "ui/panel.h"
 #include "ui/screen_host.h"
 
 namespace uitest {
