@@ -35,12 +35,12 @@ void OnAnswer(AppCore& app, int k) {
         return;
     }
 
-    // Training, learning and exam.
+    // The classic rules of training, learning and exam.
     if (right) {
         app.currentQuestion = NextQuestion(bank, app.run.mode, q);
     } else {
         bank.mistakeCount += 1;
-        if (app.run.mode == MODE_EXAM) {
+        if (HasFlag(app.run.mode, MODE_NO_HINTS)) {
             app.currentQuestion = bank.mistakeCount > EXAM_MAX_MISTAKES
                                       ? nullptr
                                       : NextQuestion(bank, app.run.mode, q);
@@ -72,7 +72,7 @@ void ShowHint(AppCore& app) {
 }
 
 void ShowExamResult(AppCore& app, bool timeUp) {
-    if (app.run.mode == MODE_TRAINING) return;
+    if (!HasFlag(app.run.mode, MODE_PASS_BOX)) return;
     const bool failed = app.bank->mistakeCount > EXAM_MAX_MISTAKES || timeUp;
     ShowModalBox(
         MainWindowOf(app),

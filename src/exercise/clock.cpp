@@ -12,7 +12,8 @@ void OnClockTimer(hh::HWND, hh::UINT, hh::UINT_PTR, hh::DWORD) {
     if (theApp == nullptr || !theApp->run.clock.running) return;
     AppCore& app = *theApp;
     const ModeRow& row = RowOf(app.run.mode);
-    if (row.mode != MODE_IDLE && app.page.header != nullptr) app.page.header->Invalidate();
+    // Only a question page has a header; the main page of MODE_IDLE has none.
+    if (app.page.header != nullptr) app.page.header->Invalidate();
     if (row.tick != nullptr) row.tick(app);
 }
 

@@ -1,5 +1,5 @@
-// The runs over a fixed list of questions under training rules: the
-// mistakes review, the marathon and a topic's run. A wrong answer shows the
+// What the runs over a fixed list of questions share (the mistakes review,
+// the marathon, a topic's run): training rules over the run object's list. A wrong answer shows the
 // hint and asks the same question again; a right one moves on; the run ends
 // when the list is through.
 #include "exercise/list_run.h"
@@ -11,14 +11,11 @@
 #include "exercise/app_core.h"
 #include "exercise/engine.h"
 #include "exercise/entries.h"
-#include "exercise/marathon.h"
 #include "pages/pages.h"
 #include "platform/window.h"
 #include "ui/full_screen.h"
 
 namespace {
-
-constexpr hh::UINT kQuestionFlags = hh::MB_YESNO | hh::MB_ICONEXCLAMATION;
 
 // Ends the list run (or a run that has nothing to ask): the row's box, then
 // the row's end page (the main page, or the topics page after a topic's run).
@@ -56,25 +53,11 @@ void BeginListRun(AppCore& app, std::vector<int> entries, std::size_t done) {
     app.run.clock.running = app.currentQuestion != nullptr;
 }
 
-void StartReview(AppCore& app) { BeginListRun(app, ReviewEntries(app), 0); }
-
-void StartMarathon(AppCore& app) {
-    MarathonProgress progress;
-    if (LoadMarathon(*app.bank, &progress) && progress.done > 0) {
-        const std::u16string question =
-            u"Продолжить марафон с того места, где Вы остановились? Пройдено " +
-            DecimalText(progress.done) + u" из " + DecimalText(progress.order.size()) + u".";
-        if (ShowModalBox(MainWindowOf(app), question.c_str(), u"Вирескален", kQuestionFlags) !=
-            hh::IDYES)
-            progress = NewMarathon(*app.bank);
-    } else {
-        progress = NewMarathon(*app.bank);
-    }
-    SaveMarathon(progress);
-    BeginListRun(app, std::move(progress.order), progress.done);
+void OnListRunAnswer(AppCore& app, Question& q, int, bool right) {
+    ListRunAnswer(app, q, right, nullptr);
 }
 
-void OnListRunAnswer(AppCore& app, Question& q, int, bool right) {
+void ListRunAnswer(AppCore& app, Question& q, bool right, void (*afterRight)(const ListRun& run)) {
     if (!right) {
         app.bank->mistakeCount += 1;
         ShowHint(app);
@@ -85,10 +68,7 @@ void OnListRunAnswer(AppCore& app, Question& q, int, bool right) {
     }
     ListRun& run = app.run.list;
     ++run.done;
-    if (app.run.mode == MODE_MARATHON) {
-        if (run.done >= run.entries.size()) DeleteMarathon();
-        else SaveMarathon({run.entries, run.done});
-    }
+    if (afterRight != nullptr) afterRight(run);
     ShowListQuestion(app);
 }
 
@@ -96,13 +76,4 @@ std::u16string ListRunHeaderLine(const AppCore& app) {
     const ListRun& run = app.run.list;
     return u"Пройдено " + DecimalText(run.done) + u", осталось " +
            DecimalText(run.entries.size() - run.done);
-}
-
-std::vector<int> ReviewEntries(const AppCore& app) {
-    std::vector<int> out;
-    for (int entry : FilledEntries(*app.bank)) {
-        const QuestionStat& stat = app.settings.questionStats[entry];
-        if (stat.askedCount != 0 && !QuestionLearned(stat)) out.push_back(entry);
-    }
-    return out;
 }

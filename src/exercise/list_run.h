@@ -19,13 +19,15 @@ struct ListRun {
 // Starts the list run of the mode just switched to, on entries from done
 // on: the first question, or the row's end box at once when there is none.
 void BeginListRun(AppCore& app, std::vector<int> entries, std::size_t done);
-// The answer hook of every list run.
+// The answer hook of a list run: the hint and the same question again, or
+// the next question. ListRunAnswer is the same with afterRight called on
+// each right answer, the list's count done already grown.
 void OnListRunAnswer(AppCore& app, Question& q, int k, bool right);
+void ListRunAnswer(AppCore& app, Question& q, bool right, void (*afterRight)(const ListRun& run));
 // The header line of every list run: "Пройдено N, осталось M".
 std::u16string ListRunHeaderLine(const AppCore& app);
 
-// The not-learned questions the mistakes review asks, in ticket order.
+// The mistakes review (exercise/review.cpp): the not-learned questions, in
+// ticket order, and its start hook.
 std::vector<int> ReviewEntries(const AppCore& app);
-// The start hooks of the review and the marathon.
 void StartReview(AppCore& app);
-void StartMarathon(AppCore& app);

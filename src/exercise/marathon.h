@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <vector>
 
+struct AppCore;
+struct Question;
 struct QuestionBank;
 
 struct MarathonProgress {
@@ -18,3 +20,9 @@ void DeleteMarathon();
 MarathonProgress NewMarathon(const QuestionBank& bank);
 // For tests: the marathon file's path (null: back to the default).
 void SetMarathonPathForTesting(const char16_t* path);
+
+// The marathon's run (exercise/marathon_run.cpp): its start hook, which
+// offers to go on where the learner stopped, and its answer hook, which
+// keeps the file up to date.
+void StartMarathon(AppCore& app);
+void OnMarathonAnswer(AppCore& app, Question& q, int k, bool right);

@@ -7,6 +7,7 @@
 #include "exercise/app_core.h"
 #include "exercise/engine.h"
 #include "exercise/list_run.h"
+#include "exercise/marathon.h"
 #include "exercise/official_exam.h"
 #include "exercise/topics.h"
 #include "pages/pages.h"
@@ -18,6 +19,7 @@ void ShowStatistics(AppCore& app) { ShowStatisticsPage(app.page, app.settings); 
 void ShowHelp(AppCore& app) { ShowHelpPage(app.page); }
 void ShowOtherPrograms(AppCore& app) { ShowOtherProgramsPage(app.page); }
 
+constexpr unsigned kTicket = MODE_ASKS_TICKET | MODE_WALKS_TICKET | MODE_PASS_BOX;
 constexpr unsigned kExam = MODE_ASKS_TICKET | MODE_EXAM_COLOURS;
 constexpr unsigned kList = MODE_LIST_RUN | MODE_KEEPS_CLOCK;
 
@@ -25,12 +27,14 @@ constexpr unsigned kList = MODE_LIST_RUN | MODE_KEEPS_CLOCK;
 const ModeRow kModes[] = {
     // mode, command, quit question, end text, flags,
     // enter, start, ticketChosen, pageMessage, answer, tick, headerLine, secondsLeft, endPage
-    {MODE_TRAINING, IDM_TRAINING, u"Завершить тренировку?", nullptr, MODE_COMMAND_RESTARTS,
+    {MODE_TRAINING, IDM_TRAINING, u"Завершить тренировку?", nullptr,
+     MODE_COMMAND_RESTARTS | MODE_DRAWS_AT_RANDOM,
      &StartTraining, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {MODE_LEARNING, IDM_LEARNING, u"Завершить обучение?", nullptr,
-     MODE_ASKS_TICKET | MODE_COMMAND_RESTARTS,
+     kTicket | MODE_COMMAND_RESTARTS,
      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {MODE_EXAM, IDM_EXAM, u"Завершить экзамен?", nullptr, kExam | MODE_COMMAND_RESTARTS,
+    {MODE_EXAM, IDM_EXAM, u"Завершить экзамен?", nullptr,
+     kTicket | kExam | MODE_NO_HINTS | MODE_COMMAND_RESTARTS,
      nullptr, nullptr, nullptr, nullptr, nullptr, &OnExamTick, nullptr, nullptr, nullptr},
     {MODE_IDLE, 0, nullptr, nullptr, 0,
      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
@@ -49,7 +53,7 @@ const ModeRow kModes[] = {
      nullptr, &StartReview, nullptr, nullptr, &OnListRunAnswer, nullptr, &ListRunHeaderLine,
      nullptr, nullptr},
     {MODE_MARATHON, IDM_MARATHON, u"Завершить марафон?", u"Поздравляем! Марафон пройден!", kList,
-     nullptr, &StartMarathon, nullptr, nullptr, &OnListRunAnswer, nullptr, &ListRunHeaderLine,
+     nullptr, &StartMarathon, nullptr, nullptr, &OnMarathonAnswer, nullptr, &ListRunHeaderLine,
      nullptr, nullptr},
     {MODE_TOPICS, IDM_TOPICS, nullptr, nullptr, 0,
      nullptr, &OpenTopics, nullptr, &OnTopicsPageMessage, nullptr, nullptr, nullptr, nullptr,

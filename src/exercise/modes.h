@@ -46,6 +46,11 @@ enum ModeFlag : unsigned {
     MODE_KEEPS_CLOCK = 1u << 3,       // a declined leave keeps the run's clock
     MODE_LIST_RUN = 1u << 4,          // training rules over the run object's list
     MODE_COMMAND_RESTARTS = 1u << 5,  // its command restarts the run clock, confirmed or not
+    // The classic rules (rows without an answer hook):
+    MODE_DRAWS_AT_RANDOM = 1u << 6,  // NextQuestion draws from all tickets, without end
+    MODE_WALKS_TICKET = 1u << 7,     // NextQuestion walks the chosen ticket, 20 questions
+    MODE_NO_HINTS = 1u << 8,         // a wrong answer shows no hint; the third fails the run
+    MODE_PASS_BOX = 1u << 9,         // the end shows the pass or fail box
 };
 
 struct ModeRow {
