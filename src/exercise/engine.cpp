@@ -80,6 +80,13 @@ int HandleAppMessage(AppCore& app, hh::UINT& message, hh::WPARAM& wParam, hh::LP
         if (HasAnswer(app, k)) OnAnswer(app, static_cast<int>(k));
         return 0;
     }
+    if (message >= MSG_PAGE_FIRST && message <= MSG_PAGE_LAST) {
+        // A message of a mode's own page: the mode on screen handles it.
+        const hh::UINT pageMessage = message;
+        message = 0;
+        if (row.pageMessage != nullptr) row.pageMessage(app, pageMessage, wParam);
+        return 0;
+    }
     switch (message) {
         case MSG_LINK_ACTIVATED:
             message = 0;
@@ -94,11 +101,6 @@ int HandleAppMessage(AppCore& app, hh::UINT& message, hh::WPARAM& wParam, hh::LP
             if (wParam < 1 || wParam > static_cast<hh::WPARAM>(TICKET_COUNT)) return 0;
             if (row.ticketChosen != nullptr) row.ticketChosen(app, static_cast<int>(wParam));
             else StartTicket(app, wParam);
-            return 0;
-        case MSG_TOPIC_CHOSEN:
-            // A message of a mode's own page: the mode on screen handles it.
-            message = 0;
-            if (row.pageMessage != nullptr) row.pageMessage(app, MSG_TOPIC_CHOSEN, wParam);
             return 0;
         case hh::WM_COMMAND:
             if (HandleCommand(app, hh::LOWORD(wParam))) message = 0;

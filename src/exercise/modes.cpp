@@ -66,6 +66,8 @@ const ModeRow kModes[] = {
 
 }  // namespace
 
+std::span<const ModeRow> ModeRows() { return kModes; }
+
 const ModeRow& RowOf(Mode mode) {
     for (const ModeRow& row : kModes)
         if (row.mode == mode) return row;

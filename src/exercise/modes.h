@@ -5,16 +5,29 @@
 // section:
 //   1. its number below and a row in `kModes` (exercise/modes.cpp): its
 //      command, texts, flags and hooks;
-//   2. its own file in src/exercise/ with the hooks the row names (a list
-//      run needs only `start`, which hands its entries to BeginListRun);
+//   2. its own file in src/exercise/ with the hooks the row names;
 //   3. its IDM_* command in resources/resource_ids.h and its item in the
 //      menu of resources/resources.cpp;
 //   4. its section on the help page (pages/info_pages.cpp).
 // The engine asks the row for everything else: whether leaving asks first,
 // the ticket chooser, the colours, the clock, the header line and the end.
+//
+// A list run (training rules over a list of its own): a quit question, an
+// end text, MODE_LIST_RUN | MODE_KEEPS_CLOCK, `start` handing its entries
+// to BeginListRun (exercise/list_run.h), `answer` = OnListRunAnswer (or its
+// own calling ListRunAnswer) and `headerLine` = ListRunHeaderLine.
+// A page mode (like the topics): no quit question, `start` building its page
+// in pages/, its buttons sending a message of MSG_PAGE_FIRST..MSG_PAGE_LAST
+// (ui/messages.h) to its `pageMessage`, which may start a run by setting the
+// run's mode; that run's `endPage` may come back to the page.
+// An exam-like run: `start` (or MODE_ASKS_TICKET and `ticketChosen`) with
+// its state in the run object (exercise/run.h), `answer`, `tick`,
+// MODE_COUNTS_DOWN with `secondsLeft`, MODE_EXAM_COLOURS and an `endPage`
+// for its result.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "platform/types.h"
@@ -84,6 +97,8 @@ struct ModeRow {
     void (*endPage)(AppCore& app);
 };
 
+// Every row, in mode order.
+std::span<const ModeRow> ModeRows();
 // The row of a mode; MODE_IDLE's for a number the table lacks.
 const ModeRow& RowOf(Mode mode);
 // The row whose command is id, or null.

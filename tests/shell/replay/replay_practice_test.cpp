@@ -14,6 +14,7 @@
 
 #include "data/container_writer.h"
 #include "data/scramble.h"
+#include "exercise/modes.h"
 #include "resources/resource_ids.h"
 #include "support/replay_session.h"
 
@@ -478,12 +479,12 @@ TEST_F(PracticeTest, DecliningToLeaveAPracticeRunKeepsItsClock) {
         void (*write)(const fs::path&);
         std::map<int, std::pair<int, int>> statistics;
         hh::UINT command;
-        std::string mode;
+        Mode mode;
     };
     const Case cases[] = {
-        {"marathon", TwoTickets, {}, IDM_MARATHON, "10"},
-        {"review", nullptr, {{2, {1, 0}}, {24, {5, 4}}}, IDM_REVIEW, "9"},
-        {"topic run", WithTopics, {}, IDM_TOPICS, "12"},
+        {"marathon", TwoTickets, {}, IDM_MARATHON, MODE_MARATHON},
+        {"review", nullptr, {{2, {1, 0}}, {24, {5, 4}}}, IDM_REVIEW, MODE_REVIEW},
+        {"topic run", WithTopics, {}, IDM_TOPICS, MODE_TOPIC_RUN},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -496,7 +497,8 @@ TEST_F(PracticeTest, DecliningToLeaveAPracticeRunKeepsItsClock) {
             const std::vector<std::string> w = s->Widgets();
             s->Send("tap 120 " + std::to_string(26 + std::stoi(Field(w[3], "y")) + 5));
         }
-        ASSERT_EQ(Field(s->State(), "mode"), c.mode);
+        const std::string mode = std::to_string(c.mode);
+        ASSERT_EQ(Field(s->State(), "mode"), mode);
         const std::string question = Question();
         s->Send("wait 100");
         for (hh::UINT classic : {IDM_TRAINING, IDM_LEARNING, IDM_EXAM}) {
@@ -504,7 +506,7 @@ TEST_F(PracticeTest, DecliningToLeaveAPracticeRunKeepsItsClock) {
             ASSERT_EQ(LinesStarting(s->Sync(), "box \"Вирескален\" \"Завершить").size(), 1u);
             s->Send("box No");
             const std::vector<std::string> lines = s->Sync();
-            EXPECT_EQ(Field(lines.back(), "mode"), c.mode);
+            EXPECT_EQ(Field(lines.back(), "mode"), mode);
             EXPECT_EQ(Field(lines.back(), "question"), question);
             EXPECT_EQ(Field(lines.back(), "clock"), "1");
             EXPECT_EQ(Field(lines.back(), "elapsed"), "00:01:40") << classic;
