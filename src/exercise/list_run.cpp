@@ -1,7 +1,7 @@
 // What the runs over a fixed list of questions share (the mistakes review,
-// the marathon, a topic's run): training rules over the run object's list. A wrong answer shows the
-// hint and asks the same question again; a right one moves on; the run ends
-// when the list is through.
+// the marathon, a topic's run): training rules over the run object's list.
+// A wrong answer shows the hint and asks the same question again; a right
+// one moves on; the run ends when the list is through.
 #include "exercise/list_run.h"
 
 #include <string>
