@@ -67,34 +67,35 @@ enum ModeFlag : unsigned {
 };
 
 struct ModeRow {
-    Mode mode;
-    hh::UINT command;               // its menu command; 0 for none
-    const hh::WCHAR* quitQuestion;  // asked before leaving; null: not a run, nothing asked
-    const hh::WCHAR* endText;       // the box at a list run's end; null for none
-    unsigned flags;                 // ModeFlag bits
+    Mode mode = MODE_IDLE;
+    hh::UINT command = 0;  // its menu command; 0 for none
+    // Asked before leaving; null: not a run, nothing asked.
+    const hh::WCHAR* quitQuestion = nullptr;
+    const hh::WCHAR* endText = nullptr;  // the box at a list run's end; null for none
+    unsigned flags = 0;                  // ModeFlag bits
 
     // Hooks; null where the mode has none. All run on the one thread.
     // enter: inside the switch, before the window is invalidated (training's
     // first question). start: after a confirmed switch, the mode's own page
     // or run.
-    void (*enter)(AppCore& app);
-    void (*start)(AppCore& app);
+    void (*enter)(AppCore& app) = nullptr;
+    void (*start)(AppCore& app) = nullptr;
     // A ticket chosen on the chooser (null: the classic run of the ticket).
-    void (*ticketChosen)(AppCore& app, int ticket);
+    void (*ticketChosen)(AppCore& app, int ticket) = nullptr;
     // A message of the mode's own page (MSG_* of ui/messages.h); true when handled.
-    bool (*pageMessage)(AppCore& app, hh::UINT message, hh::WPARAM wParam);
+    bool (*pageMessage)(AppCore& app, hh::UINT message, hh::WPARAM wParam) = nullptr;
     // An answer, counted and saved already (null: the classic rules of
     // training, learning and exam).
-    void (*answer)(AppCore& app, Question& q, int k, bool right);
+    void (*answer)(AppCore& app, Question& q, int k, bool right) = nullptr;
     // The clock's tick while the clock runs.
-    void (*tick)(AppCore& app);
+    void (*tick)(AppCore& app) = nullptr;
     // The second line of the question header ("" or null: none).
-    std::u16string (*headerLine)(const AppCore& app);
+    std::u16string (*headerLine)(const AppCore& app) = nullptr;
     // Seconds left, for MODE_COUNTS_DOWN.
-    std::int64_t (*secondsLeft)(const AppCore& app);
+    std::int64_t (*secondsLeft)(const AppCore& app) = nullptr;
     // After the run ended (its box shown, the counters reset): sets the
     // mode that follows and builds its page (null: the main page).
-    void (*endPage)(AppCore& app);
+    void (*endPage)(AppCore& app) = nullptr;
 };
 
 // Every row, in mode order.
