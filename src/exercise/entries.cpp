@@ -17,9 +17,9 @@ std::vector<int> FilledEntries(const QuestionBank& bank) {
 
 Question* PrepareEntry(QuestionBank& bank, int entry) {
     if (entry < 0 || entry >= TICKET_COUNT * QUESTIONS_PER_TICKET) return nullptr;
-    Question& q =
-        bank.tickets[entry / QUESTIONS_PER_TICKET].questions[entry % QUESTIONS_PER_TICKET];
-    if (q.ticket == 0) return nullptr;
+    const int t = entry / QUESTIONS_PER_TICKET, n = entry % QUESTIONS_PER_TICKET;
+    if (!Filled(bank, t, n)) return nullptr;
+    Question& q = bank.tickets[t].questions[n];
     PrepareQuestionPicture(bank, q);
     return &q;
 }

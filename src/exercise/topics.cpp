@@ -13,6 +13,7 @@
 #include "data/question_bank.h"
 #include "exercise/app_core.h"
 #include "exercise/engine.h"
+#include "exercise/entries.h"
 #include "exercise/list_run.h"
 #include "pages/pages.h"
 #include "platform/system.h"
@@ -102,7 +103,7 @@ std::vector<Topic> ParseTopics(const QuestionBank& bank, const std::string& text
         const int number = Decimal(line.substr(bar1 + 1, bar2 - bar1 - 1));
         if (ticket < 1 || ticket > TICKET_COUNT || number < 1 || number > QUESTIONS_PER_TICKET)
             continue;
-        if (bank.tickets[ticket - 1].questions[number - 1].ticket == 0) continue;
+        if (!Filled(bank, ticket - 1, number - 1)) continue;
         std::u16string name = Trimmed(FromUtf8(line.substr(bar2 + 1)));
         if (name.empty()) continue;
         if (name.size() > kMaxNameUnits) name.resize(kMaxNameUnits);
