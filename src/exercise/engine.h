@@ -57,6 +57,6 @@ void OnClockTimer(hh::HWND window, hh::UINT message, hh::UINT_PTR id, hh::DWORD 
 // clock was set back).
 std::int64_t RunElapsedSeconds(const AppCore& app);
 
-// The hooks of the specified modes, named by the table.
+// The hooks of training and the exam, named by the table.
 void StartTraining(AppCore& app);
 void OnExamTick(AppCore& app);

@@ -46,7 +46,7 @@ TEST(ModeTable, EveryRowIsCompleteForItsFlags) {
     }
 }
 
-TEST(ModeTable, TheSpecifiedModesKeepTheirNumbersCommandsAndQuestions) {
+TEST(ModeTable, TheClassicModesAndPagesKeepTheirNumbersCommandsAndQuestions) {
     struct Case {
         Mode mode;
         int number;
