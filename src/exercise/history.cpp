@@ -149,7 +149,10 @@ bool WriteWhole(const std::u16string& path, const std::string& bytes) {
 }
 
 // Adds one record: appended in place to a sound file within its limits,
-// otherwise the file written anew with what it keeps and the record.
+// otherwise the file written anew with what it keeps and the record. A
+// run's record is flushed to the disk; a day's count is not (it comes on
+// the answer path; a crash may cost the day its last count, noted again
+// at the next change).
 bool Append(const std::string& record, bool isRun) {
     const std::u16string path = HistoryPath();
     if (path.empty()) return false;
@@ -169,7 +172,7 @@ bool Append(const std::string& record, bool isRun) {
         const std::string add = bytes.empty() ? Header() + record : record;
         ok = hh::WriteFileAt(file, add.data(), add.size(), static_cast<long long>(bytes.size())) ==
                  0 &&
-             hh::FlushFileData(file) == 0;
+             (!isRun || hh::FlushFileData(file) == 0);
     } else {
         // Room for the new record within the limits.
         if (isRun && history.runs.size() >= HISTORY_RUN_LIMIT)

@@ -9,6 +9,7 @@
 #include "exercise/list_run.h"
 #include "exercise/marathon.h"
 #include "exercise/official_exam.h"
+#include "exercise/progress.h"
 #include "exercise/topics.h"
 #include "pages/pages.h"
 #include "resources/resource_ids.h"
@@ -21,7 +22,7 @@ void ShowOtherPrograms(AppCore& app) { ShowOtherProgramsPage(app.page); }
 
 constexpr unsigned kTicket = MODE_ASKS_TICKET | MODE_WALKS_TICKET | MODE_PASS_BOX;
 constexpr unsigned kExam = MODE_ASKS_TICKET | MODE_EXAM_COLOURS;
-constexpr unsigned kList = MODE_LIST_RUN | MODE_KEEPS_CLOCK;
+constexpr unsigned kList = MODE_LIST_RUN | MODE_KEEPS_CLOCK | MODE_IN_HISTORY;
 
 // Designated initializers in the order of ModeRow; what a row leaves out
 // is null or 0.
@@ -38,7 +39,7 @@ const ModeRow kModes[] = {
     {.mode = MODE_EXAM,
      .command = IDM_EXAM,
      .quitQuestion = u"Завершить экзамен?",
-     .flags = kTicket | kExam | MODE_NO_HINTS | MODE_COMMAND_RESTARTS,
+     .flags = kTicket | kExam | MODE_NO_HINTS | MODE_COMMAND_RESTARTS | MODE_IN_HISTORY,
      .tick = &OnExamTick},
     {.mode = MODE_IDLE},
     {.mode = MODE_HELP, .command = IDM_HELP, .start = &ShowHelp},
@@ -47,7 +48,7 @@ const ModeRow kModes[] = {
     {.mode = MODE_OFFICIAL_EXAM,
      .command = IDM_OFFICIAL_EXAM,
      .quitQuestion = u"Завершить экзамен?",
-     .flags = kExam | MODE_COUNTS_DOWN | MODE_KEEPS_CLOCK,
+     .flags = kExam | MODE_COUNTS_DOWN | MODE_KEEPS_CLOCK | MODE_IN_HISTORY,
      .ticketChosen = &StartOfficialExam,
      .answer = &OnOfficialAnswer,
      .tick = &OnOfficialExamTick,
@@ -81,6 +82,7 @@ const ModeRow kModes[] = {
      .answer = &OnListRunAnswer,
      .headerLine = &ListRunHeaderLine,
      .endPage = &EndTopicRun},
+    {.mode = MODE_PROGRESS, .command = IDM_PROGRESS, .start = &ShowProgress},
 };
 
 }  // namespace

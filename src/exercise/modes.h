@@ -49,6 +49,7 @@ enum Mode : std::int32_t {
     MODE_MARATHON = 10,      // every question once, kept across restarts
     MODE_TOPICS = 11,        // the topic chooser page
     MODE_TOPIC_RUN = 12,     // one topic's questions
+    MODE_PROGRESS = 18,      // the progress page: history, charts, the readiness forecast
 };
 
 // What a row's flags say about its mode.
@@ -64,6 +65,7 @@ enum ModeFlag : unsigned {
     MODE_WALKS_TICKET = 1u << 7,     // NextQuestion walks the chosen ticket, 20 questions
     MODE_NO_HINTS = 1u << 8,         // a wrong answer shows no hint; the third fails the run
     MODE_PASS_BOX = 1u << 9,         // the end shows the pass or fail box
+    MODE_IN_HISTORY = 1u << 10,      // its finished runs go into the learner's history
 };
 
 struct ModeRow {

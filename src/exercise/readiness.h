@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <span>
 
-#include "exercise/settings.h"
+#include "data/settings_record.h"
 
 // How many exams one forecast simulates.
 constexpr int READINESS_EXAMS = 2000;

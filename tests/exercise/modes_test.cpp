@@ -31,7 +31,8 @@ TEST(ModeTable, EveryRowIsCompleteForItsFlags) {
         if (row.flags & MODE_COUNTS_DOWN) {
             EXPECT_NE(row.secondsLeft, nullptr);
         }
-        if (row.flags & (MODE_KEEPS_CLOCK | MODE_EXAM_COLOURS | MODE_NO_HINTS | MODE_PASS_BOX)) {
+        if (row.flags & (MODE_KEEPS_CLOCK | MODE_EXAM_COLOURS | MODE_NO_HINTS | MODE_PASS_BOX |
+                         MODE_IN_HISTORY)) {
             EXPECT_TRUE(run);
         }
         // A run of its own rules with a command is started by its switch.
