@@ -19,7 +19,7 @@ namespace {
 // mistake or the time failing it.
 void RecordExamEnd(AppCore& app, bool timeUp) {
     const int mistakes = app.bank->mistakeCount;
-    const int rule = timeUp                        ? RULE_TIME_UP
+    const int rule = timeUp                         ? RULE_TIME_UP
                      : mistakes > EXAM_MAX_MISTAKES ? RULE_THIRD_MISTAKE
                      : mistakes == 0                ? RULE_NO_MISTAKES
                                                     : RULE_AT_MOST_TWO;

@@ -62,8 +62,7 @@ void Put(std::string& out, std::uint64_t value, int bytes) {
 
 std::uint64_t Get(const char* in, int bytes) {
     std::uint64_t value = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        value = (value << 8) | static_cast<std::uint8_t>(in[i]);
+    for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | static_cast<std::uint8_t>(in[i]);
     return value;
 }
 
@@ -242,8 +241,7 @@ History DecodeHistory(const std::string& bytes, HistoryCheck* check) {
     }
     for (const auto& [day, count] : days) history.days.push_back(count);
     if (history.days.size() > HISTORY_DAY_LIMIT)
-        history.days.erase(history.days.begin(),
-                           history.days.end() - HISTORY_DAY_LIMIT);
+        history.days.erase(history.days.begin(), history.days.end() - HISTORY_DAY_LIMIT);
     if (history.runs.size() > HISTORY_RUN_LIMIT)
         history.runs.erase(history.runs.begin(), history.runs.end() - HISTORY_RUN_LIMIT);
     return history;

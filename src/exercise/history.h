@@ -43,15 +43,15 @@ constexpr std::uint64_t FILE_TIME_UNITS_PER_DAY = 864000000000ull;
 // The rule that decided a run.
 enum HistoryRule : std::uint8_t {
     RULE_OTHER = 0,
-    RULE_NO_MISTAKES = 1,        // "Ошибок нет"
-    RULE_AT_MOST_TWO = 2,        // "Не больше двух ошибок"
-    RULE_THIRD_MISTAKE = 3,      // "Третья ошибка"
-    RULE_TIME_UP = 4,            // "Время истекло"
-    RULE_TWO_IN_BLOCK = 5,       // "Две ошибки в одном блоке"
-    RULE_THREE_MAIN = 6,         // "Три ошибки в основных вопросах"
-    RULE_ADDITIONAL_WRONG = 7,   // "Ошибка в дополнительных вопросах"
-    RULE_ADDITIONAL_RIGHT = 8,   // "Дополнительные вопросы решены без ошибок"
-    RULE_LIST_DONE = 9,          // "Все вопросы пройдены"
+    RULE_NO_MISTAKES = 1,       // "Ошибок нет"
+    RULE_AT_MOST_TWO = 2,       // "Не больше двух ошибок"
+    RULE_THIRD_MISTAKE = 3,     // "Третья ошибка"
+    RULE_TIME_UP = 4,           // "Время истекло"
+    RULE_TWO_IN_BLOCK = 5,      // "Две ошибки в одном блоке"
+    RULE_THREE_MAIN = 6,        // "Три ошибки в основных вопросах"
+    RULE_ADDITIONAL_WRONG = 7,  // "Ошибка в дополнительных вопросах"
+    RULE_ADDITIONAL_RIGHT = 8,  // "Дополнительные вопросы решены без ошибок"
+    RULE_LIST_DONE = 9,  // "Все вопросы пройдены"
     RULE_COUNT = 10,
 };
 // The rule's words; "" for RULE_OTHER and unknown codes.
@@ -87,10 +87,10 @@ inline std::int64_t DayOfFileTime(std::uint64_t fileTime) {
 
 // What decoding found besides the history.
 struct HistoryCheck {
-    bool damaged = false;    // read as no history
-    bool tornTail = false;   // a last record dropped
-    int runRecords = 0;      // run records in the file, before the last ones are kept
-    int dayRecords = 0;      // day records in the file, before one per day is kept
+    bool damaged = false;   // read as no history
+    bool tornTail = false;  // a last record dropped
+    int runRecords = 0;     // run records in the file, before the last ones are kept
+    int dayRecords = 0;     // day records in the file, before one per day is kept
 };
 // The file's bytes as the history they hold (empty bytes: an empty history).
 History DecodeHistory(const std::string& bytes, HistoryCheck* check = nullptr);

@@ -93,7 +93,8 @@ ProgressView GatherProgress(AppCore& app, const History& history, std::uint64_t 
         view.learnedByDay.push_back(d == today ? view.learned : count);
     }
 
-    const Readiness readiness = ForecastReadiness(app.settings.questionStats, FilledPlaces(*app.bank));
+    const Readiness readiness =
+        ForecastReadiness(app.settings.questionStats, FilledPlaces(*app.bank));
     view.forecastReady = readiness.enough;
     view.forecastPercent = readiness.Percent();
     view.forecastExams = readiness.exams;

@@ -40,8 +40,7 @@ bool BlockRight(const Model& m, ForecastRandom& random, int ticket, int block, i
 // The ticket for a block's additional questions: one with questions in the
 // block and unused in the exam; failing that any other than the block's own;
 // -1 when there is none.
-int DrawAdditional(const Model& m, ForecastRandom& random, int block, std::uint64_t used,
-                   int own) {
+int DrawAdditional(const Model& m, ForecastRandom& random, int block, std::uint64_t used, int own) {
     std::array<std::uint8_t, TICKET_COUNT> pick{};
     int n = 0;
     for (int i = 0; i < m.ticketCount[block]; ++i) {

@@ -62,8 +62,8 @@ void AddLearned(PageSite& site, Panel& panel, const ProgressView& view) {
              kBlue);
     std::vector<BarChart::Bar> bars;
     for (int count : view.learnedByDay) bars.push_back({count, kLearned});
-    panel.AddChild(std::make_unique<BarChart>(std::move(bars), PROGRESS_CHART_DAYS,
-                                              view.questions, -1, kChartHeight, kMark));
+    panel.AddChild(std::make_unique<BarChart>(std::move(bars), PROGRESS_CHART_DAYS, view.questions,
+                                              -1, kChartHeight, kMark));
     AddLabel(panel,
              site.Keep(u"Выучено " + Number(view.learned) + u" из " + Number(view.questions)),
              kBlack);
@@ -72,17 +72,17 @@ void AddLearned(PageSite& site, Panel& panel, const ProgressView& view) {
 void AddForecast(PageSite& site, Panel& panel, const ProgressView& view) {
     AddLabel(panel, u"Готовность к экзамену", kBlue);
     if (!view.forecastReady) {
-        AddLabel(panel,
-                 site.Keep(u"Мало ответов для прогноза: нужны ответы хотя бы на " +
-                           Number(view.needed) + u" вопросов, сейчас " + Number(view.answered) +
-                           u"."),
-                 kBlack);
+        AddLabel(
+            panel,
+            site.Keep(u"Мало ответов для прогноза: нужны ответы хотя бы на " + Number(view.needed) +
+                      u" вопросов, сейчас " + Number(view.answered) + u"."),
+            kBlack);
         return;
     }
-    AddLabel(panel,
-             site.Keep(u"Шанс сдать «Экзамен ГИБДД» сегодня: " + Number(view.forecastPercent) +
-                       u"%"),
-             kBlack);
+    AddLabel(
+        panel,
+        site.Keep(u"Шанс сдать «Экзамен ГИБДД» сегодня: " + Number(view.forecastPercent) + u"%"),
+        kBlack);
     AddLabel(panel,
              site.Keep(u"Доля сданных из " + Number(view.forecastExams) +
                        u" пробных экзаменов по вашим ответам."),
@@ -104,7 +104,8 @@ void ShowProgressPage(PageSite& site, const ProgressView& view) {
     if (!view.recent.empty()) {
         panel.AddChild(std::make_unique<Widget>(5));
         AddLabel(panel, u"Последние занятия", kBlue);
-        for (const ProgressRun& run : view.recent) AddLabel(panel, site.Keep(RunLines(run)), kBlack);
+        for (const ProgressRun& run : view.recent)
+            AddLabel(panel, site.Keep(RunLines(run)), kBlack);
     }
     InvalidateHostWindow(site.host);
 }

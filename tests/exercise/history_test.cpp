@@ -142,7 +142,8 @@ TEST_F(HistoryFile, KeepsTheLastThousandRunsAndAYearOfDays) {
     const int runs = HISTORY_RUN_LIMIT * 11 / 10 - 1;
     for (int n = 1; n <= runs; ++n) bytes += EncodeHistoryRun(SampleRun(n));
     for (int d = 0; d < 2 * HISTORY_DAY_LIMIT - 1; ++d)
-        bytes += EncodeLearnedDay({DayOfFileTime(kJan2027) + d / 2, d, 800}, kJan2027 + d / 2 * kDay);
+        bytes +=
+            EncodeLearnedDay({DayOfFileTime(kJan2027) + d / 2, d, 800}, kJan2027 + d / 2 * kDay);
     Write(bytes);
     History h = LoadHistory();
     ASSERT_EQ(h.runs.size(), static_cast<std::size_t>(HISTORY_RUN_LIMIT));

@@ -164,7 +164,11 @@ TEST(Readiness, RuleOfBlocksAndAdditionalQuestions) {
     auto sure = [](QuestionStat& s) { s.askedCount = 30000, s.correctCount = 30000; };
     auto never = [](QuestionStat& s) { s.askedCount = 30000, s.correctCount = 0; };
     const Case cases[] = {
-        {"every answer right", [&](Stats& s) { for (auto& q : s) sure(q); }, 100, 100},
+        {"every answer right",
+         [&](Stats& s) {
+             for (auto& q : s) sure(q);
+         },
+         100, 100},
         {"one place of every ticket always wrong: one mistake, then any additional set "
          "holds the same place wrong",
          [&](Stats& s) {
@@ -199,7 +203,9 @@ TEST(Readiness, RuleOfBlocksAndAdditionalQuestions) {
              for (int e : {0, 5, 10}) never(s[e]);
              for (int e : {20, 25, 30}) sure(s[e]);
          },
-         85, 90, {0, 5, 10, 20, 25, 30}},
+         85,
+         90,
+         {0, 5, 10, 20, 25, 30}},
     };
     for (const Case& c : cases) {
         Filled filled = FirstTickets(c.only.empty() ? 5 : 0);
