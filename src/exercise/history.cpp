@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 
 #include "core/paths.h"
 #include "platform/system.h"
@@ -81,8 +80,8 @@ std::string Sealed(std::string record) {
 }
 
 // One record into the history; false when it does not check out.
-bool DecodeRecord(const char* r, History* history, std::map<std::int64_t, LearnedDay>* days,
-                  int* runRecords, int* dayRecords) {
+bool DecodeRecord(const char* r, History* history, std::vector<LearnedDay>* days, int* runRecords,
+                  int* dayRecords) {
     if (Get(r + 20, 4) != Fnv1a(r, 20)) return false;
     const auto kind = static_cast<std::uint8_t>(r[0]);
     const std::uint64_t time = Get(r + 8, 8);
@@ -109,7 +108,7 @@ bool DecodeRecord(const char* r, History* history, std::map<std::int64_t, Learne
         day.total = static_cast<int>(Get(r + 18, 2));
         if (r[1] != 0 || r[2] != 0 || r[3] != 0 || Get(r + 4, 4) != 0 || day.learned > day.total)
             return false;
-        (*days)[day.day] = day;  // the day's last count wins
+        days->push_back(day);
         ++*dayRecords;
         return true;
     }
@@ -227,7 +226,9 @@ History DecodeHistory(const std::string& bytes, HistoryCheck* check) {
     }
     const std::size_t records = (bytes.size() - kHeaderSize) / kRecordSize;
     c.tornTail = (bytes.size() - kHeaderSize) % kRecordSize != 0;
-    std::map<std::int64_t, LearnedDay> days;
+    std::vector<LearnedDay> days;
+    history.runs.reserve(records);
+    days.reserve(records);
     for (std::size_t i = 0; i < records; ++i) {
         const char* r = bytes.data() + kHeaderSize + i * kRecordSize;
         if (DecodeRecord(r, &history, &days, &c.runRecords, &c.dayRecords)) continue;
@@ -239,7 +240,13 @@ History DecodeHistory(const std::string& bytes, HistoryCheck* check) {
         c.damaged = true;
         return History{};
     }
-    for (const auto& [day, count] : days) history.days.push_back(count);
+    // One count a day, the day's last in the file; days in order.
+    std::stable_sort(days.begin(), days.end(),
+                     [](const LearnedDay& a, const LearnedDay& b) { return a.day < b.day; });
+    for (const LearnedDay& day : days) {
+        if (!history.days.empty() && history.days.back().day == day.day) history.days.back() = day;
+        else history.days.push_back(day);
+    }
     if (history.days.size() > HISTORY_DAY_LIMIT)
         history.days.erase(history.days.begin(), history.days.end() - HISTORY_DAY_LIMIT);
     if (history.runs.size() > HISTORY_RUN_LIMIT)
