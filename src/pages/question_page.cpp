@@ -13,10 +13,10 @@
 #include "ui/picture.h"
 
 namespace {
-constexpr hh::COLORREF kBlue = 0xFF0000;
-constexpr hh::COLORREF kExamPressed = 0xE5FFF8;   // pale yellow: tells nothing
-constexpr hh::COLORREF kRightPressed = 0xDAFFCC;  // light green
-constexpr hh::COLORREF kWrongPressed = 0xE6CCFF;  // light pink
+constexpr hh::COLORREF kBlue = palette::HEADING;
+constexpr hh::COLORREF kExamPressed = palette::NEUTRAL;  // tells nothing
+constexpr hh::COLORREF kRightPressed = palette::GOOD;
+constexpr hh::COLORREF kWrongPressed = palette::POOR;
 }  // namespace
 
 void ShowQuestion(AppCore& app, Question* q) {
@@ -48,8 +48,8 @@ void ShowQuestion(AppCore& app, Question* q) {
                                      : slot == q->correctAnswer ? kRightPressed
                                                                 : kWrongPressed;
         auto button =
-            std::make_unique<Button>(q->answers[slot - 1].get(), app.answerIcons[slot - 1], slot, 0,
-                                     pressed, MSG_ANSWER_CHOSEN);
+            std::make_unique<Button>(q->answers[slot - 1].get(), app.answerIcons[slot - 1], slot,
+                                     palette::TEXT, pressed, MSG_ANSWER_CHOSEN);
         button->SetPictureAlign(1);
         button->minHeight = minHeight;
         panel.AddChild(std::move(button));

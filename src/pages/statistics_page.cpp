@@ -27,7 +27,7 @@ void ShowStatisticsPage(AppCore& app) {
     CountLearned(app, learned);
     BeginPage(app, true);
     Panel& panel = *app.rootPanel;
-    auto title = std::make_unique<TextLabel>(u"Статистика", 0);
+    auto title = std::make_unique<TextLabel>(u"Статистика", palette::TEXT);
     title->align = ALIGN_CENTER;
     panel.AddChild(std::move(title));
     panel.AddChild(std::make_unique<Widget>(5));

@@ -8,6 +8,6 @@
 void ShowTicketChooser(AppCore& app) {
     clockRunning = false;  // the time spent choosing does not count
     BeginPage(app, false);
-    app.rootPanel->AddChild(std::make_unique<TextLabel>(u"Выберите билет", 0xFF0000));
+    app.rootPanel->AddChild(std::make_unique<TextLabel>(u"Выберите билет", palette::HEADING));
     app.rootPanel->AddChild(std::make_unique<TicketGrid>());
 }
