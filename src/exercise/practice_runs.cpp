@@ -205,14 +205,13 @@ std::vector<int> FilledEntries(const QuestionBank& bank) {
     for (int t = 0; t < TICKET_COUNT; ++t)
         for (int q = 0; q < QUESTIONS_PER_TICKET; ++q)
             if (bank.tickets[t].questions[q].ticket != 0)
-                out.push_back(t * QUESTIONS_PER_TICKET + q);
+                out.push_back(EntryIndex(t + 1, q + 1));
     return out;
 }
 
 Question* PrepareEntry(QuestionBank& bank, int entry) {
-    if (entry < 0 || entry >= TICKET_COUNT * QUESTIONS_PER_TICKET) return nullptr;
-    Question& q =
-        bank.tickets[entry / QUESTIONS_PER_TICKET].questions[entry % QUESTIONS_PER_TICKET];
+    if (entry < 0 || entry >= ENTRY_COUNT) return nullptr;
+    Question& q = EntryQuestion(bank, entry);
     if (q.ticket == 0) return nullptr;
     PrepareQuestionPicture(bank, q);
     return &q;

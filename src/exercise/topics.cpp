@@ -96,7 +96,7 @@ std::vector<Topic> ParseTopics(const QuestionBank& bank, const std::string& text
         auto [at, added] = index.try_emplace(name, topics.size());
         if (added) topics.push_back({name, {}});
         std::vector<int>& entries = topics[at->second].entries;
-        const int entry = (ticket - 1) * QUESTIONS_PER_TICKET + (number - 1);
+        const int entry = EntryIndex(ticket, number);
         if (std::find(entries.begin(), entries.end(), entry) == entries.end())
             entries.push_back(entry);
     }

@@ -14,7 +14,7 @@ void CountLearned(const AppCore& app, int learned[TICKET_COUNT]) {
     for (int t = 0; t < TICKET_COUNT; ++t) {
         learned[t] = 0;
         for (int q = 0; q < QUESTIONS_PER_TICKET; ++q) {
-            const QuestionStat& stat = app.settings.questionStats[t * QUESTIONS_PER_TICKET + q];
+            const QuestionStat& stat = app.settings.questionStats[EntryIndex(t + 1, q + 1)];
             const std::int32_t asked = stat.askedCount;
             const std::int32_t correct = stat.correctCount;
             if (asked != 0 && correct * 100 / asked > LEARNED_PERCENT) ++learned[t];
