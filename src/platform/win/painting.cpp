@@ -32,7 +32,7 @@ void Compose() {
     std::fill(s.pixels.begin(), s.pixels.end(), 0x202020u);
     for (Window* w : g->z) {
         if (!w->visible || w->destroying) continue;
-        Rect r = Intersect(w->rect, Rect{0, 0, s.width, s.height});
+        Rect r = gdi::Intersect(w->rect, Rect{0, 0, s.width, s.height});
         if (EmptyRect(r)) continue;
         for (int y = r.top; y < r.bottom; ++y) {
             int sy = y - w->rect.top;
@@ -123,7 +123,7 @@ BOOL InvalidateRect(HWND window, const Rect* rect, BOOL erase) {
     Window* w = Live(window);
     if (!w || w->kind == win::Kind::Remote) return 0;
     Rect client = win::ClientOf(w);
-    Rect r = rect ? win::Intersect(*rect, client) : client;
+    Rect r = rect ? gdi::Intersect(*rect, client) : client;
     if (win::EmptyRect(r)) return 1;
     w->update = w->hasUpdate ? win::Union(w->update, r) : r;
     w->hasUpdate = true;
