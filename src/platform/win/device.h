@@ -53,7 +53,8 @@ struct System {
     std::int64_t advanceTarget = 0;  // local micros of the virtual clock
 };
 
-extern System* g;
+// The running device's state: made by StartDevice, null while the device is down.
+extern System* device;
 
 // Rectangles, right and bottom exclusive.
 inline bool EmptyRect(const Rect& r) { return r.left >= r.right || r.top >= r.bottom; }
