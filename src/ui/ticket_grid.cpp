@@ -83,8 +83,9 @@ bool TicketGrid::CellAt(const hh::Point& point, int* column, int* row) const {
 }
 
 void TicketGrid::OnPenDown(hh::WPARAM, hh::Point* point) {
-    const int top = ToClient(x, y).y;
-    if (point->y < top || point->y > top + height - 1) return;
+    const hh::Rect box = ToClient(Painter::BoxOf(*this));
+    const int top = box.top;
+    if (point->y < top || point->y > box.bottom) return;
     int column = 0;
     int row = 0;
     if (!CellAt(*point, &column, &row)) return;

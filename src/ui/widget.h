@@ -125,7 +125,7 @@ public:
     Panel* parent = nullptr;  // the panel that owns this widget
     GdiOwner<hh::Pen> pen;
     GdiOwner<hh::Brush> brush;
-    hh::COLORREF textColor = 0;
+    hh::COLORREF textColor = palette::TEXT;
 };
 
 // Draws a bitmap at (x, y) of the surface in its own size, leaving out every
