@@ -7,15 +7,16 @@
 #include "pages/pages.h"
 #include "ui/bar_chart.h"
 #include "ui/labels.h"
+#include "ui/palette.h"
 
 namespace {
 
-constexpr hh::COLORREF kBlue = 0xFF0000;
-constexpr hh::COLORREF kBlack = 0;
-constexpr hh::COLORREF kPassed = 0x66CC33;   // green
-constexpr hh::COLORREF kFailed = 0x6666FF;   // red
-constexpr hh::COLORREF kLearned = 0xE0A040;  // blue
-constexpr hh::COLORREF kMark = 0x0000C0;     // dark red
+constexpr hh::COLORREF kBlue = palette::HEADING;
+constexpr hh::COLORREF kBlack = palette::TEXT;
+constexpr hh::COLORREF kPassed = palette::PASSED;
+constexpr hh::COLORREF kFailed = palette::FAILED;
+constexpr hh::COLORREF kLearned = palette::CHART_VALUE;
+constexpr hh::COLORREF kMark = palette::CHART_MARK;
 constexpr std::int32_t kChartHeight = 70;
 
 std::u16string Number(int n) { return DecimalText(static_cast<std::size_t>(n < 0 ? 0 : n)); }

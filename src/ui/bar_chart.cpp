@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ui/painter.h"
+
 BarChart::BarChart(std::vector<Bar> values, std::int32_t slotCount, std::int32_t fullScale,
                    std::int32_t markValue, std::int32_t chartHeight, hh::COLORREF markColor)
     : bars(std::move(values)),
@@ -15,8 +17,8 @@ BarChart::BarChart(std::vector<Bar> values, std::int32_t slotCount, std::int32_t
 void BarChart::Layout(hh::HDC) { width = ClientWidth(); }
 
 hh::Rect BarChart::Inner() const {
-    // A frame 1 pixel wide, 4 pixels off the page's edges and 2 from the widgets around.
-    return hh::Rect{x + 5, y + 3, x + width - 5, y + height - 3};
+    // Inside a one-pixel frame that keeps the text inset off the box's edges.
+    return Painter::Inset(Painter::BoxOf(*this), spacing::TEXT_INSET + 1);
 }
 
 std::int32_t BarChart::BarLeft(std::size_t i) const {
@@ -46,24 +48,25 @@ std::int32_t BarChart::MarkRow() const {
 }
 
 void BarChart::Paint(hh::HDC given) {
-    hh::HDC dc = given != nullptr ? given : Surface();
-    if (dc == nullptr) return;
-    const int ox = OriginX();
-    const int oy = OriginY();
+    const Painter painter(*this, given);
+    if (!painter.Ready()) return;
+    hh::HDC dc = painter.Dc();
     const hh::Rect in = Inner();
     hh::SelectObject(dc, AsObject(pen.get()));
-    DrawFrame(in.left - 1, in.top - 1, in.right + 1, in.bottom + 1);
+    painter.Frame(Painter::Inset(in, -1));
     for (std::size_t i = 0; i < bars.size(); ++i) {
         if (bars[i].value < 0) continue;
         const std::int32_t top = BarTop(i);
         if (top >= in.bottom) continue;  // a zero draws nothing
         GdiOwner<hh::Brush> fill(hh::CreateSolidBrush(bars[i].fill));
-        hh::Rect box{ox + BarLeft(i), oy + top, ox + BarRight(i), oy + in.bottom};
-        hh::FillRect(dc, &box, fill.get());
+        const hh::Rect column =
+            painter.OnSurface(hh::Rect{BarLeft(i), top, BarRight(i), in.bottom});
+        hh::FillRect(dc, &column, fill.get());
     }
     if (const std::int32_t row = MarkRow(); row >= 0) {
         hh::SelectObject(dc, AsObject(markPen.get()));
-        const hh::Point line[2] = {{ox + in.left, oy + row}, {ox + in.right, oy + row}};
+        const hh::Point line[2] = {painter.OnSurface(in.left, row),
+                                   painter.OnSurface(in.right, row)};
         hh::Polyline(dc, line, 2);
         hh::SelectObject(dc, AsObject(pen.get()));
     }

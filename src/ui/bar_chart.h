@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "ui/palette.h"
 #include "ui/widget.h"
 
 class BarChart : public Widget {
