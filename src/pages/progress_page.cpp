@@ -48,7 +48,7 @@ void AddExams(PageSite& site, Panel& panel, const ProgressView& view) {
         panel.AddChild(std::make_unique<BarChart>(std::move(bars), PROGRESS_CHART_EXAMS, scale,
                                                   mark, kChartHeight, kMark));
         AddLabel(panel,
-                 site.Keep(u"Столбик — верные ответы (зелёный: сдан), линия — проходной балл " +
+                 site.Keep(u"Столбик — верные ответы (зеленый: сдан), линия — проходной балл " +
                            Number(mark) + u"."),
                  kBlack);
     }
