@@ -35,7 +35,7 @@ std::u16string RunLines(const ProgressRun& run) {
 void AddExams(PageSite& site, Panel& panel, const ProgressView& view) {
     AddLabel(panel, u"Последние экзамены", kBlue);
     if (view.exams.empty()) {
-        AddLabel(panel, u"Экзаменов ещё не было.", kBlack);
+        AddLabel(panel, u"Экзаменов еще не было.", kBlack);
     } else {
         std::vector<BarChart::Bar> bars;
         int scale = 20;
