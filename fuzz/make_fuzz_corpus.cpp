@@ -74,12 +74,11 @@ Bytes Archive(const std::vector<std::pair<std::string, std::string>>& entries, b
 std::string WholeTicket() {
     std::string text = "[";
     for (int q = 1; q <= 20; ++q) {
-        text +=
-            std::string(q > 1 ? "," : "") + R"({"title":"Вопрос )" + std::to_string(q) +
-            R"(","image":")" + (q == 5 ? "./images/A_B/pic.jpg" : "./images/no_image.jpg") +
-            R"(","question":"Что?","answers":[{"answer_text":"Да.","is_correct":true},)"
-            R"({"answer_text":"Нет","is_correct":false}],"answer_tip":"Потому что.",)"
-            R"("topic":["Тема"],"ticket_number":"Билет 1","correct_answer":"Правильный ответ: 1"})";
+        text += std::string(q > 1 ? "," : "") + R"({"title":"Вопрос )" + std::to_string(q) +
+                R"(","image":")" + (q == 5 ? "./images/A_B/pic.jpg" : "./images/no_image.jpg") +
+                R"(","question":"Что?","answers":[{"answer_text":"Да.","is_correct":true},)"
+                R"({"answer_text":"Нет","is_correct":false}],"answer_tip":"Потому что.",)"
+                R"("topic":["Тема"],"ticket_number":"Билет 1","correct_answer":"Правильный ответ: 1"})";
     }
     return text + "]";
 }
