@@ -1,5 +1,6 @@
-// Reading the data container: header, directory (through "header.tmp" in
-// the temporary directory) and extraction of entries in chunks.
+// Reading the data container: header, directory (written to "header.tmp"
+// in the temporary directory, parsed from memory) and extraction of entries
+// in chunks.
 //
 // A malformed directory makes OpenContainer fail rather than guess: a count
 // beyond what the directory text can hold or beyond its lines, a line
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "core/paths.h"
+#include "data/entry_bytes.h"
 #include "data/scramble.h"
 #include "platform/system.h"
 
@@ -70,17 +72,19 @@ bool ReadDirectory(DataContainer& container, std::FILE* header, long long fileSi
     directory.stream = header;
     directory.offset = CONTAINER_HEADER_SIZE;
     directory.size = length;
-    const ExtractResult extracted = ExtractEntryTo(directory, directoryPath);
-    if (extracted.destinationFailed || extracted.written != length) {
+    // "header.tmp" is written whole in one write; the lines are then read
+    // from the same bytes in memory rather than from the file again.
+    std::vector<std::uint8_t> bytes;
+    const ExtractResult extracted = ReadEntryBytes(directory, &bytes);
+    if (extracted.written != length || !WriteWholeFile(directoryPath, bytes.data(), bytes.size())) {
         // The header promised these bytes, so only the destination can be at fault.
         container.tempFailed = true;
         hh::DeleteFileW(directoryPath);
         return false;
     }
 
-    StreamHolder text(hh::OpenFileW(directoryPath, "r"));
+    StreamHolder text(length > 0 ? fmemopen(bytes.data(), bytes.size(), "r") : nullptr);
     bool ok = false;
-    if (!text) container.tempFailed = true;
     if (text && StreamSize(text.get()) == length) {
         hh::WCHAR line[DIRECTORY_LINE_CHARS];
         ok = ReadDirectoryLine(text.get(), line);

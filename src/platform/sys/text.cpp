@@ -2,6 +2,8 @@
 // formatted printing of UTF-16 text.
 #include <climits>
 #include <cstdarg>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "platform/sys/text.h"
@@ -44,6 +46,33 @@ struct Cp1251Table {
 constexpr Cp1251Table CP1251_TO_WIDE;
 
 char16_t Cp1251ToWide(unsigned char byte) { return CP1251_TO_WIDE.wide[byte]; }
+
+// Code page 1251 into UTF-16, sixteen bytes a step where the table is plain
+// arithmetic: ASCII (below 0x80) stays, the Cyrillic letters 0xC0..0xFF are
+// U+0410..U+044F (the byte plus 0x350). A step with a byte of 0x80..0xBF
+// (punctuation, Ё and ё, other letters) goes through the table.
+void Cp1251ToWideRun(const unsigned char* bytes, int length, WCHAR* out) {
+    typedef unsigned char Bytes16 __attribute__((vector_size(16)));
+    typedef unsigned short Wide16 __attribute__((vector_size(32)));
+    int i = 0;
+    for (; i + 16 <= length; i += 16) {
+        Bytes16 b;
+        std::memcpy(&b, bytes + i, sizeof b);
+        const Bytes16 high = b >> 7;                  // 1 from 0x80 on
+        const Bytes16 letter = (b >> 6) & (b >> 7);  // 1 from 0xC0 on
+        const Bytes16 other = high & ~letter;        // 1 for 0x80..0xBF
+        std::uint64_t any[2];
+        std::memcpy(any, &other, sizeof any);
+        if (any[0] | any[1]) {
+            for (int k = 0; k < 16; ++k) out[i + k] = Cp1251ToWide(bytes[i + k]);
+            continue;
+        }
+        const Wide16 wide = __builtin_convertvector(b, Wide16) +
+                            __builtin_convertvector(letter, Wide16) * static_cast<unsigned short>(0x350);
+        std::memcpy(out + i, &wide, sizeof wide);
+    }
+    for (; i < length; ++i) out[i] = Cp1251ToWide(bytes[i]);
+}
 
 int WideToCp1251(char16_t c) {
     if (c < 0x80) return c;
@@ -113,7 +142,7 @@ int MultiByteToWideChar(UINT codePage, DWORD, const char* text, int length, WCHA
     if (codePage == CP_1251 && capacity != 0) {
         // One character per byte, straight into the caller's buffer.
         if (!out || capacity < length) return 0;
-        for (int i = 0; i < length; ++i) out[i] = Cp1251ToWide(bytes[i]);
+        Cp1251ToWideRun(bytes, length, out);
         return length;
     }
     std::u16string result;
