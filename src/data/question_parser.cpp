@@ -11,6 +11,7 @@
 #include "data/question_parser.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -110,16 +111,40 @@ private:
     std::size_t left_;
 };
 
+// The positions of the first separators of the line, at most
+// QUESTION_MAX_SEPARATORS; returns how many. Sixteen bytes a step: the
+// bytes equal to "|" give a mask whose set bytes are taken in order.
+int FindSeparators(const char* line, int length, int* separators) {
+    typedef char Bytes16 __attribute__((vector_size(16)));
+    const Bytes16 bar = {'|', '|', '|', '|', '|', '|', '|', '|',
+                         '|', '|', '|', '|', '|', '|', '|', '|'};
+    int count = 0;
+    int i = 0;
+    // The mask's bytes are read in memory order, lowest bits first.
+    for (; std::endian::native == std::endian::little && i + 16 <= length; i += 16) {
+        Bytes16 b;
+        std::memcpy(&b, line + i, sizeof b);
+        const Bytes16 hit = b == bar;
+        std::uint64_t words[2];
+        std::memcpy(words, &hit, sizeof words);
+        for (int w = 0; w < 2; ++w) {
+            // One bit per matching byte: the lowest of its eight.
+            for (std::uint64_t m = words[w] & 0x0101010101010101u; m != 0; m &= m - 1) {
+                separators[count++] = i + w * 8 + (__builtin_ctzll(m) >> 3);
+                if (count == QUESTION_MAX_SEPARATORS) return count;
+            }
+        }
+    }
+    for (; i < length && count < QUESTION_MAX_SEPARATORS; ++i) {
+        if (line[i] == '|') separators[count++] = i;
+    }
+    return count;
+}
+
 void ParseQuestionLine(char* line, int length, QuestionBank& bank, TextStore& store) {
     // Up to twelve separators; whatever follows the twelfth is ignored.
     int separators[QUESTION_MAX_SEPARATORS];
-    int count = 0;
-    for (int i = 0; i < length && count < QUESTION_MAX_SEPARATORS; ++i) {
-        const void* bar = std::memchr(line + i, '|', static_cast<std::size_t>(length - i));
-        if (!bar) break;
-        i = static_cast<int>(static_cast<const char*>(bar) - line);
-        separators[count++] = i;
-    }
+    const int count = FindSeparators(line, length, separators);
     if (count < QUESTION_MIN_SEPARATORS) return;
     // Fields become zero-terminated texts in place.
     char* field[QUESTION_MAX_SEPARATORS + 1];
@@ -193,15 +218,10 @@ void ParseQuestionText(std::vector<std::uint8_t> bytes, QuestionBank& bank) {
     for (Ticket& ticket : bank.tickets) {
         for (Question& question : ticket.questions) question = Question{};
     }
-    // Every line holds at most its own bytes of text and a terminator for
-    // each of its fields (at most QUESTION_MAX_SEPARATORS + 1).
-    std::size_t lines = 1;
-    for (const std::uint8_t* p = bytes.data(), *end = p + bytes.size();
-         (p = static_cast<const std::uint8_t*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))));
-         ++p) {
-        ++lines;
-    }
-    const std::size_t capacity = bytes.size() + lines * (QUESTION_MAX_SEPARATORS + 1);
+    // The stored fields of a line are parts of it that do not overlap, each
+    // followed by a separator or the line's end, which its terminator takes:
+    // the file's size and one character more hold them all.
+    const std::size_t capacity = bytes.size() + 1;
     bank.textStore = std::make_unique_for_overwrite<hh::WCHAR[]>(capacity);
     TextStore store(bank.textStore.get(), capacity);
     LineReader in(std::move(bytes));

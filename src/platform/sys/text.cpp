@@ -1,5 +1,6 @@
 // Text conversion (code page 1251 and UTF-8), decimal conversion and
 // formatted printing of UTF-16 text.
+#include <bit>
 #include <climits>
 #include <cstdarg>
 #include <cstdint>
@@ -49,8 +50,8 @@ char16_t Cp1251ToWide(unsigned char byte) { return CP1251_TO_WIDE.wide[byte]; }
 
 // Code page 1251 into UTF-16, sixteen bytes a step where the table is plain
 // arithmetic: ASCII (below 0x80) stays, the Cyrillic letters 0xC0..0xFF are
-// U+0410..U+044F (the byte plus 0x350). A step with a byte of 0x80..0xBF
-// (punctuation, Ё and ё, other letters) goes through the table.
+// U+0410..U+044F (the byte plus 0x350); the bytes of 0x80..0xBF in a step
+// (punctuation, Ё and ё, other letters) are taken from the table.
 void Cp1251ToWideRun(const unsigned char* bytes, int length, WCHAR* out) {
     typedef unsigned char Bytes16 __attribute__((vector_size(16)));
     typedef unsigned short Wide16 __attribute__((vector_size(32)));
@@ -61,15 +62,20 @@ void Cp1251ToWideRun(const unsigned char* bytes, int length, WCHAR* out) {
         const Bytes16 high = b >> 7;                  // 1 from 0x80 on
         const Bytes16 letter = (b >> 6) & (b >> 7);  // 1 from 0xC0 on
         const Bytes16 other = high & ~letter;        // 1 for 0x80..0xBF
-        std::uint64_t any[2];
-        std::memcpy(any, &other, sizeof any);
-        if (any[0] | any[1]) {
-            for (int k = 0; k < 16; ++k) out[i + k] = Cp1251ToWide(bytes[i + k]);
-            continue;
-        }
         const Wide16 wide = __builtin_convertvector(b, Wide16) +
                             __builtin_convertvector(letter, Wide16) * static_cast<unsigned short>(0x350);
         std::memcpy(out + i, &wide, sizeof wide);
+        // The few bytes of 0x80..0xBF are then taken from the table, each
+        // found as a set byte of the mask.
+        std::uint64_t words[2];
+        std::memcpy(words, &other, sizeof words);
+        for (int w = 0; w < 2; ++w) {
+            for (std::uint64_t m = words[w]; m != 0; m &= m - 1) {
+                const int low = __builtin_ctzll(m) >> 3;  // the lowest set byte
+                const int k = w * 8 + (std::endian::native == std::endian::little ? low : 7 - low);
+                out[i + k] = Cp1251ToWide(bytes[i + k]);
+            }
+        }
     }
     for (; i < length; ++i) out[i] = Cp1251ToWide(bytes[i]);
 }
