@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/types.h"
 
@@ -75,6 +76,8 @@ struct QuestionBank {
     std::u16string picturePathStorage;
     // "tmp.jpg", open for the run once a picture has been written to it.
     StreamHolder pictureFile;
+    // The bytes last written to it (kept for their memory between pictures).
+    std::vector<std::uint8_t> pictureBytes;
     // Set by LoadBank when it failed because the temporary directory could
     // not take its files (full, unwritable, missing).
     bool tempFolderFailed = false;

@@ -61,13 +61,21 @@ Channel ChannelOf(std::uint32_t mask) {
 }
 
 }  // namespace
+
+HBITMAP CreateBitmapForWriter(int width, int height) {
+    if (!SizeOk(width, height)) return nullptr;
+    GdiObject* obj = NewObject(GdiObject::Kind::Bitmap);
+    obj->surface.ResizeUnset(width, height);
+    return static_cast<HBITMAP>(obj);
+}
+
 }  // namespace hh::gdi
 
 namespace hh {
 
 HBITMAP CreateBitmapFromPixels(int width, int height, const std::uint32_t* xrgb) {
     if (!gdi::SizeOk(width, height) || !xrgb) return nullptr;
-    HBITMAP bitmap = gdi::NewBitmap(width, height, 0);
+    HBITMAP bitmap = gdi::CreateBitmapForWriter(width, height);
     std::uint32_t* out = gdi::BitmapSurface(bitmap)->pixels.data();
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     for (std::size_t i = 0; i < count; ++i) out[i] = xrgb[i] & 0xFFFFFF;
@@ -237,7 +245,7 @@ BOOL Copy(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int s
     if (box.left >= box.right || box.top >= box.bottom) return 1;
     // A copy within one surface reads a snapshot of the source rows.
     const bool same = s.surface == t.surface;
-    std::vector<std::uint32_t> snapshot;
+    gdi::PixelVector snapshot;
     if (same) snapshot = s.surface->pixels;
     const std::uint32_t* srcPixels = same ? snapshot.data() : s.surface->pixels.data();
     const bool scaled = width != srcWidth || height != srcHeight;

@@ -40,13 +40,14 @@ void Surface::Resize(int w, int h, std::uint32_t fill) {
     width = std::max(w, 0);
     height = std::max(h, 0);
     const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    if (fill == 0) {
-        pixels.clear();
-        pixels.resize(n);  // zeroed in one pass
-    } else {
-        pixels.resize(n);
-        FillPixels(pixels.data(), n, fill);
-    }
+    pixels.resize(n);  // unset, then filled in one pass
+    FillPixels(pixels.data(), n, fill);
+}
+
+void Surface::ResizeUnset(int w, int h) {
+    width = std::max(w, 0);
+    height = std::max(h, 0);
+    pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
 }
 
 GdiObject* NewObject(GdiObject::Kind kind) {

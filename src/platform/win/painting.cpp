@@ -91,7 +91,7 @@ void PresentIfDirty() {
         frame.changedBottom = bottom;
     }
     g->backend->Present(frame);
-    g->presented = s.pixels;
+    g->presented.assign(s.pixels.begin(), s.pixels.end());
 }
 
 const gdi::Surface& ComposedScreen() {

@@ -15,6 +15,10 @@
 //     the size is known and checked, and returns width * height pixels (or
 //     null to refuse). 1 when the buffer was filled; on 0 the buffer, if
 //     one was given, holds no picture and stays the caller's.
+//   int ImagingDecodeJpegMemoryInto(const unsigned char* data, unsigned long size,
+//                                   uint32_t* (*allocate)(void* context, int width, int height),
+//                                   void* context)
+//     the same from the file's bytes already in memory.
 //
 // Decoding errors of the library are caught with setjmp/longjmp; warnings
 // about damaged data (premature end, corrupt segments) count as errors too,
@@ -216,4 +220,11 @@ extern "C" __attribute__((visibility("default"))) int ImagingDecodeJpegFileInto(
                                                                                 AllocateFn allocate,
                                                                                 void* context) {
     return DecodeFile(path, allocate, context) ? 1 : 0;
+}
+
+extern "C" __attribute__((visibility("default"))) int ImagingDecodeJpegMemoryInto(
+    const unsigned char* data, unsigned long size, AllocateFn allocate, void* context) {
+    if (!data || size == 0 || size > static_cast<unsigned long>(MAX_FILE_BYTES) || !allocate)
+        return 0;
+    return Decode(data, size, allocate, context) ? 1 : 0;
 }
