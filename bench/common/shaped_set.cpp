@@ -1,5 +1,6 @@
 #include "shaped_set.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -14,6 +15,9 @@
 namespace vkbench {
 namespace {
 
+// The grain that brings the pictures to about 7.6 KB at quality 85.
+constexpr int GRAIN = 28;
+
 std::string Cp1251(const std::string& utf8) {
     std::u16string wide(utf8.size(), u'\0');
     wide.resize(static_cast<std::size_t>(
@@ -25,21 +29,30 @@ std::string Cp1251(const std::string& utf8) {
     return out;
 }
 
-// A drawing-like road scene: sky and verge gradients, a grey road with
-// light noise, lane marks and a round sign.
+// A photograph-like road scene: sky and verge gradients with grain, a grey
+// road with texture, lane marks, a round sign and a few trees.
 std::vector<std::uint8_t> Scene(int width, int height, std::mt19937& random) {
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
     const int cx = static_cast<int>(random() % width), cy = static_cast<int>(random() % height);
+    int trees[4];
+    for (int& t : trees) t = static_cast<int>(random() % width);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
             const bool road = std::abs(y - height / 2) < height / 5;
             const bool mark = road && y == height / 2 && (x / 12) % 2 == 0;
             const bool sign = (x - cx) * (x - cx) + (y - cy) * (y - cy) < 150;
-            const int noise = static_cast<int>(random() % 10);
-            p[0] = static_cast<std::uint8_t>(sign ? 220 : mark ? 250 : road ? 95 + noise : 120 + x / 4);
-            p[1] = static_cast<std::uint8_t>(sign ? 30 : mark ? 250 : road ? 95 + noise : 170 - y / 2);
-            p[2] = static_cast<std::uint8_t>(sign ? 40 : mark ? 250 : road ? 100 + noise : 80 + x / 8);
+            bool tree = false;
+            for (int t : trees) tree |= !road && y < height / 2 && std::abs(x - t) < 6 + (y % 7);
+            const int grain = static_cast<int>(random() % GRAIN);
+            int r = 120 + x / 4, g = 170 - y / 2, b = 80 + x / 8;
+            if (road) r = g = b = 95;
+            if (tree) r = 40, g = 110, b = 30;
+            if (mark) r = g = b = 250;
+            if (sign) r = 220, g = 30, b = 40;
+            p[0] = static_cast<std::uint8_t>(std::clamp(r + grain, 0, 255));
+            p[1] = static_cast<std::uint8_t>(std::clamp(g + grain, 0, 255));
+            p[2] = static_cast<std::uint8_t>(std::clamp(b + grain, 0, 255));
         }
     }
     return vktest::CompressRgb(rgb, width, height, vktest::Chroma::Quarter, 85);
