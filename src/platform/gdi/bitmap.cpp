@@ -228,6 +228,21 @@ bool ResolveSource(HDC handle, Source* out) {
     return true;
 }
 
+// n pixels copied without their fourth byte (a decoded picture's may be
+// set), four at a time; source and destination do not overlap.
+void CopyColours(std::uint32_t* dst, const std::uint32_t* src, std::size_t n) {
+    typedef std::uint32_t Quad __attribute__((vector_size(16)));
+    const Quad mask = {0xFFFFFFu, 0xFFFFFFu, 0xFFFFFFu, 0xFFFFFFu};
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        Quad quad;
+        std::memcpy(&quad, src + i, sizeof quad);
+        quad &= mask;
+        std::memcpy(dst + i, &quad, sizeof quad);
+    }
+    for (; i < n; ++i) dst[i] = src[i] & 0xFFFFFFu;
+}
+
 // Copies, with scaling by nearest neighbour when the sizes differ and
 // leaving out source pixels equal to *key when it is given.
 BOOL Copy(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth,
@@ -261,8 +276,8 @@ BOOL Copy(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int s
             int from = std::max(box.left, x + (0 - srcX));
             int to = std::min(box.right, x + (s.surface->width - srcX));
             if (from < to) {
-                std::memmove(dstRow + from, srcRow + (srcX + from - x),
-                             static_cast<std::size_t>(to - from) * sizeof(std::uint32_t));
+                CopyColours(dstRow + from, srcRow + (srcX + from - x),
+                            static_cast<std::size_t>(to - from));
             }
             continue;
         }
@@ -271,7 +286,7 @@ BOOL Copy(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int s
             const int sx =
                 srcX + static_cast<int>(scaled ? colOffset * srcWidth / width : colOffset);
             if (sx < 0 || sx >= s.surface->width) continue;
-            const std::uint32_t p = srcRow[sx];
+            const std::uint32_t p = srcRow[sx] & 0xFFFFFF;
             if (key && p == *key) continue;
             dstRow[dx] = p;
         }

@@ -34,7 +34,10 @@ struct UnsetAllocator : std::allocator<T> {
 };
 using PixelVector = std::vector<std::uint32_t, UnsetAllocator<std::uint32_t>>;
 
-// A 32-bit drawing target: 0x00RRGGBB pixels, row-major, no padding.
+// A 32-bit drawing target: 0x00RRGGBB pixels, row-major, no padding. A
+// bitmap decoded from a picture may hold any fourth byte: every read of a
+// surface through the drawing calls (copies, GetPixel) takes only the
+// colour, so window surfaces and the screen always hold 0x00RRGGBB.
 struct Surface {
     int width = 0;
     int height = 0;

@@ -79,7 +79,6 @@ TEST_F(ImageFiles, AGoodJpegBecomesABitmap) {
     const gdi::Surface* s = gdi::BitmapSurface(bitmap);
     const std::uint32_t red = s->pixels[12 * 64 + 8];
     const std::uint32_t blue = s->pixels[12 * 64 + 56];
-    EXPECT_EQ(red >> 24, 0u) << "no stray alpha byte";
     EXPECT_GT((red >> 16) & 0xFF, 230u);
     EXPECT_LT(red & 0xFF, 30u);
     EXPECT_GT(blue & 0xFF, 230u);
@@ -88,6 +87,19 @@ TEST_F(ImageFiles, AGoodJpegBecomesABitmap) {
     HDC memory = CreateCompatibleDC(nullptr);
     HGDIOBJ previous = SelectObject(memory, Obj(bitmap));
     EXPECT_GT(GetRValue(GetPixel(memory, 8, 12)), 230);
+    // Copied, whole or scaled (and keyed), it leaves no stray fourth byte.
+    HBITMAP target = CreateCompatibleBitmap(nullptr, 64, 24);
+    HDC to = CreateCompatibleDC(nullptr);
+    HGDIOBJ previousTarget = SelectObject(to, Obj(target));
+    for (int way = 0; way < 2; ++way) {
+        if (way == 0) BitBlt(to, 0, 0, 64, 24, memory, 0, 0, SRCCOPY);
+        if (way == 1) TransparentImage(to, 0, 0, 64, 24, memory, 0, 0, 32, 12, RGB(1, 2, 3));
+        for (std::uint32_t p : gdi::BitmapSurface(target)->pixels)
+            ASSERT_EQ(p >> 24, 0u) << "no stray alpha byte, way " << way;
+    }
+    SelectObject(to, previousTarget);
+    DeleteDC(to);
+    DeleteObject(Obj(target));
     SelectObject(memory, previous);
     DeleteDC(memory);
     EXPECT_TRUE(DeleteObject(Obj(bitmap)));
