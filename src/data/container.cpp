@@ -74,7 +74,7 @@ bool ReadDirectory(DataContainer& container, std::FILE* header, long long fileSi
     directory.size = length;
     // "header.tmp" is written whole in one write; the lines are then read
     // from the same bytes in memory rather than from the file again.
-    std::vector<std::uint8_t> bytes;
+    ByteBuffer bytes;
     const ExtractResult extracted = ReadEntryBytes(directory, &bytes);
     if (extracted.written != length || !WriteWholeFile(directoryPath, bytes.data(), bytes.size())) {
         // The header promised these bytes, so only the destination can be at fault.

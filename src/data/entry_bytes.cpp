@@ -3,7 +3,7 @@
 #include "data/scramble.h"
 #include "platform/system.h"
 
-ExtractResult ReadEntryBytes(ContainerEntry& entry, std::vector<std::uint8_t>* bytes) {
+ExtractResult ReadEntryBytes(ContainerEntry& entry, ByteBuffer* bytes) {
     ExtractResult result;
     bytes->clear();
     StreamHolder owned;

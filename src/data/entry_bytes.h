@@ -15,7 +15,7 @@
 // bytes there were: fewer than the entry's size when the file is cut short).
 // written tells how many; destinationFailed is never set. Uses the entry's
 // stream when it has one, else opens the container's file for the read.
-ExtractResult ReadEntryBytes(ContainerEntry& entry, std::vector<std::uint8_t>* bytes);
+ExtractResult ReadEntryBytes(ContainerEntry& entry, ByteBuffer* bytes);
 
 // Creates or replaces the file with exactly these bytes: one unbuffered
 // write. False when it cannot be created or take them all.

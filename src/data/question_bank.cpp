@@ -7,8 +7,6 @@
 #include "data/question_parser.h"
 #include "platform/system.h"
 
-#include <vector>
-
 QuestionBank::QuestionBank() = default;
 QuestionBank::~QuestionBank() = default;
 
@@ -32,7 +30,7 @@ bool LoadBank(QuestionBank& bank, WideText containerPath) {
     // Only a question file extracted whole is parsed: a short one would
     // load a part of the bank without a word. The file is written in one
     // write and parsed from the same bytes in memory.
-    std::vector<std::uint8_t> bytes;
+    ByteBuffer bytes;
     const ExtractResult extracted = ReadEntryBytes(*entry, &bytes);
     const bool written = WriteWholeFile(questionPath, bytes.data(), bytes.size());
     if (!written || extracted.written != entry->size) {
@@ -40,7 +38,7 @@ bool LoadBank(QuestionBank& bank, WideText containerPath) {
         hh::DeleteFileW(questionPath);
         return false;
     }
-    ParseQuestionText(std::move(bytes), bank);
+    ParseQuestionText(bytes.data(), bytes.size(), bank);
     hh::DeleteFileW(questionPath);
     return true;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "data/byte_buffer.h"
 #include "platform/types.h"
 
 class DataContainer;
@@ -77,7 +78,7 @@ struct QuestionBank {
     // "tmp.jpg", open for the run once a picture has been written to it.
     StreamHolder pictureFile;
     // The bytes last written to it (kept for their memory between pictures).
-    std::vector<std::uint8_t> pictureBytes;
+    ByteBuffer pictureBytes;
     // Set by LoadBank when it failed because the temporary directory could
     // not take its files (full, unwritable, missing).
     bool tempFolderFailed = false;

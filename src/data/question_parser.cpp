@@ -29,15 +29,16 @@ namespace {
 // is copied into the line buffer (zero-terminated) for parsing in place.
 class LineReader {
 public:
-    explicit LineReader(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    LineReader(const std::uint8_t* bytes, std::size_t size)
+        : bytes_(reinterpret_cast<const char*>(bytes)), size_(size) {}
 
     // The next line's length, -1 at the end of the file, or -2 for a line
     // that does not fit the buffer (the whole of that line is passed over;
     // the buffer holds its start).
     int Next(char* line) {
-        if (at_ >= bytes_.size()) return -1;
-        const char* begin = reinterpret_cast<const char*>(bytes_.data()) + at_;
-        const std::size_t left = bytes_.size() - at_;
+        if (at_ >= size_) return -1;
+        const char* begin = bytes_ + at_;
+        const std::size_t left = size_ - at_;
         const void* feed = std::memchr(begin, '\n', left);
         const std::size_t n =
             feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - begin) + 1 : left;
@@ -49,7 +50,8 @@ public:
     }
 
 private:
-    std::vector<std::uint8_t> bytes_;
+    const char* bytes_;
+    std::size_t size_;
     std::size_t at_ = 0;
 };
 
@@ -57,7 +59,7 @@ private:
 constexpr std::size_t MAX_QUESTION_FILE_BYTES = 256u << 20;
 
 // The whole file in one block; false when it cannot be opened.
-bool ReadWholeFile(const hh::WCHAR* path, std::vector<std::uint8_t>* bytes) {
+bool ReadWholeFile(const hh::WCHAR* path, ByteBuffer* bytes) {
     StreamHolder in(path ? hh::OpenFileW(path, "rb") : nullptr);
     if (!in) return false;
     long size = -1;
@@ -204,15 +206,12 @@ WideText AnsiToWide(const char* text, std::size_t length) {
 }
 
 void ParseQuestionFile(const hh::WCHAR* path, QuestionBank& bank) {
-    std::vector<std::uint8_t> bytes;
-    if (!ReadWholeFile(path, &bytes)) {
-        ParseQuestionText({}, bank);
-        return;
-    }
-    ParseQuestionText(std::move(bytes), bank);
+    ByteBuffer bytes;
+    if (!ReadWholeFile(path, &bytes)) bytes.clear();
+    ParseQuestionText(bytes.data(), bytes.size(), bank);
 }
 
-void ParseQuestionText(std::vector<std::uint8_t> bytes, QuestionBank& bank) {
+void ParseQuestionText(const std::uint8_t* bytes, std::size_t size, QuestionBank& bank) {
     bank.firstTicket = 0;
     bank.lastTicket = 0;
     for (Ticket& ticket : bank.tickets) {
@@ -221,10 +220,10 @@ void ParseQuestionText(std::vector<std::uint8_t> bytes, QuestionBank& bank) {
     // The stored fields of a line are parts of it that do not overlap, each
     // followed by a separator or the line's end, which its terminator takes:
     // the file's size and one character more hold them all.
-    const std::size_t capacity = bytes.size() + 1;
+    const std::size_t capacity = size + 1;
     bank.textStore = std::make_unique_for_overwrite<hh::WCHAR[]>(capacity);
     TextStore store(bank.textStore.get(), capacity);
-    LineReader in(std::move(bytes));
+    LineReader in(bytes, size);
     auto line = std::make_unique_for_overwrite<char[]>(QUESTION_LINE_BYTES);
     // Lines 1 and 2: the ticket range. An overlong one still gives its number.
     for (std::int32_t* target : {&bank.firstTicket, &bank.lastTicket}) {
