@@ -11,7 +11,6 @@
 #include "data/question_parser.h"
 
 #include <algorithm>
-#include <bit>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +18,10 @@
 #include <memory>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "data/container.h"
 #include "platform/system.h"
@@ -114,29 +117,23 @@ private:
 };
 
 // The positions of the first separators of the line, at most
-// QUESTION_MAX_SEPARATORS; returns how many. Sixteen bytes a step: the
-// bytes equal to "|" give a mask whose set bytes are taken in order.
+// QUESTION_MAX_SEPARATORS; returns how many. Sixteen bytes a step where
+// the processor has SSE2: the bytes equal to "|" give a bit mask whose set
+// bits are taken in order.
 int FindSeparators(const char* line, int length, int* separators) {
-    typedef char Bytes16 __attribute__((vector_size(16)));
-    const Bytes16 bar = {'|', '|', '|', '|', '|', '|', '|', '|',
-                         '|', '|', '|', '|', '|', '|', '|', '|'};
     int count = 0;
     int i = 0;
-    // The mask's bytes are read in memory order, lowest bits first.
-    for (; std::endian::native == std::endian::little && i + 16 <= length; i += 16) {
-        Bytes16 b;
-        std::memcpy(&b, line + i, sizeof b);
-        const Bytes16 hit = b == bar;
-        std::uint64_t words[2];
-        std::memcpy(words, &hit, sizeof words);
-        for (int w = 0; w < 2; ++w) {
-            // One bit per matching byte: the lowest of its eight.
-            for (std::uint64_t m = words[w] & 0x0101010101010101u; m != 0; m &= m - 1) {
-                separators[count++] = i + w * 8 + (__builtin_ctzll(m) >> 3);
-                if (count == QUESTION_MAX_SEPARATORS) return count;
-            }
+#if defined(__SSE2__)
+    const __m128i bar = _mm_set1_epi8('|');
+    for (; i + 16 <= length; i += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i));
+        for (unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, bar))); m != 0;
+             m &= m - 1) {
+            separators[count++] = i + __builtin_ctz(m);
+            if (count == QUESTION_MAX_SEPARATORS) return count;
         }
     }
+#endif
     for (; i < length && count < QUESTION_MAX_SEPARATORS; ++i) {
         if (line[i] == '|') separators[count++] = i;
     }

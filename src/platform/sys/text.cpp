@@ -1,11 +1,14 @@
 // Text conversion (code page 1251 and UTF-8), decimal conversion and
 // formatted printing of UTF-16 text.
-#include <bit>
 #include <climits>
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/sys/text.h"
 #include "platform/system.h"
@@ -48,35 +51,38 @@ constexpr Cp1251Table CP1251_TO_WIDE;
 
 char16_t Cp1251ToWide(unsigned char byte) { return CP1251_TO_WIDE.wide[byte]; }
 
-// Code page 1251 into UTF-16, sixteen bytes a step where the table is plain
-// arithmetic: ASCII (below 0x80) stays, the Cyrillic letters 0xC0..0xFF are
+// Code page 1251 into UTF-16, sixteen bytes a step (where the processor has
+// SSE2) while the table is plain arithmetic: ASCII (below 0x80) stays, the Cyrillic letters 0xC0..0xFF are
 // U+0410..U+044F (the byte plus 0x350); the bytes of 0x80..0xBF in a step
 // (punctuation, Ё and ё, other letters) are taken from the table.
 void Cp1251ToWideRun(const unsigned char* bytes, int length, WCHAR* out) {
-    typedef unsigned char Bytes16 __attribute__((vector_size(16)));
-    typedef unsigned short Wide16 __attribute__((vector_size(32)));
     int i = 0;
-    for (; i + 16 <= length; i += 16) {
-        Bytes16 b;
-        std::memcpy(&b, bytes + i, sizeof b);
-        const Bytes16 high = b >> 7;                  // 1 from 0x80 on
-        const Bytes16 letter = (b >> 6) & (b >> 7);  // 1 from 0xC0 on
-        const Bytes16 other = high & ~letter;        // 1 for 0x80..0xBF
-        const Wide16 wide = __builtin_convertvector(b, Wide16) +
-                            __builtin_convertvector(letter, Wide16) * static_cast<unsigned short>(0x350);
-        std::memcpy(out + i, &wide, sizeof wide);
-        // The few bytes of 0x80..0xBF are then taken from the table, each
-        // found as a set byte of the mask.
-        std::uint64_t words[2];
-        std::memcpy(words, &other, sizeof words);
-        for (int w = 0; w < 2; ++w) {
-            for (std::uint64_t m = words[w]; m != 0; m &= m - 1) {
-                const int low = __builtin_ctzll(m) >> 3;  // the lowest set byte
-                const int k = w * 8 + (std::endian::native == std::endian::little ? low : 7 - low);
-                out[i + k] = Cp1251ToWide(bytes[i + k]);
-            }
+#if defined(__SSE2__)
+    const __m128i top = _mm_set1_epi8(static_cast<char>(0xC0));
+    const __m128i high = _mm_set1_epi8(static_cast<char>(0x80));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i shift = _mm_set1_epi16(0x350);
+    for (; i < length && length >= 16; i += 16) {
+        // The last step ends with the text, over bytes already converted
+        // (each character depends on its byte alone).
+        if (i + 16 > length) i = length - 16;
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const __m128i kind = _mm_and_si128(b, top);
+        const __m128i letter = _mm_cmpeq_epi8(kind, top);  // 0xC0..0xFF
+        const __m128i lo = _mm_add_epi16(_mm_unpacklo_epi8(b, zero),
+                                         _mm_and_si128(_mm_unpacklo_epi8(letter, letter), shift));
+        const __m128i hi = _mm_add_epi16(_mm_unpackhi_epi8(b, zero),
+                                         _mm_and_si128(_mm_unpackhi_epi8(letter, letter), shift));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), lo);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), hi);
+        // The few bytes of 0x80..0xBF are then taken from the table.
+        for (unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(kind, high)));
+             m != 0; m &= m - 1) {
+            const int k = __builtin_ctz(m);
+            out[i + k] = Cp1251ToWide(bytes[i + k]);
         }
     }
+#endif
     for (; i < length; ++i) out[i] = Cp1251ToWide(bytes[i]);
 }
 
