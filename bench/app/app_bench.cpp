@@ -3,8 +3,8 @@
 // AnswerToNextPagePainted: in this process, the real application object on
 // the headless device with a container shaped like the real collection
 // (bench/common/shaped_set.h: pictures on two thirds of the questions,
-// 240 x 89 4:2:0 JPEGs of about 7.6 KB, a 400 KB question file with long hints): one right answer in training, through the
-// statistics save, selection, picture extraction, decoding, page build,
+// 240 x 89 4:2:0 JPEGs of about 7.6 KB, a 400 KB question file with long hints): one right answer
+// in training, through the statistics save, selection, picture extraction, decoding, page build,
 // layout and paint. Each iteration is paired with its floor, libjpeg-turbo
 // decoding the same picture bytes from memory (tjDecompress2), measured
 // right after it; the counters give the medians of both and of the ratio
@@ -45,15 +45,15 @@
 #include "exercise/selection.h"
 #include "exercise/settings.h"
 #include "pages/pages.h"
+#include "pairs.h"
 #include "platform/gdi.h"
 #include "platform/resource.h"
 #include "platform/runtime.h"
 #include "platform/system.h"
 #include "platform/window.h"
 #include "resources/resources.h"
-#include "shell/shell.h"
-#include "pairs.h"
 #include "shaped_set.h"
+#include "shell/shell.h"
 #include "support/replay_session.h"
 
 namespace fs = std::filesystem;

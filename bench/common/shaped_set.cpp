@@ -80,7 +80,8 @@ ShapedSet WriteShapedContainer(const std::filesystem::path& path) {
             const int answers = 2 + static_cast<int>(random() % 4);
             const int correct = 1 + static_cast<int>(random() % answers);
             std::string question = "Вопрос " + id + ": ";
-            for (int i = 0, k = 1 + static_cast<int>(random() % 2); i < k; ++i) question += sentence();
+            for (int i = 0, k = 1 + static_cast<int>(random() % 2); i < k; ++i)
+                question += sentence();
             std::string hint = "Подсказка: ";
             for (int i = 0, k = 2 + static_cast<int>(random() % 2); i < k; ++i) hint += sentence();
             std::string line = std::to_string(t) + "|" + std::to_string(n) + "|" +
@@ -89,8 +90,9 @@ ShapedSet WriteShapedContainer(const std::filesystem::path& path) {
             for (int a = 1; a <= answers; ++a) {
                 // Cut at a character boundary: every Cyrillic letter is two UTF-8 bytes.
                 const std::string tail = sentence().substr(0, 2 * (20 + random() % 20));
-                line += "|" + (a == correct ? std::string("Верный ответ, ")
-                                            : "Ответ номер " + std::to_string(a) + ", ") +
+                line += "|" +
+                        (a == correct ? std::string("Верный ответ, ")
+                                      : "Ответ номер " + std::to_string(a) + ", ") +
                         tail;
             }
             text += Cp1251(line) + "\r\n";
@@ -108,7 +110,8 @@ ShapedSet WriteShapedContainer(const std::filesystem::path& path) {
         std::fprintf(stderr, "cannot write the container: %s\n", error.c_str());
         std::exit(1);
     }
-    std::fprintf(stderr, "shaped set: question file %zu bytes, %d pictures of %zu bytes on average\n",
+    std::fprintf(stderr,
+                 "shaped set: question file %zu bytes, %d pictures of %zu bytes on average\n",
                  set.questionFileBytes, set.pictures,
                  set.pictures ? set.pictureBytes / static_cast<std::size_t>(set.pictures) : 0);
     return set;

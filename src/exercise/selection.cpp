@@ -57,8 +57,8 @@ void PreparePicture(QuestionBank& bank, Question& question) {
         entry->stream = bank.container->mainStream.get();
     const ExtractResult extracted = ReadEntryBytes(*entry, &bank.pictureBytes);
     if (entry->stream == bank.container->mainStream.get()) entry->stream = nullptr;
-    const bool written = RewriteStream(bank.pictureFile.get(), bank.pictureBytes.data(),
-                                       bank.pictureBytes.size());
+    const bool written =
+        RewriteStream(bank.pictureFile.get(), bank.pictureBytes.data(), bank.pictureBytes.size());
     // A picture that could not be written in full is not shown: the file
     // might still hold the previous question's picture.
     if (!written) bank.pictureFile.reset();  // opened afresh next time

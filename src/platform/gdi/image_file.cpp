@@ -87,8 +87,8 @@ HBITMAP SHLoadImageFile(const WCHAR* path) {
         decoded = decode(known.bytes.data(), static_cast<unsigned long>(known.bytes.size()),
                          gdi::AllocateBitmap, &bitmap);
     } else {
-        auto decode = reinterpret_cast<gdi::DecodeIntoFn>(
-            gdi::LoadImagingEntry("ImagingDecodeJpegFileInto"));
+        auto decode =
+            reinterpret_cast<gdi::DecodeIntoFn>(gdi::LoadImagingEntry("ImagingDecodeJpegFileInto"));
         if (!decode) return nullptr;
         decoded = decode(utf8.c_str(), gdi::AllocateBitmap, &bitmap);
     }

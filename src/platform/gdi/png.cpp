@@ -44,9 +44,9 @@ bool Resolve(void* lib, const char* name, F& slot) {
 // its calls; null when it or one of them is missing. Loaded once, kept.
 const Libpng* LoadLibpng() {
     static const Libpng* loaded = []() -> const Libpng* {
-        void* lib = dlopen("libpng" VK_TEXT_OF(PNG_LIBPNG_VER_DLLNUM) ".so." VK_TEXT_OF(
-                               PNG_LIBPNG_VER_SONUM),
-                           RTLD_NOW | RTLD_LOCAL);
+        void* lib = dlopen(
+            "libpng" VK_TEXT_OF(PNG_LIBPNG_VER_DLLNUM) ".so." VK_TEXT_OF(PNG_LIBPNG_VER_SONUM),
+            RTLD_NOW | RTLD_LOCAL);
         if (!lib) return nullptr;
         static Libpng png;
         const bool ok = Resolve(lib, "png_create_write_struct", png.create_write_struct) &&
@@ -94,8 +94,7 @@ bool WritePng(const char* path, const Surface& surface) {
     if (!lib) return false;
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "wb"));
     if (!file) return false;
-    png_structp png =
-        lib->create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png = lib->create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png) return false;
     png_infop info = lib->create_info_struct(png);
     if (!info) {

@@ -52,8 +52,8 @@ constexpr Cp1251Table CP1251_TO_WIDE;
 char16_t Cp1251ToWide(unsigned char byte) { return CP1251_TO_WIDE.wide[byte]; }
 
 // Code page 1251 into UTF-16, sixteen bytes a step (where the processor has
-// SSE2) while the table is plain arithmetic: ASCII (below 0x80) stays, the Cyrillic letters 0xC0..0xFF are
-// U+0410..U+044F (the byte plus 0x350); the bytes of 0x80..0xBF in a step
+// SSE2) while the table is plain arithmetic: ASCII (below 0x80) stays, the Cyrillic letters
+// 0xC0..0xFF are U+0410..U+044F (the byte plus 0x350); the bytes of 0x80..0xBF in a step
 // (punctuation, Ё and ё, other letters) are taken from the table.
 void Cp1251ToWideRun(const unsigned char* bytes, int length, WCHAR* out) {
     int i = 0;

@@ -58,8 +58,8 @@ TEST(Cp1251, RoundTripOfEveryByteAndUnmappableBecomesQuestionMark) {
 // its bytes give one by one, whatever the mix and wherever a run starts.
 TEST(Cp1251, LongTextsMatchTheirBytesConvertedOneByOne) {
     const std::string cases[] = {
-        std::string(40, 'a'),                                       // ASCII only
-        std::string(40, '\xC0') + std::string(9, '\xFF'),           // letters only
+        std::string(40, 'a'),                              // ASCII only
+        std::string(40, '\xC0') + std::string(9, '\xFF'),  // letters only
         "\xC2\xEE\xE4\xE8\xF2\xE5\xEB\xFC \xEE\xE1\xFF\xE7\xE0\xED, 12 \xEA\xEC/\xF7.",
         std::string(20, '\xE5') + "\xB8" + std::string(20, '\xE5'),  // ё among letters
         std::string(15, 'x') + "\x80\xBF\xA8\x97" + std::string(30, '\xCF'),

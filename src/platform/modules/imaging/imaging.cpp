@@ -164,7 +164,7 @@ bool Decode(const unsigned char* data, unsigned long size, AllocateFn allocate, 
         }
         if (clearPadding)
             ClearPadding(pixels + static_cast<std::size_t>(first) * width,
-                     static_cast<std::size_t>(got) * width);
+                         static_cast<std::size_t>(got) * width);
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
