@@ -150,11 +150,17 @@ bool OpenContainer(DataContainer& container) {
 
 ContainerEntry* FindEntry(DataContainer& container, const hh::WCHAR* name) {
     if (!name || !container.entries) return nullptr;
+    // Compared character by character: most names differ within their
+    // first few characters, so no name's length is measured.
     for (int i = 0; i < container.entryCount; ++i) {
-        const hh::WCHAR* candidate = container.entries[i].name.get();
-        if (candidate && std::u16string_view(candidate) == std::u16string_view(name)) {
-            return &container.entries[i];
+        const hh::WCHAR* a = container.entries[i].name.get();
+        if (!a) continue;
+        const hh::WCHAR* b = name;
+        while (*a && *a == *b) {
+            ++a;
+            ++b;
         }
+        if (*a == *b) return &container.entries[i];
     }
     return nullptr;
 }
