@@ -178,31 +178,37 @@ HBITMAP CreateBitmapFromBmp(const void* data, std::size_t size) {
     if (pixelOffset > size || (size - pixelOffset) / stride < static_cast<std::uint64_t>(ht)) {
         return nullptr;
     }
-    HBITMAP bitmap = gdi::NewBitmap(w, ht, 0);
+    // Every pixel is written below, so the bitmap is not filled first; the
+    // format is chosen once a row rather than once a pixel.
+    HBITMAP bitmap = gdi::CreateBitmapForWriter(static_cast<int>(w), static_cast<int>(ht));
     std::uint32_t* out = gdi::BitmapSurface(bitmap)->pixels.data();
     for (int row = 0; row < ht; ++row) {
         const std::uint8_t* src = bytes + pixelOffset + stride * static_cast<std::uint64_t>(row);
         const int y = topDown ? row : ht - 1 - row;
         std::uint32_t* dst = out + static_cast<std::size_t>(y) * w;
-        for (int x = 0; x < w; ++x) {
-            std::uint32_t p = 0;
-            if (indexed) {
+        if (indexed) {
+            for (int x = 0; x < w; ++x) {
                 const int bitPos = x * static_cast<int>(bpp);
                 const std::uint8_t byte = src[bitPos / 8];
                 const int shift = 8 - static_cast<int>(bpp) - bitPos % 8;
-                p = palette[(byte >> shift) & ((1u << bpp) - 1)];
-            } else if (bpp == 24) {
-                const std::uint8_t* s = src + x * 3;
-                p = (static_cast<std::uint32_t>(s[2]) << 16) | (s[1] << 8) | s[0];
-            } else if (!fields) {  // 32 bits, B G R X
-                const std::uint8_t* s = src + x * 4;
-                p = (static_cast<std::uint32_t>(s[2]) << 16) | (s[1] << 8) | s[0];
-            } else {
-                const std::uint32_t v = bpp == 16 ? gdi::U16(src + x * 2) : gdi::U32(src + x * 4);
-                p = (red.Extract(v, masks[0]) << 16) | (green.Extract(v, masks[1]) << 8) |
-                    blue.Extract(v, masks[2]);
+                dst[x] = palette[(byte >> shift) & ((1u << bpp) - 1)];
             }
-            dst[x] = p;
+        } else if (bpp == 24) {
+            for (int x = 0; x < w; ++x) {
+                const std::uint8_t* p = src + x * 3;
+                dst[x] = (static_cast<std::uint32_t>(p[2]) << 16) | (p[1] << 8) | p[0];
+            }
+        } else if (!fields) {  // 32 bits, B G R X
+            for (int x = 0; x < w; ++x) {
+                const std::uint8_t* p = src + x * 4;
+                dst[x] = (static_cast<std::uint32_t>(p[2]) << 16) | (p[1] << 8) | p[0];
+            }
+        } else {
+            for (int x = 0; x < w; ++x) {
+                const std::uint32_t v = bpp == 16 ? gdi::U16(src + x * 2) : gdi::U32(src + x * 4);
+                dst[x] = (red.Extract(v, masks[0]) << 16) | (green.Extract(v, masks[1]) << 8) |
+                         blue.Extract(v, masks[2]);
+            }
         }
     }
     return bitmap;
