@@ -28,3 +28,8 @@ struct UnsetAllocator : std::allocator<T> {
 };
 
 using ByteBuffer = std::vector<std::uint8_t, UnsetAllocator<std::uint8_t>>;
+
+// Has the kernel map the pages of a large block that is about to be written
+// whole, in one call, rather than take a page fault for each page as the
+// writes reach it. Nothing happens where the system cannot do it.
+void PrefaultForWrite(void* block, std::size_t size);

@@ -219,6 +219,7 @@ void ParseQuestionText(const std::uint8_t* bytes, std::size_t size, QuestionBank
     // the file's size and one character more hold them all.
     const std::size_t capacity = size + 1;
     bank.textStore = std::make_unique_for_overwrite<hh::WCHAR[]>(capacity);
+    PrefaultForWrite(bank.textStore.get(), capacity * sizeof(hh::WCHAR));
     TextStore store(bank.textStore.get(), capacity);
     LineReader in(bytes, size);
     auto line = std::make_unique_for_overwrite<char[]>(QUESTION_LINE_BYTES);
