@@ -19,9 +19,10 @@
 //     4  2  run: questions asked; day: 0
 //     6  2  run: answered right (at most asked); day: 0
 //     8  8  file time (local) of the run's end or of the count
-//     16 2  run: the pass mark (right answers needed of the ticket's questions);
-//           day: the learned questions
-//     18 2  run: the ticket's questions; day: the questions of the set
+//     16 2  run: the pass mark (right answers needed of the ticket's
+//           questions; 0 for a list run); day: the learned questions
+//     18 2  run: the ticket's questions (a list run's: the list's);
+//           day: the questions of the set
 //     20 4  FNV-1a of bytes 0..19
 // A last record cut short or failing its check is what a write cut off by a
 // crash leaves: it is dropped. Any other damage, a foreign header or a file
@@ -66,8 +67,8 @@ struct HistoryRun {
     int right = 0;
     bool passed = false;
     int rule = RULE_OTHER;
-    int passMark = 0;   // right answers needed, of the ticket's questions
-    int questions = 0;  // the ticket's questions (20 in a full set)
+    int passMark = 0;   // right answers needed, of the ticket's questions (list runs: 0)
+    int questions = 0;  // the ticket's questions (20 in a full set), or the list's
 };
 
 struct LearnedDay {
