@@ -33,7 +33,11 @@ void StartDevice(const DeviceConfig& config, std::unique_ptr<backend::Backend> b
     g->config = config;
     g->backend = std::move(backend);
     if (config.virtualClock) sys::UseVirtualClock(config.clockStartLocalMicros);
-    g->screen.Resize(config.width, config.height, 0);
+    g->scale = std::clamp(config.scale, 1, 8);
+    if (g->backend && g->backend->Scale() > 0) g->scale = g->backend->Scale();
+    g->screen.scale = g->scale;
+    g->screen.Resize(config.width * g->scale, config.height * g->scale, 0);
+    gdi::SetPictureFitWidth(config.width);
     gdi::SetWindowDcProvider(&WindowDc, &ReleaseWindowDc);
     RegisterShellClasses();
     CreateShellWindows();

@@ -106,6 +106,7 @@ public:
     void FocusChanged(bool focused) override { SetDeviceFocus(focused); }
     void Exposed() override {
         if (!g) return;
+        if (g->backend && g->backend->Scale() > 0) SetDeviceScale(g->backend->Scale());
         g->presented.clear();
         MarkScreenDirty();
     }

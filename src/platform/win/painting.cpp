@@ -7,6 +7,7 @@
 // asks for another paint.
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/win/device.h"
 
@@ -20,35 +21,106 @@ HDC WindowDc(HWND window) {
     return gdi::CreateSurfaceDc(&w->surface);
 }
 
-void ReleaseWindowDc(HWND, HDC dc) {
+void ReleaseWindowDc(HWND window, HDC dc) {
     gdi::DestroySurfaceDc(dc);
+    // The screen's own context draws on the composed screen itself: what it
+    // drew lasts until the windows are composed there again.
+    if (window) MarkSurfaceDrawn();
+    else MarkScreenDirty();
+}
+
+void SizeSurface(Window* w) {
+    const int s = g ? g->scale : 1;
+    w->surface.scale = s;
+    w->surface.Resize((w->rect.right - w->rect.left) * s, (w->rect.bottom - w->rect.top) * s,
+                      0xFFFFFF);
+}
+
+int DeviceScale() { return g ? g->scale : 1; }
+
+void SetDeviceScale(int scale) {
+    if (!g) return;
+    scale = std::clamp(scale, 1, 8);
+    if (scale == g->scale) return;
+    g->scale = scale;
+    for (auto& w : g->windows) {
+        if (w->kind == Kind::Remote) continue;
+        SizeSurface(w.get());
+        w->hasUpdate = false;
+        InvalidateRect(w.get(), nullptr, 1);
+    }
+    g->presented.clear();
     MarkScreenDirty();
 }
 
+namespace {
+
+Rect Scaled(const Rect& r, int s) {
+    return Rect{r.left * s, r.top * s, r.right * s, r.bottom * s};
+}
+
+}  // namespace
+
+// Composes the windows into the screen where their surfaces were drawn on
+// since the last time (or everywhere after a change of place, order or
+// visibility), bottom window first.
 void Compose() {
     gdi::Surface& s = g->screen;
-    if (s.width != g->config.width || s.height != g->config.height)
-        s.Resize(g->config.width, g->config.height, 0);
-    std::fill(s.pixels.begin(), s.pixels.end(), 0x202020u);
+    const int scale = g->scale;
+    if (s.width != g->config.width * scale || s.height != g->config.height * scale ||
+        s.scale != scale) {
+        s.scale = scale;
+        s.Resize(g->config.width * scale, g->config.height * scale, 0);
+        g->composeAll = true;
+    }
+    const Rect whole{0, 0, s.width, s.height};
+    bool any = g->composeAll;
+    Rect region = whole;
+    for (Window* w : g->z) {
+        Rect d;
+        if (!w->surface.TakeDamage(&d) || g->composeAll || !w->visible || w->destroying) continue;
+        const int ox = w->rect.left * scale, oy = w->rect.top * scale;
+        d = Intersect(Rect{d.left + ox, d.top + oy, d.right + ox, d.bottom + oy}, whole);
+        if (EmptyRect(d)) continue;
+        region = any ? Union(region, d) : d;
+        any = true;
+    }
+    g->composeAll = false;
+    g->composeDirty = false;
+    if (!any) return;
+    const std::size_t n = static_cast<std::size_t>(region.right - region.left);
+    for (int y = region.top; y < region.bottom; ++y) {
+        std::uint32_t* row = &s.pixels[static_cast<std::size_t>(y) * s.width + region.left];
+        std::fill(row, row + n, 0x202020u);
+    }
     for (Window* w : g->z) {
         if (!w->visible || w->destroying) continue;
-        Rect r = Intersect(w->rect, Rect{0, 0, s.width, s.height});
+        const Rect placed = Scaled(w->rect, scale);
+        const Rect r = Intersect(placed, region);
         if (EmptyRect(r)) continue;
         for (int y = r.top; y < r.bottom; ++y) {
-            int sy = y - w->rect.top;
+            const int sy = y - placed.top;
             if (sy < 0 || sy >= w->surface.height) continue;
-            int sx0 = r.left - w->rect.left;
-            int n = std::min(r.right - r.left, w->surface.width - sx0);
-            if (n <= 0) continue;
+            const int sx0 = r.left - placed.left;
+            const int count = std::min(r.right - r.left, w->surface.width - sx0);
+            if (count <= 0) continue;
             const std::uint32_t* src =
                 &w->surface.pixels[static_cast<std::size_t>(sy) * w->surface.width + sx0];
-            std::copy(src, src + n, &s.pixels[static_cast<std::size_t>(y) * s.width + r.left]);
+            std::copy(src, src + count, &s.pixels[static_cast<std::size_t>(y) * s.width + r.left]);
         }
     }
-    g->composeDirty = false;
+    g->composed = g->composedAny ? Union(g->composed, region) : region;
+    g->composedAny = true;
 }
 
 void MarkScreenDirty() {
+    if (!g) return;
+    g->composeAll = true;
+    g->composeDirty = true;
+    g->presentDirty = true;
+}
+
+void MarkSurfaceDrawn() {
     if (!g) return;
     g->composeDirty = true;
     g->presentDirty = true;
@@ -65,24 +137,33 @@ void PresentIfDirty() {
     frame.pixels = s.pixels.data();
     frame.width = s.width;
     frame.height = s.height;
+    frame.scale = g->scale;
+    frame.margin = gdi::ToPixel(RGB(0x12, 0x2A, 0x6E));  // the task bar's
+    const Rect region = g->composedAny ? g->composed : Rect{0, 0, 0, 0};
+    g->composedAny = false;
     if (g->presented.size() != s.pixels.size()) {
         frame.changedRight = s.width;
         frame.changedBottom = s.height;
+        g->presented = s.pixels;
     } else {
-        // The bounding box of the pixels that differ; nothing to show when
-        // a repaint drew what was there.
-        int top = s.height, bottom = 0, left = s.width, right = 0;
-        for (int y = 0; y < s.height; ++y) {
-            const std::uint32_t* now = &s.pixels[static_cast<std::size_t>(y) * s.width];
-            const std::uint32_t* was = &g->presented[static_cast<std::size_t>(y) * s.width];
-            if (std::equal(now, now + s.width, was)) continue;
+        if (EmptyRect(region)) return;
+        // The bounding box of the pixels that differ inside what was
+        // composed; nothing to show when a repaint drew what was there.
+        int top = region.bottom, bottom = 0, left = region.right, right = 0;
+        const std::size_t n = static_cast<std::size_t>(region.right - region.left);
+        for (int y = region.top; y < region.bottom; ++y) {
+            const std::size_t at = static_cast<std::size_t>(y) * s.width + region.left;
+            const std::uint32_t* now = &s.pixels[at];
+            std::uint32_t* was = &g->presented[at];
+            if (std::memcmp(now, was, n * sizeof *now) == 0) continue;
             top = std::min(top, y);
             bottom = y + 1;
-            int l = 0, r = s.width;
+            int l = 0, r = static_cast<int>(n);
             while (now[l] == was[l]) ++l;
             while (now[r - 1] == was[r - 1]) --r;
-            left = std::min(left, l);
-            right = std::max(right, r);
+            left = std::min(left, region.left + l);
+            right = std::max(right, region.left + r);
+            std::memcpy(was + l, now + l, static_cast<std::size_t>(r - l) * sizeof *now);
         }
         if (bottom == 0) return;
         frame.changedLeft = left;
@@ -91,7 +172,6 @@ void PresentIfDirty() {
         frame.changedBottom = bottom;
     }
     g->backend->Present(frame);
-    g->presented = s.pixels;
 }
 
 const gdi::Surface& ComposedScreen() {
@@ -171,7 +251,7 @@ BOOL GetUpdateRect(HWND window, Rect* rect, BOOL erase) {
         gdi::SetDcClip(dc, &w->update);
         EraseNow(w, dc);
         gdi::DestroySurfaceDc(dc);
-        win::MarkScreenDirty();
+        win::MarkSurfaceDrawn();
     }
     return w->hasUpdate ? 1 : 0;
 }
@@ -199,7 +279,7 @@ BOOL EndPaint(HWND, const PaintStruct* paint) {
     if (it == g->paintDcs.end()) return 0;
     g->paintDcs.erase(it);
     gdi::DestroySurfaceDc(paint->hdc);
-    win::MarkScreenDirty();
+    win::MarkSurfaceDrawn();
     return 1;
 }
 
