@@ -21,7 +21,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Pictures keep up to three times the device's width: the program shows them
+// at the device's resolution, scaled down on the device itself and from
+// their own pixels in a desktop window drawn at a higher factor.
 constexpr int DEVICE_WIDTH = 240;
+constexpr int DEFAULT_WIDTH = 3 * DEVICE_WIDTH;
 
 void Usage(std::FILE* out) {
     std::fputs(
@@ -29,7 +33,7 @@ void Usage(std::FILE* out) {
         "                            [--tickets DIR] [--images DIR] [--name TEXT]\n"
         "Reads the JSON ticket collection in DIR (tickets in DIR/questions/NAME/tickets,\n"
         "pictures in DIR/images/NAME) and writes a container for the program to OUT.\n"
-        "  --width W      scale pictures down to at most W pixels wide (default 240)\n"
+        "  --width W      scale pictures down to at most W pixels wide (default 720)\n"
         "  --tickets DIR  the folder holding \"Билет 1.json\" to \"Билет 40.json\"\n"
         "  --images DIR   the folder holding the pictures\n"
         "  --name TEXT    the question set's name (default: the category, the folder's\n"
@@ -40,7 +44,7 @@ void Usage(std::FILE* out) {
 
 struct Arguments {
     std::string dir, category, out, tickets, images, name;
-    int width = DEVICE_WIDTH;
+    int width = DEFAULT_WIDTH;
 };
 
 // 0 when parsed; otherwise the exit status (0 after --help is reported as -1).
