@@ -32,8 +32,9 @@ void SetHostWindowTitle(const std::string& utf8Title);
 // Names the folder of the program's own settings. The platform keeps the
 // desktop window's placement there (its size, maximised or full screen) in
 // a file of its own, "desktop-window.cfg": the window takes the kept
-// placement at once (unless --scale was given), and the placement it is left
-// in is written there when the program ends. Nothing happens headless.
+// placement at once, and the placement it is left in is written there when
+// the program ends (neither when --scale was given). Nothing happens
+// headless.
 void SetHostSettingsFolder(const WCHAR* folder);
 
 // Replay mode asks the program for these lines. Each provider returns the

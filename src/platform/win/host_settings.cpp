@@ -40,7 +40,7 @@ constexpr int MAX_SIDE = 16384;
 
 struct Settings {
     std::string folder;            // empty until the program names it
-    bool placementLocked = false;  // --scale given: the kept size is not used
+    bool placementLocked = false;  // --scale given: the kept size is neither used nor replaced
 };
 
 Settings& State() {
@@ -143,7 +143,10 @@ void LockPlacement(bool locked) { State().placementLocked = locked; }
 void SaveHostPlacement() {
     Settings& s = State();
     backend::Placement placement;
-    if (s.folder.empty() || !g || !g->backend || !g->backend->GetPlacement(&placement)) return;
+    // A size given with --scale is for that run only.
+    if (s.folder.empty() || s.placementLocked || !g || !g->backend ||
+        !g->backend->GetPlacement(&placement))
+        return;
     // Only a changed placement is written: an untouched window leaves the
     // file (and another program's newer one) as it is.
     const std::optional<backend::Placement> kept = ReadPlacement(s.folder);

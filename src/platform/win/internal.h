@@ -327,7 +327,7 @@ std::string FormatPlacement(const backend::Placement& placement);
 std::optional<backend::Placement> ParsePlacement(const std::string& text);
 std::optional<backend::Placement> ReadPlacement(const std::string& folder);
 bool WritePlacement(const std::string& folder, const backend::Placement& placement);
-// With --scale the kept placement is not taken.
+// With --scale the kept placement is neither taken nor replaced.
 void LockPlacement(bool locked);
 // Writes the desktop window's placement into the named folder when it
 // differs from the one kept there.
