@@ -202,12 +202,32 @@ int DrawTextW(HDC handle, const WCHAR* text, int length, Rect* rect, UINT format
                 gdi::FillBox(box, sx, sy, sx + line.width * s, sy + scaledLine, background);
             }
             int pen = sx;
-            int devicePen = x + t.ox;
-            bool wordStart = true;
             const int baseline = sy + drawFace->baseline;
+            // Above scale 1 each word keeps the place and width the device's
+            // layout gives it: its glyphs at their own advances, spread in
+            // proportion to fill that width.
+            int devicePen = x + t.ox;
+            int wordEnd = static_cast<int>(line.start);
+            int wordStartPen = 0, wordDevice = 0, wordOwn = 0, ownPen = 0;
             for (std::size_t i = line.start; i < line.end; ++i) {
                 const char32_t c = chars[i];
-                if (s > 1 && wordStart) pen = devicePen * s;
+                if (s > 1 && static_cast<int>(i) >= wordEnd) {
+                    wordStartPen = devicePen * s;
+                    wordDevice = 0;
+                    wordOwn = 0;
+                    ownPen = 0;
+                    std::size_t j = i;
+                    do {
+                        wordDevice += face->Advance(chars[j]);
+                        wordOwn += drawFace->Advance(chars[j]);
+                    } while (chars[j++] != u' ' && j < line.end);
+                    wordEnd = static_cast<int>(j);
+                }
+                if (s > 1)
+                    pen = wordStartPen +
+                          (wordOwn > 0 ? static_cast<int>(static_cast<std::int64_t>(ownPen) *
+                                                          wordDevice * s / wordOwn)
+                                       : 0);
                 const gdi::Glyph& glyph = drawFace->Get(c);
                 if (!glyph.alpha.empty()) {
                     gdi::DrawGlyph(t, clip, glyph, pen + glyph.left, baseline - glyph.top, color,
@@ -215,8 +235,8 @@ int DrawTextW(HDC handle, const WCHAR* text, int length, Rect* rect, UINT format
                 }
                 pen += glyph.advance;
                 if (s > 1) {
+                    ownPen += glyph.advance;
                     devicePen += face->Advance(c);
-                    wordStart = c == u' ';
                 }
                 if (pen >= clip.right + 4 * s) break;  // the rest lies right of the clip
             }
