@@ -58,6 +58,10 @@ struct DeviceOptions {
     int scale = 1;
 };
 void StartHeadless(const DeviceOptions& options = {});
+// The same device in the desktop window (the module from $VK_MODULE_DIR or
+// the executable's folder) at options.scale, for benchmarks of what the
+// window shows; false, with the reason on standard error, without a display.
+bool StartDesktop(const DeviceOptions& options = {});
 void Shutdown();  // destroys every window and forgets registered classes
 // Called whenever a loop (the main loop or a nested modal one) has nothing
 // left to do; it feeds input, advances the clock or ends the program. Input

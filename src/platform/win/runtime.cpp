@@ -176,7 +176,8 @@ int RunPlatform(int argc, char** argv, AppMainFn appMain) {
 
 namespace testing {
 
-void StartHeadless(const DeviceOptions& options) {
+namespace {
+win::DeviceConfig TestConfig(const DeviceOptions& options) {
     win::DeviceConfig config;
     config.width = options.screenWidth;
     config.height = options.screenHeight;
@@ -192,7 +193,21 @@ void StartHeadless(const DeviceOptions& options) {
         }
         config.clockStartLocalMicros = start;
     }
-    win::StartDevice(config, backend::MakeHeadless());
+    return config;
+}
+}  // namespace
+
+void StartHeadless(const DeviceOptions& options) {
+    win::StartDevice(TestConfig(options), backend::MakeHeadless());
+}
+
+bool StartDesktop(const DeviceOptions& options) {
+    const win::DeviceConfig config = TestConfig(options);
+    std::unique_ptr<backend::Backend> desktop = backend::LoadDesktop(
+        win::ModuleDirectory(), win::DeviceInput(), config.width, config.height, config.scale);
+    if (!desktop) return false;
+    win::StartDevice(config, std::move(desktop));
+    return true;
 }
 
 void Shutdown() { win::StopDevice(); }
