@@ -215,15 +215,18 @@ struct Source {
 // for that scale; everything else its pixels as they are.
 bool ResolveSource(HDC handle, int targetScale, Source* out) {
     Dc* dc = gdi::CheckDc(handle);
-    gdi::Surface* surface = gdi::DcSurface(handle);
-    if (!dc || !surface) return false;
-    out->surface = surface;
-    out->scale = surface->scale;
-    if (dc->memory && targetScale > 1) {
-        if (const gdi::Surface* own = gdi::PictureAtScale(dc->state.bitmap.get(), targetScale)) {
-            out->surface = own;
-            out->scale = targetScale;
-        }
+    if (!dc) return false;
+    const gdi::Surface* own = dc->memory && targetScale > 1
+                                  ? gdi::PictureAtScale(dc->state.bitmap.get(), targetScale)
+                                  : nullptr;
+    if (own) {
+        out->surface = own;
+        out->scale = targetScale;
+    } else {
+        const gdi::Surface* surface = gdi::DcSurface(handle);
+        if (!surface) return false;
+        out->surface = surface;
+        out->scale = surface->scale;
     }
     out->ox = dc->state.originX;
     out->oy = dc->state.originY;

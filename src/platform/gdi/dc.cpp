@@ -222,12 +222,14 @@ Surface* DcSurface(HDC handle) {
     if (!dc->memory) return dc->target;
     GdiObject* bitmap = dc->state.bitmap.get();
     if (!bitmap || bitmap == DefaultBitmap()) return nullptr;
+    EnsureShownPixels(bitmap);
     return &bitmap->surface;
 }
 
 Surface* BitmapSurface(HBITMAP bitmap) {
     auto* obj = reinterpret_cast<GdiObject*>(bitmap);
     if (!IsLiveObject(obj) || obj->kind != GdiObject::Kind::Bitmap) return nullptr;
+    EnsureShownPixels(obj);
     return &obj->surface;
 }
 
@@ -345,6 +347,8 @@ int GetObjectW(HGDIOBJ obj, int size, void* out) {
     info.widthBytes = obj->surface.width * 4;
     info.planes = 1;
     info.bitsPixel = 32;
+    // Null also for a wide picture whose pixels at the device's resolution
+    // are not made yet (nothing drew it at scale 1).
     info.bits = obj->surface.pixels.empty() ? nullptr : obj->surface.pixels.data();
     std::memcpy(out, &info, sizeof info);
     return static_cast<int>(sizeof(BitmapInfo));

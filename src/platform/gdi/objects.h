@@ -147,6 +147,9 @@ void PlotPixel(const Target& t, int x, int y, std::uint32_t pixel);
 // the bitmap's own at scale 1, a picture's resampled ones above it (null:
 // none; the copy then enlarges the device-resolution pixels).
 const Surface* PictureAtScale(GdiObject* bitmap, int scale);
+// A fitted picture's pixels at the device's resolution, made on first use;
+// everything that reads a bitmap's pixels asks for them first.
+void EnsureShownPixels(GdiObject* bitmap);
 
 // The font a context draws text with.
 FontFace* DcFace(Dc* dc);

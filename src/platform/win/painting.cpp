@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "platform/win/device.h"
 
@@ -88,10 +90,25 @@ void Compose() {
     g->composeAll = false;
     g->composeDirty = false;
     if (!any) return;
-    const std::size_t n = static_cast<std::size_t>(region.right - region.left);
+    // The background only where no window covers a row of the region.
+    std::vector<std::pair<int, int>> spans;
     for (int y = region.top; y < region.bottom; ++y) {
-        std::uint32_t* row = &s.pixels[static_cast<std::size_t>(y) * s.width + region.left];
-        std::fill(row, row + n, 0x202020u);
+        spans.clear();
+        for (Window* w : g->z) {
+            if (!w->visible || w->destroying) continue;
+            const Rect placed = Scaled(w->rect, scale);
+            if (y >= placed.top && y < placed.bottom && placed.left < placed.right)
+                spans.emplace_back(placed.left, placed.right);
+        }
+        std::sort(spans.begin(), spans.end());
+        int covered = region.left;
+        for (const auto& [l, r] : spans) {
+            if (l > covered) break;
+            covered = std::max(covered, r);
+        }
+        if (covered >= region.right) continue;
+        std::uint32_t* row = &s.pixels[static_cast<std::size_t>(y) * s.width];
+        std::fill(row + region.left, row + region.right, 0x202020u);
     }
     for (Window* w : g->z) {
         if (!w->visible || w->destroying) continue;
