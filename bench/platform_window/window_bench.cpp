@@ -24,7 +24,7 @@
 #include <random>
 #include <vector>
 
-#include "core/app_core.h"
+#include "exercise/app_core.h"
 #include "core/paths.h"
 #include "data/container.h"
 #include "data/container_writer.h"
@@ -155,10 +155,10 @@ AppCore* App() {
         WriteShapedContainer(ProgramDir() / "container.bin");
         fs::remove(ProgramDir() / "vireskal.cfg");
         CreateMainWindow(hh::GetModuleHandleW(nullptr), hh::SW_SHOW);
-        SwitchMode(*shellApp, MODE_TRAINING);
+        SwitchMode(*theApp, MODE_TRAINING);
         hh::UpdateWindow(mainWindow);
         hh::testing::RunUntilIdle();
-        return shellApp;
+        return theApp;
     }();
     return app;
 }
