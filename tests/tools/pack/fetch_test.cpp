@@ -530,9 +530,12 @@ TEST_F(FetchTest, RemovesOnlyAbandonedWorkFolders) {
         if (f.lockFile) {
             const int fd = open((dir / ".lock").c_str(), O_RDWR | O_CREAT, 0600);
             ASSERT_GE(fd, 0);
-            if (f.locked) ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
-            if (f.locked) held.push_back(fd);
-            else close(fd);
+            if (f.locked) {
+                ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+                held.push_back(fd);
+            } else {
+                close(fd);
+            }
         }
         fs::permissions(dir, f.mode);
     }
