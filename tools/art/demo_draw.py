@@ -11,7 +11,7 @@ import os
 
 from PIL import ImageDraw, ImageFont
 
-SS = 3  # supersampling factor of every picture (twice the output's 720 pixels)
+SS = 2  # supersampling factor of every picture
 
 RED = (204, 24, 34)
 BLUE = (0, 84, 166)

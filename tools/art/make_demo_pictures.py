@@ -4,7 +4,7 @@ them as JPEG files (quality 90) into content/demo/images/A_B/.
 
 Usage: make_demo_pictures.py [--only NAME[,NAME...]] [--preview DIR]
 
-Every picture is described 480 units wide, drawn at 1440 pixels and reduced
+Every picture is described 480 units wide, drawn at 960 pixels and reduced
 with an area filter to 720 (three times the handheld's 240 pixels, which the
 importer keeps: the program shows them sharp in a window at a higher factor).
 --preview also writes each picture at 240 pixels as PNG into DIR.
