@@ -63,10 +63,39 @@ Rect Scaled(const Rect& r, int s) {
 
 }  // namespace
 
+// The pixels that differ from what the backend shows, found row by row
+// while the rows are composed (and copied into what it shows).
+struct Differences {
+    int top = 0, bottom = 0, left = 0, right = 0;
+    bool any = false;
+    void Row(const gdi::Surface& s, std::vector<std::uint32_t>& shown, int y, int from, int to) {
+        const std::size_t at = static_cast<std::size_t>(y) * s.width + from;
+        const std::size_t n = static_cast<std::size_t>(to - from);
+        const std::uint32_t* now = &s.pixels[at];
+        std::uint32_t* was = &shown[at];
+        if (std::memcmp(now, was, n * sizeof *now) == 0) return;
+        int l = 0, r = static_cast<int>(n);
+        while (now[l] == was[l]) ++l;
+        while (now[r - 1] == was[r - 1]) --r;
+        std::memcpy(was + l, now + l, static_cast<std::size_t>(r - l) * sizeof *now);
+        if (!any) {
+            top = y;
+            left = from + l;
+            right = from + r;
+            any = true;
+        }
+        bottom = y + 1;
+        left = std::min(left, from + l);
+        right = std::max(right, from + r);
+    }
+};
+
 // Composes the windows into the screen where their surfaces were drawn on
 // since the last time (or everywhere after a change of place, order or
-// visibility), bottom window first.
-void Compose() {
+// visibility), bottom window first, a row at a time; with differences, each
+// row is compared with what is shown while it is fresh. Returns the region
+// composed (empty: nothing).
+Rect ComposeRegion(Differences* differences) {
     gdi::Surface& s = g->screen;
     const int scale = g->scale;
     if (s.width != g->config.width * scale || s.height != g->config.height * scale ||
@@ -89,43 +118,53 @@ void Compose() {
     }
     g->composeAll = false;
     g->composeDirty = false;
-    if (!any) return;
-    // The background only where no window covers a row of the region.
+    if (!any) return Rect{0, 0, 0, 0};
+    struct Placed {
+        const Window* w;
+        Rect r;  // within the region
+        Rect placed;
+    };
+    std::vector<Placed> shown;
+    for (Window* w : g->z) {
+        if (!w->visible || w->destroying) continue;
+        const Rect placed = Scaled(w->rect, scale);
+        const Rect r = Intersect(placed, region);
+        if (!EmptyRect(r)) shown.push_back({w, r, placed});
+    }
     std::vector<std::pair<int, int>> spans;
     for (int y = region.top; y < region.bottom; ++y) {
+        std::uint32_t* row = &s.pixels[static_cast<std::size_t>(y) * s.width];
+        // The background only where no window covers the row.
         spans.clear();
-        for (Window* w : g->z) {
-            if (!w->visible || w->destroying) continue;
-            const Rect placed = Scaled(w->rect, scale);
-            if (y >= placed.top && y < placed.bottom && placed.left < placed.right)
-                spans.emplace_back(placed.left, placed.right);
-        }
+        for (const Placed& p : shown)
+            if (y >= p.r.top && y < p.r.bottom) spans.emplace_back(p.r.left, p.r.right);
         std::sort(spans.begin(), spans.end());
         int covered = region.left;
         for (const auto& [l, r] : spans) {
             if (l > covered) break;
             covered = std::max(covered, r);
         }
-        if (covered >= region.right) continue;
-        std::uint32_t* row = &s.pixels[static_cast<std::size_t>(y) * s.width];
-        std::fill(row + region.left, row + region.right, 0x202020u);
-    }
-    for (Window* w : g->z) {
-        if (!w->visible || w->destroying) continue;
-        const Rect placed = Scaled(w->rect, scale);
-        const Rect r = Intersect(placed, region);
-        if (EmptyRect(r)) continue;
-        for (int y = r.top; y < r.bottom; ++y) {
-            const int sy = y - placed.top;
+        if (covered < region.right) std::fill(row + region.left, row + region.right, 0x202020u);
+        for (const Placed& p : shown) {
+            if (y < p.r.top || y >= p.r.bottom) continue;
+            const Window* w = p.w;
+            const int sy = y - p.placed.top;
             if (sy < 0 || sy >= w->surface.height) continue;
-            const int sx0 = r.left - placed.left;
-            const int count = std::min(r.right - r.left, w->surface.width - sx0);
+            const int sx0 = p.r.left - p.placed.left;
+            const int count = std::min(p.r.right - p.r.left, w->surface.width - sx0);
             if (count <= 0) continue;
             const std::uint32_t* src =
                 &w->surface.pixels[static_cast<std::size_t>(sy) * w->surface.width + sx0];
-            std::copy(src, src + count, &s.pixels[static_cast<std::size_t>(y) * s.width + r.left]);
+            std::memcpy(row + p.r.left, src, static_cast<std::size_t>(count) * sizeof *src);
         }
+        if (differences) differences->Row(s, g->presented, y, region.left, region.right);
     }
+    return region;
+}
+
+void Compose() {
+    const Rect region = ComposeRegion(nullptr);
+    if (EmptyRect(region)) return;
     g->composed = g->composedAny ? Union(g->composed, region) : region;
     g->composedAny = true;
 }
@@ -147,47 +186,41 @@ void PresentIfDirty() {
     if (!g) return;
     RefreshHostTitle();
     if (!g->presentDirty || !g->backend || !g->backend->Shows()) return;
-    if (g->composeDirty) Compose();
     g->presentDirty = false;
     const gdi::Surface& s = g->screen;
     backend::Frame frame;
+    frame.scale = g->scale;
+    frame.margin = gdi::ToPixel(RGB(0x12, 0x2A, 0x6E));  // the task bar's
+    const bool whole = g->presented.size() != static_cast<std::size_t>(g->config.width) *
+                                                  g->scale * g->config.height * g->scale;
+    Differences differences;
+    if (whole) {
+        if (g->composeDirty) Compose();
+        g->presented = s.pixels;
+        frame.changedRight = s.width;
+        frame.changedBottom = s.height;
+    } else {
+        // What was composed but not yet shown (the screen read meanwhile),
+        // then what is composed now, compared row by row as it is made.
+        if (g->composedAny) {
+            const Rect& r = g->composed;
+            for (int y = r.top; y < r.bottom; ++y)
+                differences.Row(s, g->presented, y, r.left, r.right);
+        }
+        if (g->composeDirty) ComposeRegion(&differences);
+        if (!differences.any) {
+            g->composedAny = false;
+            return;
+        }
+        frame.changedLeft = differences.left;
+        frame.changedTop = differences.top;
+        frame.changedRight = differences.right;
+        frame.changedBottom = differences.bottom;
+    }
+    g->composedAny = false;
     frame.pixels = s.pixels.data();
     frame.width = s.width;
     frame.height = s.height;
-    frame.scale = g->scale;
-    frame.margin = gdi::ToPixel(RGB(0x12, 0x2A, 0x6E));  // the task bar's
-    const Rect region = g->composedAny ? g->composed : Rect{0, 0, 0, 0};
-    g->composedAny = false;
-    if (g->presented.size() != s.pixels.size()) {
-        frame.changedRight = s.width;
-        frame.changedBottom = s.height;
-        g->presented = s.pixels;
-    } else {
-        if (EmptyRect(region)) return;
-        // The bounding box of the pixels that differ inside what was
-        // composed; nothing to show when a repaint drew what was there.
-        int top = region.bottom, bottom = 0, left = region.right, right = 0;
-        const std::size_t n = static_cast<std::size_t>(region.right - region.left);
-        for (int y = region.top; y < region.bottom; ++y) {
-            const std::size_t at = static_cast<std::size_t>(y) * s.width + region.left;
-            const std::uint32_t* now = &s.pixels[at];
-            std::uint32_t* was = &g->presented[at];
-            if (std::memcmp(now, was, n * sizeof *now) == 0) continue;
-            top = std::min(top, y);
-            bottom = y + 1;
-            int l = 0, r = static_cast<int>(n);
-            while (now[l] == was[l]) ++l;
-            while (now[r - 1] == was[r - 1]) --r;
-            left = std::min(left, region.left + l);
-            right = std::max(right, region.left + r);
-            std::memcpy(was + l, now + l, static_cast<std::size_t>(r - l) * sizeof *now);
-        }
-        if (bottom == 0) return;
-        frame.changedLeft = left;
-        frame.changedTop = top;
-        frame.changedRight = right;
-        frame.changedBottom = bottom;
-    }
     g->backend->Present(frame);
 }
 
