@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/win/chrome.h"
 #include "platform/win/device.h"
 
 namespace hh::win {
@@ -190,7 +191,7 @@ void PresentIfDirty() {
     const gdi::Surface& s = g->screen;
     backend::Frame frame;
     frame.scale = g->scale;
-    frame.margin = gdi::ToPixel(RGB(0x12, 0x2A, 0x6E));  // the task bar's
+    frame.margin = gdi::ToPixel(colour::TITLE);  // the task bar's
     const bool whole = g->presented.size() != static_cast<std::size_t>(g->config.width) *
                                                   g->scale * g->config.height * g->scale;
     Differences differences;
