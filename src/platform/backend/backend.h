@@ -9,6 +9,7 @@
 // checks BACKEND_ABI first.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,6 +35,9 @@ struct Frame {
     int changedTop = 0;
     int changedRight = 0;
     int changedBottom = 0;
+    // The changed rectangle was written into the backend's own pixels
+    // already (see Backend::Shown): it only has to be shown.
+    bool inPlace = false;
 };
 
 // What a backend delivers, in device pixels of the whole screen and the
@@ -85,6 +89,18 @@ public:
     virtual bool Shows() const { return true; }
     // Shows a frame; called only when something changed.
     virtual void Present(const Frame& frame) = 0;
+    // The pixels the window shows of the device's screen, holding the last
+    // frame exactly, when it has them at this size and scale: the platform
+    // may then compare with them and write what changed straight into them
+    // (and present with Frame::inPlace). Null otherwise, and after anything
+    // that may have changed them (a new size, an exposure).
+    virtual std::uint32_t* Shown(int width, int height, int scale, std::size_t* pitchPixels) {
+        (void)width;
+        (void)height;
+        (void)scale;
+        (void)pitchPixels;
+        return nullptr;
+    }
     // Sleeps until input arrives (given to the sink), Wake, or timeoutMs
     // milliseconds (-1: no limit).
     virtual void Wait(int timeoutMs) = 0;

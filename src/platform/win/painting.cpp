@@ -69,11 +69,12 @@ Rect Scaled(const Rect& r, int s) {
 struct Differences {
     int top = 0, bottom = 0, left = 0, right = 0;
     bool any = false;
-    void Row(const gdi::Surface& s, std::vector<std::uint32_t>& shown, int y, int from, int to) {
-        const std::size_t at = static_cast<std::size_t>(y) * s.width + from;
+    std::uint32_t* shown = nullptr;  // what is shown, pitch pixels a row
+    std::size_t pitch = 0;
+    void Row(const gdi::Surface& s, int y, int from, int to) {
         const std::size_t n = static_cast<std::size_t>(to - from);
-        const std::uint32_t* now = &s.pixels[at];
-        std::uint32_t* was = &shown[at];
+        const std::uint32_t* now = &s.pixels[static_cast<std::size_t>(y) * s.width + from];
+        std::uint32_t* was = shown + static_cast<std::size_t>(y) * pitch + from;
         if (std::memcmp(now, was, n * sizeof *now) == 0) return;
         int l = 0, r = static_cast<int>(n);
         while (now[l] == was[l]) ++l;
@@ -158,7 +159,7 @@ Rect ComposeRegion(Differences* differences) {
                 &w->surface.pixels[static_cast<std::size_t>(sy) * w->surface.width + sx0];
             std::memcpy(row + p.r.left, src, static_cast<std::size_t>(count) * sizeof *src);
         }
-        if (differences) differences->Row(s, g->presented, y, region.left, region.right);
+        if (differences) differences->Row(s, y, region.left, region.right);
     }
     return region;
 }
@@ -192,12 +193,23 @@ void PresentIfDirty() {
     backend::Frame frame;
     frame.scale = g->scale;
     frame.margin = gdi::ToPixel(colour::TITLE);  // the task bar's
-    const bool whole = g->presented.size() != static_cast<std::size_t>(g->config.width) *
-                                                  g->scale * g->config.height * g->scale;
+    const int width = g->config.width * g->scale, height = g->config.height * g->scale;
+    // What is shown: the backend's own pixels when it lends them (then the
+    // changes are written there once), else a copy of the last frame.
     Differences differences;
+    differences.shown = g->backend->Shown(width, height, g->scale, &differences.pitch);
+    frame.inPlace = differences.shown != nullptr;
+    if (frame.inPlace) {
+        g->presented.clear();
+    } else if (g->presented.size() == static_cast<std::size_t>(width) * height) {
+        differences.shown = g->presented.data();
+        differences.pitch = static_cast<std::size_t>(width);
+    }
+    const bool whole = differences.shown == nullptr;
     if (whole) {
         if (g->composeDirty) Compose();
         g->presented = s.pixels;
+        frame.inPlace = false;
         frame.changedRight = s.width;
         frame.changedBottom = s.height;
     } else {
@@ -205,8 +217,7 @@ void PresentIfDirty() {
         // then what is composed now, compared row by row as it is made.
         if (g->composedAny) {
             const Rect& r = g->composed;
-            for (int y = r.top; y < r.bottom; ++y)
-                differences.Row(s, g->presented, y, r.left, r.right);
+            for (int y = r.top; y < r.bottom; ++y) differences.Row(s, y, r.left, r.right);
         }
         if (g->composeDirty) ComposeRegion(&differences);
         if (!differences.any) {

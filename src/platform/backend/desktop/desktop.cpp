@@ -135,6 +135,19 @@ public:
         sink_->Exposed();
     }
 
+    std::uint32_t* Shown(int width, int height, int scale, std::size_t* pitchPixels) override {
+        if (!valid_ || scale != scale_ || width != width_ * scale_ || height != height_ * scale_)
+            return nullptr;
+        SDL_Surface* target = SDL_GetWindowSurface(window_);
+        if (!target || SDL_MUSTLOCK(target) || target->pitch % 4 != 0 ||
+            (target->format->format != SDL_PIXELFORMAT_RGB888 &&
+             target->format->format != SDL_PIXELFORMAT_ARGB8888))
+            return nullptr;
+        *pitchPixels = static_cast<std::size_t>(target->pitch / 4);
+        return static_cast<std::uint32_t*>(target->pixels) +
+               static_cast<std::size_t>(offsetY_) * *pitchPixels + offsetX_;
+    }
+
     void Present(const Frame& frame) override {
         if (!shown_) {
             SDL_ShowWindow(window_);
@@ -159,6 +172,10 @@ public:
         SDL_Rect from{frame.changedLeft, frame.changedTop, frame.changedRight - frame.changedLeft,
                       frame.changedBottom - frame.changedTop};
         SDL_Rect to{from.x + offsetX_, from.y + offsetY_, from.w, from.h};
+        if (frame.inPlace) {
+            if (valid_) SDL_UpdateWindowSurfaceRects(window_, &to, 1);
+            return;
+        }
         if (target->format->format == SDL_PIXELFORMAT_RGB888 ||
             target->format->format == SDL_PIXELFORMAT_ARGB8888) {
             // The window's pixels are ours already: row copies.
@@ -184,6 +201,7 @@ public:
         }
         if (whole) SDL_UpdateWindowSurface(window_);
         else SDL_UpdateWindowSurfaceRects(window_, &to, 1);
+        if (whole) valid_ = true;
     }
 
     void Wait(int timeoutMs) override {
@@ -240,6 +258,7 @@ private:
         offsetX_ = std::max(0, (w - width_ * scale_) / 2);
         offsetY_ = std::max(0, (h - height_ * scale_) / 2);
         margin_ = ~0u;  // the margin is painted again with the next frame
+        valid_ = false;  // and the device's pixels with the next whole frame
     }
 
     void FillMargin(SDL_Surface* target, std::uint32_t colour) {
@@ -296,6 +315,7 @@ private:
                         break;
                     case SDL_WINDOWEVENT_EXPOSED:
                         margin_ = ~0u;
+                        valid_ = false;
                         sink_->Exposed();
                         break;
                     default:
@@ -347,6 +367,7 @@ private:
     std::uint32_t margin_ = ~0u;
     bool initialised_ = false;
     bool shown_ = false;
+    bool valid_ = false;  // the window surface holds the last frame
     SDL_Window* window_ = nullptr;
     Uint32 wakeEvent_ = 0;
     std::string title_;
