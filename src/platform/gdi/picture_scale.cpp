@@ -123,6 +123,14 @@ void Resample(const std::uint32_t* src, int sw, int sh, std::uint32_t* dst, int 
             }
             return out;
         }
+        if (taps == 3) {  // shrinking by less than two
+            for (int x = 0; x < dw; ++x) {
+                const std::uint32_t* p = in + across.first[static_cast<std::size_t>(x)];
+                const float* w = &across.weights[static_cast<std::size_t>(x) * 3];
+                out[x] = Load(p[0]) * w[0] + Load(p[1]) * w[1] + Load(p[2]) * w[2];
+            }
+            return out;
+        }
         for (int x = 0; x < dw; ++x) {
             const std::uint32_t* p = in + across.first[static_cast<std::size_t>(x)];
             const float* w = &across.weights[static_cast<std::size_t>(x) * taps];
@@ -153,6 +161,14 @@ void Resample(const std::uint32_t* src, int sw, int sh, std::uint32_t* dst, int 
             const Px* a = use[0];
             const Px* b = use[1];
             for (int x = 0; x < dw; ++x) out[x] = Store(a[x] * wk[0] + b[x] * wk[1]);
+            continue;
+        }
+        if (taps == 3) {
+            const Px* a = use[0];
+            const Px* b = use[1];
+            const Px* c = use[2];
+            for (int x = 0; x < dw; ++x)
+                out[x] = Store(a[x] * wk[0] + b[x] * wk[1] + c[x] * wk[2]);
             continue;
         }
         for (int x = 0; x < dw; ++x) {
