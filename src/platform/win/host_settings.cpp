@@ -144,8 +144,8 @@ void SaveHostPlacement() {
     Settings& s = State();
     backend::Placement placement;
     // A size given with --scale is for that run only.
-    if (s.folder.empty() || s.placementLocked || !g || !g->backend ||
-        !g->backend->GetPlacement(&placement))
+    if (s.folder.empty() || s.placementLocked || !device || !device->backend ||
+        !device->backend->GetPlacement(&placement))
         return;
     // Only a changed placement is written: an untouched window leaves the
     // file (and another program's newer one) as it is.
@@ -161,8 +161,8 @@ namespace hh {
 void SetHostSettingsFolder(const WCHAR* folder) {
     win::Settings& s = win::State();
     s.folder = folder ? sys::Utf8Of(win::FromWide(folder)) : std::string();
-    if (s.folder.empty() || s.placementLocked || !win::g || !win::g->backend) return;
-    if (const auto placement = win::ReadPlacement(s.folder)) win::g->backend->SetPlacement(*placement);
+    if (s.folder.empty() || s.placementLocked || !win::device || !win::device->backend) return;
+    if (const auto placement = win::ReadPlacement(s.folder)) win::device->backend->SetPlacement(*placement);
 }
 
 }  // namespace hh

@@ -17,8 +17,8 @@
 namespace hh::win {
 
 HDC WindowDc(HWND window) {
-    if (!g) return nullptr;
-    if (!window) return gdi::CreateSurfaceDc(&g->screen);
+    if (!device) return nullptr;
+    if (!window) return gdi::CreateSurfaceDc(&device->screen);
     Window* w = Live(window);
     if (!w || w->kind == Kind::Remote) return nullptr;
     return gdi::CreateSurfaceDc(&w->surface);
@@ -33,26 +33,26 @@ void ReleaseWindowDc(HWND window, HDC dc) {
 }
 
 void SizeSurface(Window* w) {
-    const int s = g ? g->scale : 1;
+    const int s = device ? device->scale : 1;
     w->surface.scale = s;
     w->surface.Resize((w->rect.right - w->rect.left) * s, (w->rect.bottom - w->rect.top) * s,
                       0xFFFFFF);
 }
 
-int DeviceScale() { return g ? g->scale : 1; }
+int DeviceScale() { return device ? device->scale : 1; }
 
 void SetDeviceScale(int scale) {
-    if (!g) return;
+    if (!device) return;
     scale = std::clamp(scale, 1, 8);
-    if (scale == g->scale) return;
-    g->scale = scale;
-    for (auto& w : g->windows) {
+    if (scale == device->scale) return;
+    device->scale = scale;
+    for (auto& w : device->windows) {
         if (w->kind == Kind::Remote) continue;
         SizeSurface(w.get());
         w->hasUpdate = false;
         InvalidateRect(w.get(), nullptr, 1);
     }
-    g->presented.clear();
+    device->presented.clear();
     MarkScreenDirty();
 }
 
@@ -98,28 +98,28 @@ struct Differences {
 // row is compared with what is shown while it is fresh. Returns the region
 // composed (empty: nothing).
 Rect ComposeRegion(Differences* differences) {
-    gdi::Surface& s = g->screen;
-    const int scale = g->scale;
-    if (s.width != g->config.width * scale || s.height != g->config.height * scale ||
+    gdi::Surface& s = device->screen;
+    const int scale = device->scale;
+    if (s.width != device->config.width * scale || s.height != device->config.height * scale ||
         s.scale != scale) {
         s.scale = scale;
-        s.Resize(g->config.width * scale, g->config.height * scale, 0);
-        g->composeAll = true;
+        s.Resize(device->config.width * scale, device->config.height * scale, 0);
+        device->composeAll = true;
     }
     const Rect whole{0, 0, s.width, s.height};
-    bool any = g->composeAll;
+    bool any = device->composeAll;
     Rect region = whole;
-    for (Window* w : g->z) {
+    for (Window* w : device->z) {
         Rect d;
-        if (!w->surface.TakeDamage(&d) || g->composeAll || !w->visible || w->destroying) continue;
+        if (!w->surface.TakeDamage(&d) || device->composeAll || !w->visible || w->destroying) continue;
         const int ox = w->rect.left * scale, oy = w->rect.top * scale;
-        d = Intersect(Rect{d.left + ox, d.top + oy, d.right + ox, d.bottom + oy}, whole);
+        d = gdi::Intersect(Rect{d.left + ox, d.top + oy, d.right + ox, d.bottom + oy}, whole);
         if (EmptyRect(d)) continue;
         region = any ? Union(region, d) : d;
         any = true;
     }
-    g->composeAll = false;
-    g->composeDirty = false;
+    device->composeAll = false;
+    device->composeDirty = false;
     if (!any) return Rect{0, 0, 0, 0};
     struct Placed {
         const Window* w;
@@ -127,10 +127,10 @@ Rect ComposeRegion(Differences* differences) {
         Rect placed;
     };
     std::vector<Placed> shown;
-    for (Window* w : g->z) {
+    for (Window* w : device->z) {
         if (!w->visible || w->destroying) continue;
         const Rect placed = Scaled(w->rect, scale);
-        const Rect r = Intersect(placed, region);
+        const Rect r = gdi::Intersect(placed, region);
         if (!EmptyRect(r)) shown.push_back({w, r, placed});
     }
     std::vector<std::pair<int, int>> spans;
@@ -167,61 +167,61 @@ Rect ComposeRegion(Differences* differences) {
 void Compose() {
     const Rect region = ComposeRegion(nullptr);
     if (EmptyRect(region)) return;
-    g->composed = g->composedAny ? Union(g->composed, region) : region;
-    g->composedAny = true;
+    device->composed = device->composedAny ? Union(device->composed, region) : region;
+    device->composedAny = true;
 }
 
 void MarkScreenDirty() {
-    if (!g) return;
-    g->composeAll = true;
-    g->composeDirty = true;
-    g->presentDirty = true;
+    if (!device) return;
+    device->composeAll = true;
+    device->composeDirty = true;
+    device->presentDirty = true;
 }
 
 void MarkSurfaceDrawn() {
-    if (!g) return;
-    g->composeDirty = true;
-    g->presentDirty = true;
+    if (!device) return;
+    device->composeDirty = true;
+    device->presentDirty = true;
 }
 
 void PresentIfDirty() {
-    if (!g) return;
+    if (!device) return;
     RefreshHostTitle();
-    if (!g->presentDirty || !g->backend || !g->backend->Shows()) return;
-    g->presentDirty = false;
-    const gdi::Surface& s = g->screen;
+    if (!device->presentDirty || !device->backend || !device->backend->Shows()) return;
+    device->presentDirty = false;
+    const gdi::Surface& s = device->screen;
     backend::Frame frame;
-    frame.scale = g->scale;
+    frame.scale = device->scale;
     frame.margin = gdi::ToPixel(colour::TITLE);  // the task bar's
-    const int width = g->config.width * g->scale, height = g->config.height * g->scale;
+    const int width = device->config.width * device->scale, height = device->config.height * device->scale;
     // What is shown: the backend's own pixels when it lends them (then the
     // changes are written there once), else a copy of the last frame.
     Differences differences;
-    differences.shown = g->backend->Shown(width, height, g->scale, &differences.pitch);
+    differences.shown = device->backend->Shown(width, height, device->scale, &differences.pitch);
     frame.inPlace = differences.shown != nullptr;
     if (frame.inPlace) {
-        g->presented.clear();
-    } else if (g->presented.size() == static_cast<std::size_t>(width) * height) {
-        differences.shown = g->presented.data();
+        device->presented.clear();
+    } else if (device->presented.size() == static_cast<std::size_t>(width) * height) {
+        differences.shown = device->presented.data();
         differences.pitch = static_cast<std::size_t>(width);
     }
     const bool whole = differences.shown == nullptr;
     if (whole) {
-        if (g->composeDirty) Compose();
-        g->presented = s.pixels;
+        if (device->composeDirty) Compose();
+        device->presented = s.pixels;
         frame.inPlace = false;
         frame.changedRight = s.width;
         frame.changedBottom = s.height;
     } else {
         // What was composed but not yet shown (the screen read meanwhile),
         // then what is composed now, compared row by row as it is made.
-        if (g->composedAny) {
-            const Rect& r = g->composed;
+        if (device->composedAny) {
+            const Rect& r = device->composed;
             for (int y = r.top; y < r.bottom; ++y) differences.Row(s, y, r.left, r.right);
         }
-        if (g->composeDirty) ComposeRegion(&differences);
+        if (device->composeDirty) ComposeRegion(&differences);
         if (!differences.any) {
-            g->composedAny = false;
+            device->composedAny = false;
             return;
         }
         frame.changedLeft = differences.left;
@@ -229,23 +229,23 @@ void PresentIfDirty() {
         frame.changedRight = differences.right;
         frame.changedBottom = differences.bottom;
     }
-    g->composedAny = false;
+    device->composedAny = false;
     frame.pixels = s.pixels.data();
     frame.width = s.width;
     frame.height = s.height;
-    g->backend->Present(frame);
+    device->backend->Present(frame);
 }
 
 const gdi::Surface& ComposedScreen() {
-    if (g->composeDirty) Compose();
-    return g->screen;
+    if (device->composeDirty) Compose();
+    return device->screen;
 }
 
 }  // namespace hh::win
 
 namespace hh {
 
-using win::g;
+using win::device;
 using win::Live;
 
 BOOL UpdateWindow(HWND window) {
@@ -256,16 +256,16 @@ BOOL UpdateWindow(HWND window) {
 }
 
 BOOL InvalidateRect(HWND window, const Rect* rect, BOOL erase) {
-    if (!g) return 0;
+    if (!device) return 0;
     if (!window) {
-        for (auto& w : g->windows)
+        for (auto& w : device->windows)
             if (w->kind != win::Kind::Remote) InvalidateRect(w.get(), nullptr, erase);
         return 1;
     }
     Window* w = Live(window);
     if (!w || w->kind == win::Kind::Remote) return 0;
     Rect client = win::ClientOf(w);
-    Rect r = rect ? win::Intersect(*rect, client) : client;
+    Rect r = rect ? gdi::Intersect(*rect, client) : client;
     if (win::EmptyRect(r)) return 1;
     w->update = w->hasUpdate ? win::Union(w->update, r) : r;
     w->hasUpdate = true;
@@ -331,15 +331,15 @@ HDC BeginPaint(HWND window, PaintStruct* paint) {
     paint->paint = region;
     w->hasUpdate = false;
     w->eraseUpdate = false;
-    g->paintDcs.push_back(dc);
+    device->paintDcs.push_back(dc);
     return dc;
 }
 
 BOOL EndPaint(HWND, const PaintStruct* paint) {
-    if (!g || !paint) return 0;
-    auto it = std::find(g->paintDcs.begin(), g->paintDcs.end(), paint->hdc);
-    if (it == g->paintDcs.end()) return 0;
-    g->paintDcs.erase(it);
+    if (!device || !paint) return 0;
+    auto it = std::find(device->paintDcs.begin(), device->paintDcs.end(), paint->hdc);
+    if (it == device->paintDcs.end()) return 0;
+    device->paintDcs.erase(it);
     gdi::DestroySurfaceDc(paint->hdc);
     win::MarkSurfaceDrawn();
     return 1;
