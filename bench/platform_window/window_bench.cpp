@@ -24,12 +24,12 @@
 #include <random>
 #include <vector>
 
-#include "exercise/app_core.h"
 #include "core/paths.h"
 #include "data/container.h"
 #include "data/container_writer.h"
 #include "data/question_bank.h"
 #include "data/scramble.h"
+#include "exercise/app_core.h"
 #include "exercise/engine.h"
 #include "exercise/selection.h"
 #include "pages/pages.h"
@@ -50,8 +50,8 @@ constexpr int PICTURE_WIDTH = 604;
 
 std::string Narrow(const std::u16string& text) {
     const int length = static_cast<int>(text.size());
-    std::string out(static_cast<std::size_t>(hh::WideCharToMultiByte(
-                        hh::CP_UTF8, 0, text.data(), length, nullptr, 0)),
+    std::string out(static_cast<std::size_t>(
+                        hh::WideCharToMultiByte(hh::CP_UTF8, 0, text.data(), length, nullptr, 0)),
                     '\0');
     hh::WideCharToMultiByte(hh::CP_UTF8, 0, text.data(), length, out.data(),
                             static_cast<int>(out.size()));

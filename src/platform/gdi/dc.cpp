@@ -186,9 +186,9 @@ void FillBox(const Target& t, int left, int top, int right, int bottom, std::uin
     if (box.left >= box.right || box.top >= box.bottom) return;
     const std::size_t n = static_cast<std::size_t>(box.right - box.left);
     for (int y = box.top; y < box.bottom; ++y)
-        FillPixels(t.surface->pixels.data() + static_cast<std::size_t>(y) * t.surface->width +
-                       box.left,
-                   n, pixel);
+        FillPixels(
+            t.surface->pixels.data() + static_cast<std::size_t>(y) * t.surface->width + box.left, n,
+            pixel);
     t.surface->Damage(box.left, box.top, box.right, box.bottom);
 }
 

@@ -181,8 +181,8 @@ int DrawTextW(HDC handle, const WCHAR* text, int length, Rect* rect, UINT format
     // otherwise what the box's first visible pixel holds.
     const std::uint32_t back =
         opaque ? background
-               : t.surface->pixels[static_cast<std::size_t>(std::clamp(
-                                       (rect->top + t.oy) * s, clip.top, clip.bottom - 1)) *
+               : t.surface->pixels[static_cast<std::size_t>(std::clamp((rect->top + t.oy) * s,
+                                                                       clip.top, clip.bottom - 1)) *
                                        t.surface->width +
                                    std::clamp((rect->left + t.ox) * s, clip.left, clip.right - 1)];
     const int scaledLine = lineHeight * s;
@@ -224,10 +224,10 @@ int DrawTextW(HDC handle, const WCHAR* text, int length, Rect* rect, UINT format
                     wordEnd = static_cast<int>(j);
                 }
                 if (s > 1)
-                    pen = wordStartPen +
-                          (wordOwn > 0 ? static_cast<int>(static_cast<std::int64_t>(ownPen) *
-                                                          wordDevice * s / wordOwn)
-                                       : 0);
+                    pen = wordStartPen + (wordOwn > 0
+                                              ? static_cast<int>(static_cast<std::int64_t>(ownPen) *
+                                                                 wordDevice * s / wordOwn)
+                                              : 0);
                 const gdi::Glyph& glyph = drawFace->Get(c);
                 if (!glyph.alpha.empty()) {
                     gdi::DrawGlyph(t, clip, glyph, pen + glyph.left, baseline - glyph.top, color,

@@ -28,8 +28,8 @@ typedef float Px __attribute__((vector_size(16)));
 #if defined(__SSE2__)
 Px Load(std::uint32_t p) {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i wide = _mm_unpacklo_epi16(
-        _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p)), zero), zero);
+    const __m128i wide =
+        _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p)), zero), zero);
     return reinterpret_cast<Px>(_mm_cvtepi32_ps(wide));
 }
 
@@ -167,8 +167,7 @@ void Resample(const std::uint32_t* src, int sw, int sh, std::uint32_t* dst, int 
             const Px* a = use[0];
             const Px* b = use[1];
             const Px* c = use[2];
-            for (int x = 0; x < dw; ++x)
-                out[x] = Store(a[x] * wk[0] + b[x] * wk[1] + c[x] * wk[2]);
+            for (int x = 0; x < dw; ++x) out[x] = Store(a[x] * wk[0] + b[x] * wk[1] + c[x] * wk[2]);
             continue;
         }
         for (int x = 0; x < dw; ++x) {

@@ -162,7 +162,8 @@ void SetHostSettingsFolder(const WCHAR* folder) {
     win::Settings& s = win::State();
     s.folder = folder ? sys::Utf8Of(win::FromWide(folder)) : std::string();
     if (s.folder.empty() || s.placementLocked || !win::device || !win::device->backend) return;
-    if (const auto placement = win::ReadPlacement(s.folder)) win::device->backend->SetPlacement(*placement);
+    if (const auto placement = win::ReadPlacement(s.folder))
+        win::device->backend->SetPlacement(*placement);
 }
 
 }  // namespace hh

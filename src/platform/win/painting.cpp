@@ -58,9 +58,7 @@ void SetDeviceScale(int scale) {
 
 namespace {
 
-Rect Scaled(const Rect& r, int s) {
-    return Rect{r.left * s, r.top * s, r.right * s, r.bottom * s};
-}
+Rect Scaled(const Rect& r, int s) { return Rect{r.left * s, r.top * s, r.right * s, r.bottom * s}; }
 
 }  // namespace
 
@@ -111,7 +109,8 @@ Rect ComposeRegion(Differences* differences) {
     Rect region = whole;
     for (Window* w : device->z) {
         Rect d;
-        if (!w->surface.TakeDamage(&d) || device->composeAll || !w->visible || w->destroying) continue;
+        if (!w->surface.TakeDamage(&d) || device->composeAll || !w->visible || w->destroying)
+            continue;
         const int ox = w->rect.left * scale, oy = w->rect.top * scale;
         d = gdi::Intersect(Rect{d.left + ox, d.top + oy, d.right + ox, d.bottom + oy}, whole);
         if (EmptyRect(d)) continue;
@@ -193,7 +192,8 @@ void PresentIfDirty() {
     backend::Frame frame;
     frame.scale = device->scale;
     frame.margin = gdi::ToPixel(colour::TITLE);  // the task bar's
-    const int width = device->config.width * device->scale, height = device->config.height * device->scale;
+    const int width = device->config.width * device->scale,
+              height = device->config.height * device->scale;
     // What is shown: the backend's own pixels when it lends them (then the
     // changes are written there once), else a copy of the last frame.
     Differences differences;

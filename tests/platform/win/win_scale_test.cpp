@@ -83,9 +83,9 @@ protected:
         wc.wndProc = &BoxProc;
         wc.className = u"ScaleTest";
         ASSERT_NE(RegisterClassW(&wc), 0);
-        window = CreateWindowExW(0, u"ScaleTest", u"Scale", WS_VISIBLE, CW_USEDEFAULT,
-                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
-                                 nullptr, nullptr);
+        window =
+            CreateWindowExW(0, u"ScaleTest", u"Scale", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
+                            CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(window, nullptr);
         hh::testing::RunUntilIdle();
     }
@@ -198,11 +198,11 @@ TEST(WinPlacement, TheFileKeepsWhatThePlatformWroteAndNothingElse) {
     };
     const std::string damaged[] = {
         "",
-        good.substr(0, good.size() - 3),                      // cut short
-        With("width 1000", "width 1001"),                     // check fails
-        With("desktop-window 1", "desktop-window 2"),         // another version
-        good + "more\n",                                      // something after it
-        std::string(600, 'x'),                                // too long
+        good.substr(0, good.size() - 3),                                     // cut short
+        With("width 1000", "width 1001"),                                    // check fails
+        With("desktop-window 1", "desktop-window 2"),                        // another version
+        good + "more\n",                                                     // something after it
+        std::string(600, 'x'),                                               // too long
         win::FormatPlacement(backend::Placement{0, 700, false, false}),      // no size
         win::FormatPlacement(backend::Placement{99999, 700, false, false}),  // absurd
     };

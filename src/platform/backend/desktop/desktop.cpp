@@ -20,8 +20,8 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdint>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/backend/backend.h"
 
@@ -182,9 +182,8 @@ public:
             if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
             const std::size_t bytes = static_cast<std::size_t>(from.w) * 4;
             for (int y = 0; y < from.h; ++y) {
-                const std::uint32_t* src = frame.pixels +
-                                           static_cast<std::size_t>(from.y + y) * frame.width +
-                                           from.x;
+                const std::uint32_t* src =
+                    frame.pixels + static_cast<std::size_t>(from.y + y) * frame.width + from.x;
                 auto* dst = static_cast<std::uint8_t*>(target->pixels) +
                             static_cast<std::size_t>(to.y + y) * target->pitch +
                             static_cast<std::size_t>(to.x) * 4;
@@ -257,14 +256,14 @@ private:
         scale_ = std::clamp(std::min(w / width_, h / height_), 1, MAX_SCALE);
         offsetX_ = std::max(0, (w - width_ * scale_) / 2);
         offsetY_ = std::max(0, (h - height_ * scale_) / 2);
-        margin_ = ~0u;  // the margin is painted again with the next frame
+        margin_ = ~0u;   // the margin is painted again with the next frame
         valid_ = false;  // and the device's pixels with the next whole frame
     }
 
     void FillMargin(SDL_Surface* target, std::uint32_t colour) {
         margin_ = colour;
-        const Uint32 pixel = SDL_MapRGB(target->format, (colour >> 16) & 0xFF,
-                                        (colour >> 8) & 0xFF, colour & 0xFF);
+        const Uint32 pixel =
+            SDL_MapRGB(target->format, (colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF);
         const int dw = width_ * scale_, dh = height_ * scale_;
         const SDL_Rect bands[] = {
             {0, 0, target->w, offsetY_},
