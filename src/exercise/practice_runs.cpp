@@ -97,7 +97,21 @@ void StartMarathon(AppCore& app) {
         progress = NewMarathon(*app.bank);
     }
     SaveMarathon(progress);
+    ShowSettingsNotice(app);
     BeginListRun(app, std::move(progress.order), progress.done);
+}
+
+// Starts the statistics afresh once the learner says yes; a statistics page
+// on screen shows the cleared counters.
+void AskAndResetStatistics(AppCore& app) {
+    if (ShowModalBox(MainWindowOf(app),
+                     u"Сбросить статистику? Ответы на все вопросы будут забыты.",
+                     u"Вирескален", kQuestionFlags) != hh::IDYES)
+        return;
+    ResetStatistics(app);
+    ShowSettingsNotice(app);
+    if (app.bank->mode == MODE_STATISTICS) ShowStatisticsPage(app);
+    InvalidateMainWindow(app);
 }
 
 void OpenTopics(AppCore& app) {
@@ -122,6 +136,9 @@ bool HandlePracticeCommand(AppCore& app, hh::UINT id) {
         case IDM_TOPICS:
             mode = MODE_TOPICS;
             break;
+        case IDM_RESET_STATISTICS:
+            AskAndResetStatistics(app);
+            return true;
         default:
             return false;
     }
@@ -174,6 +191,7 @@ void OnPracticeAnswer(AppCore& app, Question& q, int k, bool right) {
     if (app.bank->mode == MODE_MARATHON) {
         if (run.done >= run.entries.size()) DeleteMarathon();
         else SaveMarathon({run.entries, run.done});
+        ShowSettingsNotice(app);
     }
     ShowListQuestion(app);
 }
