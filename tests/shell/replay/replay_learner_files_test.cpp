@@ -1,7 +1,8 @@
 // The learner's files as the real program keeps them: two runs answering at
 // once on one statistics file, a marathon killed at random moments, a fresh
-// file flushed before it is renamed into place, the flush period, and files
-// the learner made read-only.
+// file flushed before it is renamed into place, the flush period, files and
+// folders the learner cannot write, and a temporary folder that cannot be
+// used.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -443,6 +444,22 @@ TEST(ReplayLearnerFiles, AProgramFolderTheUserCannotWriteSendsTheFilesElsewhere)
             EXPECT_EQ(out.find(told, first + 1), std::string::npos) << "told more than once";
         }
     }
+}
+
+// A temporary folder whose path is too long to use is told as such, not as
+// a damaged installation.
+TEST(ReplayLearnerFiles, AnUnusableTemporaryFolderGetsItsOwnBox) {
+    AppFolder app(true);
+    fs::path deep = app.TempDir();
+    while (deep.string().size() < 1016 - 20) deep /= std::string(40, 'd');
+    deep = fs::path(deep.string().substr(0, 1016));
+    fs::create_directories(deep);
+    EXPECT_EQ(RunUnder(app, {}, "box OK\n", {"TMPDIR=" + deep.string()}), 0);
+    const std::string out = ReadText(app.Root() / "out.txt");
+    EXPECT_NE(out.find("box \"Ошибка\" \"Не удалось записать файлы во временную папку"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("целостность"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -438,6 +438,19 @@ void WithTopics(const fs::path& path) {
                         "9|1|Нет такого места\nbroken line\n1|99|Знаки\n");
 }
 
+// The topics come from the container the run opened, also when another file
+// took its name since (a fetch replacing it while the program runs).
+TEST_F(PracticeTest, TopicsAreReadFromTheOpenContainerWhenItsFileWasReplaced) {
+    Open(WithTopics);
+    ASSERT_EQ(Field(s->State(), "mode"), "3");  // started: the container is open
+    WriteTestContainer(app.Root() / "other.bin");  // no topics entry
+    fs::rename(app.Root() / "other.bin", app.Dir() / "container.bin");
+    Command("32813");
+    EXPECT_EQ(Texts(s->Widgets()),
+              (std::vector<std::string>{"Темы", "Знаки\\nВопросов: 3, выучено: 0",
+                                        "Разметка\\nВопросов: 2, выучено: 0"}));
+}
+
 TEST_F(PracticeTest, TopicRunVisitsExactlyItsQuestionsInTicketOrder) {
     Open(WithTopics);
     Command("32813");
