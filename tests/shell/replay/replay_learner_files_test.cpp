@@ -230,7 +230,8 @@ TEST(ReplayLearnerFiles, AMarathonKilledAtRandomKeepsBothFilesWholeAndInStep) {
 }
 
 // Runs the program headless on a script under `prefix` (strace, setpriv),
-// with extra environment; its exit status.
+// with extra environment; its exit status. A traced program gets no leak
+// check (the sanitizer's leak check cannot run under ptrace).
 int RunUnder(const AppFolder& app, const std::vector<std::string>& prefix,
              const std::string& script, const std::vector<std::string>& env = {}) {
     const fs::path scriptFile = app.Root() / "script.replay";
@@ -311,7 +312,7 @@ TEST(ReplayLearnerFiles, AFreshStatisticsFileIsFlushedBeforeItIsRenamedIn) {
         ASSERT_EQ(RunUnder(app,
                            {strace, "-f", "-qq", "-o", trace.string(), "-e",
                             "trace=openat,fdatasync,pwrite64,rename,renameat,renameat2,close"},
-                           "quit\n"),
+                           "quit\n", {vktest::AsanOptionsWithoutLeakCheck()}),
                   0)
             << ReadText(app.Root() / "out.txt");
         const std::string calls =
@@ -345,7 +346,7 @@ TEST(ReplayLearnerFiles, AnswersOverMoreThanFiveSecondsAreFlushedDuringTheRun) {
                        {strace, "-f", "-qq", "-o", trace.string(), "-e",
                         "trace=openat,fdatasync,pwrite64,close"},
                        "command 32772\nkey Return\nkey 1\nwait 3\nkey 2\nwait 3\nstate\n"
-                       "key 1\nquit\n"),
+                       "key 1\nquit\n", {vktest::AsanOptionsWithoutLeakCheck()}),
               0)
         << ReadText(app.Root() / "out.txt");
     const std::string calls = Joined(CallsOnStatistics(ReadText(trace), app.Dir().string()).calls);
