@@ -9,7 +9,8 @@
 #include <string>
 
 #include "data/question_bank.h"
-#include "exercise/practice.h"
+#include "exercise/entries.h"
+#include "exercise/marathon.h"
 #include "fuzz_support.h"
 
 namespace {

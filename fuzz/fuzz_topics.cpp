@@ -7,7 +7,7 @@
 #include <string>
 
 #include "data/question_bank.h"
-#include "exercise/practice.h"
+#include "exercise/topics.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

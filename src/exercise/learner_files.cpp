@@ -8,7 +8,13 @@
 #include "core/paths.h"
 #include "core/question_set_name.h"
 #include "data/question_bank.h"
+#include "exercise/app_core.h"
+#include "exercise/engine.h"
+#include "exercise/settings.h"
+#include "pages/pages.h"
+#include "platform/window.h"
 #include "platform/system.h"
+#include "ui/full_screen.h"
 
 namespace {
 
@@ -175,4 +181,14 @@ void MatchLearnerFilesToSet(const std::u16string& statisticsPath, const Question
         const std::u16string kept = keptAs(id.digest, u".mar");
         if (hh::FileExistsW(kept.c_str())) hh::ReplaceFileW(kept.c_str(), marathonPath.c_str());
     }
+}
+
+void AskAndResetStatistics(AppCore& app) {
+    if (ShowModalBox(MainWindowOf(app), u"Сбросить статистику? Ответы на все вопросы будут забыты.",
+                     u"Вирескален", hh::MB_YESNO | hh::MB_ICONEXCLAMATION) != hh::IDYES)
+        return;
+    ResetStatistics(app);
+    ShowSettingsNotice(app);
+    if (app.run.mode == MODE_STATISTICS) ShowStatisticsPage(app.page, app.settings);
+    InvalidateMainWindow(app);
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+struct AppCore;
 struct QuestionBank;
 
 // Why a file could not be written, for the learner: "нет права записи в
@@ -40,3 +41,7 @@ bool ParseQuestionSetFile(const std::string& bytes, QuestionSetId* id);
 // "vireskal-DIGEST.mar", and the loaded set's kept files, if any, come back.
 // A folder without a set file holds the loaded set's statistics.
 void MatchLearnerFilesToSet(const std::u16string& statisticsPath, const QuestionSetId& id);
+
+// The command "Сбросить статистику": a Yes/No box, then the loaded set's
+// statistics start afresh; a statistics page on screen shows it.
+void AskAndResetStatistics(AppCore& app);

@@ -24,8 +24,9 @@
 
 #include "core/paths.h"
 #include "data/question_bank.h"
+#include "exercise/entries.h"
 #include "exercise/learner_files.h"
-#include "exercise/practice.h"
+#include "exercise/marathon.h"
 #include "exercise/settings.h"
 #include "platform/system.h"
 
@@ -34,7 +35,7 @@ namespace {
 constexpr char kMagic[4] = {'V', 'K', 'M', 'R'};
 constexpr int kVersion = 1;
 constexpr std::size_t kHeaderSize = 10;
-constexpr int kEntryCount = TICKET_COUNT * QUESTIONS_PER_TICKET;
+constexpr int kEntryCount = ENTRY_COUNT;
 
 std::u16string& TestPath() {
     static std::u16string path;
@@ -159,8 +160,7 @@ bool ParseMarathon(const QuestionBank& bank, const std::string& bytes, MarathonP
     for (std::size_t i = 0; i < n; ++i) {
         const unsigned entry = Get16(bytes, kHeaderSize + 2 * i);
         if (entry >= static_cast<unsigned>(kEntryCount) || seen[entry]) return false;
-        const Question& q =
-            bank.tickets[entry / QUESTIONS_PER_TICKET].questions[entry % QUESTIONS_PER_TICKET];
+        const Question& q = EntryQuestion(bank, static_cast<int>(entry));
         if (q.ticket == 0) return false;
         seen[entry] = true;
         read.order.push_back(static_cast<int>(entry));
@@ -241,7 +241,7 @@ void FlushMarathon() {
     if (const int error = hh::FlushFileData(m.file); error != 0) Fail(m, error);
 }
 
-bool MarathonFlushDue(hh::DWORD period) {
+bool MarathonFlushDue(std::uint32_t period) {
     const MarathonFile& m = File();
     return m.dirty && hh::GetTickCount() - m.lastFlush >= period;
 }

@@ -30,13 +30,13 @@
 #include <cstring>
 #include <string>
 
-#include "core/app_core.h"
 #include "core/paths.h"
 #include "data/scramble.h"
+#include "exercise/app_core.h"
 #include "exercise/learner_files.h"
-#include "exercise/practice.h"
-#include "exercise/run_state.h"
+#include "exercise/marathon.h"
 #include "platform/system.h"
+#include "ui/run_clock.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 #include <cstdint>
 #include <string>
 
-#include "core/app_core.h"
 #include "data/question_bank.h"
+#include "data/utf8.h"
+#include "exercise/app_core.h"
 #include "exercise/engine.h"
-#include "exercise/run_state.h"
 #include "platform/runtime.h"
 #include "platform/system.h"
 #include "shell/shell.h"
@@ -21,12 +21,7 @@ namespace {
 // UTF-8 of a UTF-16 text, with line feeds, quotes and backslashes escaped.
 std::string Escaped(const hh::WCHAR* text) {
     if (text == nullptr || *text == 0) return {};
-    const int length = static_cast<int>(hh::WideLength(text));
-    std::string utf8(
-        static_cast<std::size_t>(hh::WideCharToMultiByte(hh::CP_UTF8, 0, text, length, nullptr, 0)),
-        '\0');
-    hh::WideCharToMultiByte(hh::CP_UTF8, 0, text, length, utf8.data(),
-                            static_cast<int>(utf8.size()));
+    const std::string utf8 = Utf8Of(std::u16string_view(text, hh::WideLength(text)));
     std::string out;
     out.reserve(utf8.size());
     for (char c : utf8) {
@@ -64,12 +59,14 @@ std::string Describe(Widget* widget) {
 
 std::string ReplayStateLine(const AppCore* app) {
     hh::WCHAR elapsed[32];
-    FormatElapsed(elapsed, sizeof elapsed / sizeof elapsed[0]);
+    const RunClock noRun;
+    const RunClock& clock = app != nullptr ? app->run.clock : noRun;
+    FormatElapsed(clock, elapsed, sizeof elapsed / sizeof elapsed[0]);
     std::string line = "state";
     if (app == nullptr || !app->bank) {
         line += " mode=- ticket=- mistakes=- question=-";
     } else {
-        line += " mode=" + std::to_string(app->bank->mode);
+        line += " mode=" + std::to_string(static_cast<int>(app->run.mode));
         line += " ticket=" + std::to_string(app->bank->chosenTicket);
         line += " mistakes=" + std::to_string(app->bank->mistakeCount);
         line += " question=";
@@ -81,7 +78,7 @@ std::string ReplayStateLine(const AppCore* app) {
         }
     }
     line += std::string(" fullscreen=") + (IsFullScreen() ? "1" : "0");
-    line += std::string(" clock=") + (clockRunning ? "1" : "0");
+    line += std::string(" clock=") + (clock.running ? "1" : "0");
     line += " elapsed=" + Escaped(elapsed);
     return line;
 }

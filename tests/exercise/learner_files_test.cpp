@@ -19,7 +19,7 @@
 #include "data/question_bank.h"
 #include "data/scramble.h"
 #include "exercise/learner_files.h"
-#include "exercise/practice.h"
+#include "exercise/marathon.h"
 #include "exercise/settings.h"
 #include "support/temp_dir.h"
 #include "support/utf8.h"
