@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     const std::string dir = fuzz::Scratch() + "marathon/";
     std::filesystem::create_directories(dir);
-    const std::u16string path = fuzz::Wide(dir + "vireskal.mar");
+    const std::u16string path = WideOf(dir + "vireskal.mar");
     SetMarathonPathForTesting(path.c_str());
     for (const QuestionBank* bank : {full.get(), part.get()}) {
         MarathonProgress read;
