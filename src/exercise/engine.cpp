@@ -3,6 +3,7 @@
 
 #include "data/question_bank.h"
 #include "exercise/app_core.h"
+#include "exercise/learner_files.h"
 #include "exercise/progress.h"
 #include "exercise/selection.h"
 #include "exercise/settings.h"
@@ -66,6 +67,9 @@ bool HandleCommand(AppCore& app, hh::UINT id) {
             return true;
         case IDM_DEBUG:
             ShowMemoryInfo(MainWindowOf(app));
+            return true;
+        case IDM_RESET_STATISTICS:
+            AskAndResetStatistics(app);
             return true;
         default:
             return false;

@@ -89,6 +89,11 @@ const hh::WCHAR* const kHelpProgress =
     u"экзаменов по настоящим правилам. Прогноз появляется, когда Вы ответили хотя бы на четверть "
     u"вопросов.";
 
+const hh::WCHAR* const kHelpResetStatistics =
+    u"Команда «Сбросить статистику» в меню «Файл» после подтверждения забывает все ответы на "
+    u"вопросы загруженного набора билетов, и статистика начинается заново. Статистика других "
+    u"наборов вопросов хранится отдельно и не меняется.";
+
 const hh::WCHAR* const kMobileText =
     u"«Вирескален Mobile» — отдельная версия нашего тренажера для мобильных телефонов. Она "
     u"работает на любом телефоне с поддержкой Java 2 ME.\n"
@@ -118,6 +123,7 @@ void ShowHelpPage(PageSite& site) {
         {u"Экзамен ГИБДД", kHelpOfficialExam}, {u"Работа над ошибками", kHelpReview},
         {u"Марафон", kHelpMarathon},           {u"Темы", kHelpTopics},
         {u"Прогресс", kHelpProgress},
+        {u"Сбросить статистику", kHelpResetStatistics},
     };
     for (const auto& section : sections) {
         AddLabel(panel, section.heading, kBlue);
