@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/paths.h"
+#include "exercise/settings.h"
 #include "platform/system.h"
 
 namespace {
@@ -42,8 +42,7 @@ std::u16string& TestPath() {
 
 std::u16string HistoryPath() {
     if (!TestPath().empty()) return TestPath();
-    static const std::u16string path = LearnerFilePath(u"vireskal.his");
-    return path;
+    return LearnerFileBesideStatistics(u"vireskal.his");
 }
 
 std::uint32_t Fnv1a(const char* bytes, std::size_t length) {
@@ -118,7 +117,7 @@ bool DecodeRecord(const char* r, History* history, std::vector<LearnedDay>* days
 std::string ReadFile(const std::u16string& path, bool* tooLarge) {
     std::string bytes;
     *tooLarge = false;
-    std::FILE* in = path.empty() ? nullptr : hh::OpenFileW(path.c_str(), "rb");
+    std::FILE* in = path.empty() ? nullptr : hh::OpenRegularFileW(path.c_str(), "rb");
     if (in == nullptr) return bytes;
     char chunk[4096];
     std::size_t got = 0;
@@ -133,33 +132,45 @@ std::string ReadFile(const std::u16string& path, bool* tooLarge) {
     return bytes;
 }
 
-// Writes the file whole: a complete new file renamed over the old one.
-bool WriteWhole(const std::u16string& path, const std::string& bytes) {
-    const std::u16string fresh = path + u".new";
-    std::FILE* out = hh::OpenFileW(fresh.c_str(), "wb");
-    if (out == nullptr) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    ok = std::fflush(out) == 0 && ok;
-    ok = std::fclose(out) == 0 && ok;
-    if (ok && hh::ReplaceFileW(fresh.c_str(), path.c_str())) return true;
-    hh::DeleteFileW(fresh.c_str());
-    return false;
+// The file at path open and locked for an append: made when missing ("ab"
+// never cuts or replaces a file that is there), and still the file at the
+// path once the lock is had (another program may have written it anew in
+// between, and holds the lock of the old one). -1 when it cannot be had.
+int OpenLocked(const std::u16string& path) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        if (std::FILE* touch = hh::OpenRegularFileW(path.c_str(), "ab")) std::fclose(touch);
+        const int file = hh::OpenFileInPlaceW(path.c_str());
+        if (file < 0) return -1;
+        if (hh::LockFile(file) == 0 && hh::IsFileAtPathW(file, path.c_str())) return file;
+        hh::CloseFile(file);  // the lock goes with the descriptor
+    }
+    return -1;
 }
 
-// Adds one record: appended in place to a sound file within its limits,
-// otherwise the file written anew with what it keeps and the record. A
-// run's record is flushed to the disk; a day's count is not (it comes on
-// the answer path; a crash may cost the day its last count, noted again
-// at the next change).
+// The bytes of the locked file; tooLarge when it is larger than any history.
+std::string ReadLocked(int file, bool* tooLarge) {
+    const long long size = hh::OpenFileSize(file);
+    *tooLarge = size > static_cast<long long>(kLargestFile);
+    if (size <= 0 || *tooLarge) return {};
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    const long long got = hh::ReadFileAt(file, bytes.data(), bytes.size(), 0);
+    bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return bytes;
+}
+
+// Adds one record under the file's lock: appended in place to a sound file
+// within its limits, otherwise the file written anew, whole, with what it
+// keeps and the record (a new file renamed over it, while the old one is
+// still locked). A run's record is flushed to the disk; a day's count is
+// not (it comes on the answer path; a crash may cost the day its last
+// count, noted again at the next change).
 bool Append(const std::string& record, bool isRun) {
     const std::u16string path = HistoryPath();
     if (path.empty()) return false;
-    // Made when missing; "ab" never cuts or replaces a file that is there.
-    if (std::FILE* touch = hh::OpenFileW(path.c_str(), "ab"); touch != nullptr) std::fclose(touch);
-    const int file = hh::OpenFileInPlaceW(path.c_str());
+    const int file = OpenLocked(path);
     if (file < 0) return false;
     bool tooLarge = false;
-    const std::string bytes = ReadFile(path, &tooLarge);
+    const std::string bytes = ReadLocked(file, &tooLarge);
     HistoryCheck check;
     History history = DecodeHistory(bytes, &check);
     const bool sound = !tooLarge && !check.damaged && !check.tornTail;
@@ -177,8 +188,10 @@ bool Append(const std::string& record, bool isRun) {
             history.runs.erase(history.runs.begin());
         if (!isRun && history.days.size() >= HISTORY_DAY_LIMIT)
             history.days.erase(history.days.begin());
-        ok = WriteWhole(path, EncodeHistory(history).append(record));
+        const std::string whole = EncodeHistory(history).append(record);
+        ok = hh::WriteNewFileW(path.c_str(), whole.data(), whole.size());
     }
+    hh::UnlockFile(file);
     hh::CloseFile(file);
     return ok;
 }

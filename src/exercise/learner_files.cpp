@@ -12,8 +12,8 @@
 #include "exercise/engine.h"
 #include "exercise/settings.h"
 #include "pages/pages.h"
-#include "platform/window.h"
 #include "platform/system.h"
+#include "platform/window.h"
 #include "ui/full_screen.h"
 
 namespace {
@@ -155,6 +155,7 @@ void MatchLearnerFilesToSet(const std::u16string& statisticsPath, const Question
     const std::u16string folder = FolderOf(statisticsPath);
     const std::u16string setPath = folder + u"vireskal.set";
     const std::u16string marathonPath = folder + u"vireskal.mar";
+    const std::u16string historyPath = folder + u"vireskal.his";
     auto keptAs = [&](std::uint64_t digest, const char16_t* extension) {
         return folder + u"vireskal-" + HexOf(digest) + extension;
     };
@@ -166,6 +167,8 @@ void MatchLearnerFilesToSet(const std::u16string& statisticsPath, const Question
             hh::ReplaceFileW(statisticsPath.c_str(), keptAs(recorded.digest, u".cfg").c_str());
         if (hh::FileExistsW(marathonPath.c_str()))
             hh::ReplaceFileW(marathonPath.c_str(), keptAs(recorded.digest, u".mar").c_str());
+        if (hh::FileExistsW(historyPath.c_str()))
+            hh::ReplaceFileW(historyPath.c_str(), keptAs(recorded.digest, u".his").c_str());
     }
     if (!known || recorded.digest != id.digest || recorded.name != id.name) {
         const std::string bytes = EncodeQuestionSetFile(id);
@@ -180,6 +183,10 @@ void MatchLearnerFilesToSet(const std::u16string& statisticsPath, const Question
     if (!hh::FileExistsW(marathonPath.c_str())) {
         const std::u16string kept = keptAs(id.digest, u".mar");
         if (hh::FileExistsW(kept.c_str())) hh::ReplaceFileW(kept.c_str(), marathonPath.c_str());
+    }
+    if (!hh::FileExistsW(historyPath.c_str())) {
+        const std::u16string kept = keptAs(id.digest, u".his");
+        if (hh::FileExistsW(kept.c_str())) hh::ReplaceFileW(kept.c_str(), historyPath.c_str());
     }
 }
 

@@ -1,11 +1,16 @@
 // The history file: what it keeps across restarts, records cut short by a
 // crash, damage, and its limits.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "exercise/history.h"
 #include "support/temp_dir.h"
@@ -177,6 +182,73 @@ TEST_F(HistoryFile, NotesTheLearnedCountOnlyWhenItChanges) {
     ASSERT_EQ(h.days.size(), 2u);
     EXPECT_EQ(h.days[0].learned, 6);
     EXPECT_EQ(h.days[1].learned, 6);
+}
+
+// Programs appending at once, across the rewrites that keep the last runs:
+// the file keeps exactly the last HISTORY_RUN_LIMIT of all their runs, so
+// each program's runs in it are the last ones it added, none missing.
+TEST_F(HistoryFile, ProgramsAppendingAtOnceLoseNothing) {
+    // A file one run short of being written anew.
+    std::string bytes = EncodeHistory({});
+    const int seeded = HISTORY_RUN_LIMIT * 11 / 10 - 1;
+    for (int n = 0; n < seeded; ++n) bytes += EncodeHistoryRun(SampleRun(n));
+    Write(bytes);
+    constexpr int kPrograms = 4;
+    constexpr int kRuns = 80;
+    int done[2];
+    ASSERT_EQ(pipe(done), 0);
+    std::vector<pid_t> children;
+    for (int p = 0; p < kPrograms; ++p) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(done[0]);
+            bool ok = true;
+            for (int n = 0; n < kRuns; ++n) {
+                HistoryRun run = SampleRun(n);
+                run.mode = 100 + p;  // whose run it is
+                run.asked = n;       // and which
+                run.right = 0;
+                ok = AppendHistoryRun(run) && ok;
+                if (n % 10 == 0) ok = AppendLearnedCount(kJan2027 + n * kDay, n, 800) && ok;
+            }
+            const char mark = ok ? 'y' : 'n';
+            (void)!write(done[1], &mark, 1);
+            _exit(0);
+        }
+        children.push_back(pid);
+    }
+    close(done[1]);
+    std::string marks;
+    while (marks.size() < kPrograms) {
+        pollfd ready{done[0], POLLIN, 0};
+        ASSERT_EQ(poll(&ready, 1, 120000), 1) << "the programs did not finish";
+        char mark = 0;
+        if (read(done[0], &mark, 1) != 1) break;
+        marks += mark;
+    }
+    close(done[0]);
+    for (pid_t pid : children) waitpid(pid, nullptr, 0);
+    EXPECT_EQ(marks, std::string(kPrograms, 'y'));
+
+    const History h = LoadHistory();
+    ASSERT_EQ(h.runs.size(), static_cast<std::size_t>(HISTORY_RUN_LIMIT));
+    std::map<int, std::vector<int>> byProgram;
+    for (const HistoryRun& run : h.runs) byProgram[run.mode].push_back(run.asked);
+    std::size_t fromPrograms = 0;
+    for (int p = 0; p < kPrograms; ++p) {
+        const std::vector<int>& seen = byProgram[100 + p];
+        fromPrograms += seen.size();
+        for (std::size_t i = 0; i < seen.size(); ++i)
+            ASSERT_EQ(seen[i], kRuns - static_cast<int>(seen.size()) + static_cast<int>(i))
+                << "program " << p;
+    }
+    // Every run of the programs is among the last ones, the seeded ones before them.
+    EXPECT_EQ(fromPrograms, static_cast<std::size_t>(kPrograms * kRuns));
+    HistoryCheck check;
+    DecodeHistory(Bytes(), &check);
+    EXPECT_FALSE(check.damaged);
+    EXPECT_FALSE(check.tornTail);
 }
 
 TEST(HistoryRules, WordsAndCodesMatch) {

@@ -286,6 +286,7 @@ TEST_F(LearnerFiles, StatisticsOfAnotherQuestionSetAreKeptAsideAndComeBack) {
     const QuestionSetId a{"Билеты A, B", 0x1111}, b{"Билеты C, D", 0x2222};
     WriteCounters(4, 20, 20);  // gathered on A before any set file
     WriteAll(dir / "vireskal.mar", "marathon of A");
+    WriteAll(dir / "vireskal.his", "history of A");
     MatchLearnerFilesToSet(Wide(cfg.string()), a);
     EXPECT_EQ(Stat(4).askedCount, 20) << "a folder without a set file is the loaded set's";
     QuestionSetId recorded;
@@ -295,13 +296,17 @@ TEST_F(LearnerFiles, StatisticsOfAnotherQuestionSetAreKeptAsideAndComeBack) {
     MatchLearnerFilesToSet(Wide(cfg.string()), b);
     EXPECT_FALSE(fs::exists(cfg)) << "B begins afresh";
     EXPECT_FALSE(fs::exists(dir / "vireskal.mar"));
+    EXPECT_FALSE(fs::exists(dir / "vireskal.his"));
     EXPECT_TRUE(fs::exists(dir / "vireskal-0000000000001111.cfg"));
+    WriteAll(dir / "vireskal.his", "history of B");
     WriteCounters(7, 1, 0);  // B's own answer
 
     MatchLearnerFilesToSet(Wide(cfg.string()), a);
     EXPECT_EQ(Stat(4).askedCount, 20) << "A's statistics came back";
     EXPECT_EQ(Stat(7).askedCount, 0) << "B's answer is not A's";
     EXPECT_EQ(ReadAll(dir / "vireskal.mar"), "marathon of A");
+    EXPECT_EQ(ReadAll(dir / "vireskal.his"), "history of A");
+    EXPECT_EQ(ReadAll(dir / "vireskal-0000000000002222.his"), "history of B");
     EXPECT_TRUE(fs::exists(dir / "vireskal-0000000000002222.cfg"));
     ASSERT_TRUE(ParseQuestionSetFile(ReadAll(dir / "vireskal.set"), &recorded));
     EXPECT_EQ(recorded, a);
