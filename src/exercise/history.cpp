@@ -1,8 +1,10 @@
 #include "exercise/history.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
+#include "exercise/learner_files.h"
 #include "exercise/settings.h"
 #include "platform/system.h"
 
@@ -158,6 +160,27 @@ std::string ReadLocked(int file, bool* tooLarge) {
     return bytes;
 }
 
+// The learner is told once per process when the history cannot be written.
+struct Failure {
+    bool told = false;
+    std::u16string notice;
+};
+
+Failure& HistoryFailure() {
+    static Failure failure;
+    return failure;
+}
+
+void Fail(const std::u16string& path, int error) {
+    Failure& f = HistoryFailure();
+    if (f.told) return;
+    f.told = true;
+    f.notice = u"История занятий не сохраняется: " +
+               (path.empty() ? std::u16string(u"нет папки для файлов программы")
+                             : WriteFailureReason(error != 0 ? error : EIO, path)) +
+               u".";
+}
+
 // Adds one record under the file's lock: appended in place to a sound file
 // within its limits, otherwise the file written anew, whole, with what it
 // keeps and the record (a new file renamed over it, while the old one is
@@ -166,9 +189,15 @@ std::string ReadLocked(int file, bool* tooLarge) {
 // count, noted again at the next change).
 bool Append(const std::string& record, bool isRun) {
     const std::u16string path = HistoryPath();
-    if (path.empty()) return false;
+    if (path.empty()) {
+        Fail(path, ENOENT);
+        return false;
+    }
     const int file = OpenLocked(path);
-    if (file < 0) return false;
+    if (file < 0) {
+        Fail(path, errno);
+        return false;
+    }
     bool tooLarge = false;
     const std::string bytes = ReadLocked(file, &tooLarge);
     HistoryCheck check;
@@ -176,12 +205,11 @@ bool Append(const std::string& record, bool isRun) {
     const bool sound = !tooLarge && !check.damaged && !check.tornTail;
     const bool full = isRun ? check.runRecords >= kRunRecordsBeforeRewrite
                             : check.dayRecords >= kDayRecordsBeforeRewrite;
-    bool ok = false;
+    int error = 0;
     if (sound && !full) {
         const std::string add = bytes.empty() ? Header() + record : record;
-        ok = hh::WriteFileAt(file, add.data(), add.size(), static_cast<long long>(bytes.size())) ==
-                 0 &&
-             (!isRun || hh::FlushFileData(file) == 0);
+        error = hh::WriteFileAt(file, add.data(), add.size(), static_cast<long long>(bytes.size()));
+        if (error == 0 && isRun) error = hh::FlushFileData(file);
     } else {
         // Room for the new record within the limits.
         if (isRun && history.runs.size() >= HISTORY_RUN_LIMIT)
@@ -189,11 +217,13 @@ bool Append(const std::string& record, bool isRun) {
         if (!isRun && history.days.size() >= HISTORY_DAY_LIMIT)
             history.days.erase(history.days.begin());
         const std::string whole = EncodeHistory(history).append(record);
-        ok = hh::WriteNewFileW(path.c_str(), whole.data(), whole.size());
+        if (!hh::WriteNewFileW(path.c_str(), whole.data(), whole.size()))
+            error = errno ? errno : EIO;
     }
     hh::UnlockFile(file);
     hh::CloseFile(file);
-    return ok;
+    if (error != 0) Fail(path, error);
+    return error == 0;
 }
 
 struct Noted {
@@ -341,6 +371,12 @@ void NoteLearnedCount(std::uint64_t time, int learned, int total) {
     noted.day = day;
     noted.learned = learned;
     noted.total = total;
+}
+
+std::u16string TakeHistoryNotice() {
+    std::u16string notice;
+    notice.swap(HistoryFailure().notice);
+    return notice;
 }
 
 void SetHistoryPathForTesting(const char16_t* path) { TestPath() = path ? path : u""; }

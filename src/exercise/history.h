@@ -113,5 +113,9 @@ bool AppendLearnedCount(std::uint64_t time, int learned, int total);
 // process noted or read for the same day.
 void NoteLearnedCount(std::uint64_t time, int learned, int total);
 
+// Once the history could not be written: a message for the learner, once
+// per process; empty otherwise.
+std::u16string TakeHistoryNotice();
+
 // For tests: the history file's path (null: back to the default).
 void SetHistoryPathForTesting(const char16_t* path);

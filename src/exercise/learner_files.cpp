@@ -98,6 +98,7 @@ std::u16string WriteFailureReason(int error, const std::u16string& path) {
         case ENOTDIR:
             return u"нет папки " + FolderOf(path) + u", создать её нельзя";
         case EINVAL:
+        case EISDIR:  // a folder under the file's name
             return u"на месте файла " + path + u" не обычный файл";
         case ENOSPC:
         case EDQUOT:

@@ -5,6 +5,7 @@
 
 #include "data/question_bank.h"
 #include "exercise/app_core.h"
+#include "exercise/engine.h"
 #include "exercise/entries.h"
 #include "exercise/history.h"
 #include "exercise/readiness.h"
@@ -147,4 +148,5 @@ void RecordRunEnd(AppCore& app, bool passed, int rule, int questions, int passMa
     run.passMark = std::max(passMark, 0);
     AppendHistoryRun(run);
     ResetRunTally(app);
+    ShowSettingsNotice(app);  // the history's, when it could not be written
 }

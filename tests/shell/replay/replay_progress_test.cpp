@@ -189,6 +189,39 @@ TEST_F(ProgressTest, ARecordCutShortIsDroppedAndTheNextRunKept) {
     EXPECT_EQ(s->Finish().status, 0);
 }
 
+// A history that cannot be written costs nothing else: the learner is told
+// once, the answers count, the exam ends as always.
+TEST_F(ProgressTest, AHistoryThatCannotBeWrittenIsToldOnce) {
+    fs::create_directory(HistoryFile());  // not a file
+    Start("2027-01-04T10:00:00");
+    s->Send("command 32771");
+    std::vector<std::string> lines = Answer(true);
+    const std::vector<std::string> boxes = LinesStarting(
+        lines, "box \"Вирескален\" \"История занятий не сохраняется: на месте файла ");
+    ASSERT_EQ(boxes.size(), 1u) << (lines.empty() ? "" : lines.front());
+    EXPECT_NE(boxes[0].find("vireskal.his не обычный файл.\""), std::string::npos) << boxes[0];
+    s->Send("box OK");
+    lines = Answer(true);
+    EXPECT_TRUE(LinesStarting(lines, "box ").empty()) << "told once";
+    s->Send(EXAM);
+    s->Send("box Yes");
+    s->Sync();  // the question before leaving the training
+    ChooseTicket(8);
+    for (int n = 1; n < 20; ++n) {
+        const std::vector<std::string> boxes = LinesStarting(Answer(true), "box ");
+        EXPECT_TRUE(boxes.empty()) << n << ": " << boxes.front();
+    }
+    lines = Answer(true);
+    ASSERT_EQ(LinesStarting(lines, "box ").size(), 1u);
+    EXPECT_EQ(
+        LinesStarting(lines, "box \"Вирескален\" \"Поздравляем! Экзамен успешно сдан!\"").size(),
+        1u);
+    s->Send("box OK");
+    EXPECT_EQ(Field(s->State(), "mode"), "3");
+    EXPECT_TRUE(fs::is_directory(HistoryFile()));
+    EXPECT_EQ(s->Finish().status, 0);
+}
+
 // Every question with the same counters at the same place of every ticket:
 // the chance to pass no longer depends on the tickets drawn, and is
 // computed exactly block by block.
