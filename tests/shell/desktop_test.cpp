@@ -47,8 +47,11 @@ std::vector<std::string> InheritedEnvironment() {
     return vktest::InheritedEnvironment({"DISPLAY", "XDG_RUNTIME_DIR", "TMPDIR", "ASAN_OPTIONS"});
 }
 
-// The program's top-level window: mapped, of the scaled screen's size.
-Window FindProgramWindow(Display* d) { return vktest::FindMappedWindow(d, WIDTH, HEIGHT); }
+// The top-level window of the program process pid: mapped, of the scaled
+// screen's size.
+Window FindProgramWindow(Display* d, pid_t pid) {
+    return vktest::FindMappedWindow(d, WIDTH, HEIGHT, pid);
+}
 
 // Starts argv with env as its whole environment in dir.
 bool Start(Child& child, const std::vector<std::string>& argv, const std::vector<std::string>& env,
@@ -114,12 +117,12 @@ int Counter(const std::vector<std::uint8_t>& record, int entry, int field) {
     return static_cast<std::int16_t>(record[at] | (record[at + 1] << 8));
 }
 
-// The program's window once its main page is up (the grey menu bar painted
-// at the bottom), or 0 when it did not come within the wait.
-Window WaitForMainPage(Display* d) {
+// The window of the program process pid once its main page is up (the grey
+// menu bar painted at the bottom), or 0 when it did not come within the wait.
+Window WaitForMainPage(Display* d, pid_t pid) {
     Window w = 0;
     const bool up = WaitFor([&] {
-        w = FindProgramWindow(d);
+        w = FindProgramWindow(d, pid);
         if (w == 0) return false;
         const auto p = Pixels(d, w, 300, 600, 1, 1);
         return !p.empty() && p[0] == 0xD8D8D8;
@@ -164,7 +167,7 @@ TEST(Desktop, MouseChoosesATicketADigitAnswersAndClosingTheWindowEndsWithZero) {
     // A window that goes away while it is read (SDL may replace its first
     // window while it starts) is an error to ignore, not a reason to exit.
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    const Window w = WaitForMainPage(d);
+    const Window w = WaitForMainPage(d, program.Pid());
     ASSERT_NE(w, 0u) << "the main page was not painted";
 
     Xdotool tool(xdotool, display, env);
@@ -233,12 +236,12 @@ TEST(Desktop, TheWindowTitleNamesTheQuestionSet) {
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     std::string title;
     EXPECT_TRUE(WaitFor([&] {
-        const Window w = FindProgramWindow(d);
+        const Window w = FindProgramWindow(d, program.Pid());
         title = w == 0 ? "" : WindowTitle(d, w);
         return title == "Вирескален — Демонстрационный набор вопросов";
     })) << "title: "
         << title;
-    const Window w = FindProgramWindow(d);
+    const Window w = FindProgramWindow(d, program.Pid());
     if (w != 0) RequestClose(d, w);
     EXPECT_EQ(program.Wait(WAIT_SECONDS), 0);
     XCloseDisplay(d);
@@ -264,7 +267,7 @@ TEST(Desktop, TerminationSignalEndsTheProgramAndLeavesNoTemporaryFolder) {
         Display* d = XOpenDisplay(display.c_str());
         ASSERT_NE(d, nullptr);
         XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-        ASSERT_NE(WaitForMainPage(d), 0u) << "the main page was not painted";
+        ASSERT_NE(WaitForMainPage(d, program.Pid()), 0u) << "the main page was not painted";
         XCloseDisplay(d);
         ASSERT_FALSE(fs::is_empty(app.TempDir())) << "the program made no temporary folder";
         ASSERT_EQ(kill(program.Pid(), signo), 0);

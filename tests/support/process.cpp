@@ -152,6 +152,7 @@ int Child::Wait(int seconds) {
     const bool ended = WaitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, seconds);
     if (!ended) return -1;
     done_ = true;
+    if (WIFSIGNALED(status)) endSignal_ = WTERMSIG(status);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

@@ -50,6 +50,8 @@ public:
     std::string ReadFd3Line(int timeoutMs = 10000) { return ReadLine(fd3_, timeoutMs); }
     // The exit code, or -1 when the process did not end normally in time.
     int Wait(int seconds);
+    // The signal that ended the process (after Wait), or 0.
+    int EndSignal() const { return endSignal_; }
     pid_t Pid() const { return pid_; }
 
 private:
@@ -58,6 +60,7 @@ private:
     int out_ = -1;
     int fd3_ = -1;
     bool done_ = false;
+    int endSignal_ = 0;
 };
 
 struct RunResult {

@@ -97,6 +97,10 @@ protected:
             EXPECT_EQ(Question(), std::to_string(ticket) + "-" + std::to_string(n));
             lines = Answer(wrong.count(n) == 0);
             EXPECT_TRUE(LinesStarting(lines, "box ").empty()) << "a box after question " << n;
+            if (lines.empty()) {
+                ADD_FAILURE() << "no state line after question " << n;
+                break;
+            }
             if (Field(lines.back(), "mode") != "8") break;
         }
         return lines;
@@ -141,6 +145,7 @@ TEST_F(PracticeTest, OfficialExamWithoutMistakePassesAfterTwenty) {
     EXPECT_EQ(Field(s->State(), "mode"), "8");
     EXPECT_EQ(Texts(s->Widgets())[0], "Вопрос 9-1");
     const std::vector<std::string> lines = MainQuestions(9, {});
+    ASSERT_FALSE(lines.empty());
     EXPECT_EQ(Field(lines.back(), "mode"), "3");
     EXPECT_EQ(Field(lines.back(), "clock"), "0");
     const std::vector<std::string> texts = Texts(s->Widgets());
@@ -171,6 +176,7 @@ TEST_F(PracticeTest,
         lines = Answer(true);
         EXPECT_TRUE(LinesStarting(lines, "box ").empty());
     }
+    ASSERT_FALSE(lines.empty());
     EXPECT_EQ(Field(lines.back(), "mode"), "3");
     std::vector<std::string> texts = Texts(s->Widgets());
     ASSERT_EQ(texts.size(), 9u);
@@ -212,6 +218,7 @@ TEST_F(PracticeTest, OfficialExamMistakesInBlocks1And4BringTenQuestionsBlockByBl
         EXPECT_EQ(TicketOf(seen[static_cast<std::size_t>(i)]), i < 5 ? first : second);
         EXPECT_EQ(NumberOf(seen[static_cast<std::size_t>(i)]), i < 5 ? i + 1 : i + 11);
     }
+    ASSERT_FALSE(lines.empty());
     EXPECT_EQ(Field(lines.back(), "mode"), "3");
     const std::vector<std::string> texts = Texts(s->Widgets());
     EXPECT_EQ(texts[0], "Экзамен сдан");
@@ -234,6 +241,7 @@ TEST_F(PracticeTest, OfficialExamFailsAtOnceOnTheDecidingMistake) {
         Command("32810");
         ChooseTicket(3);
         const std::vector<std::string> lines = MainQuestions(3, c.wrong);
+        ASSERT_FALSE(lines.empty());
         EXPECT_EQ(Field(lines.back(), "mode"), "3") << c.reason;
         const std::vector<std::string> texts = Texts(s->Widgets());
         ASSERT_GE(texts.size(), 4u);
@@ -259,6 +267,7 @@ TEST_F(PracticeTest, OfficialExamMistakeInTheAdditionalQuestionsFailsAtOnce) {
     EXPECT_EQ(NumberOf(firstAdditional), 1);
     const std::vector<std::string> lines = Answer(false);
     EXPECT_TRUE(LinesStarting(lines, "box ").empty());
+    ASSERT_FALSE(lines.empty());
     EXPECT_EQ(Field(lines.back(), "mode"), "3");
     const std::vector<std::string> texts = Texts(s->Widgets());
     EXPECT_EQ(texts[0], "Экзамен не сдан");
@@ -278,6 +287,7 @@ TEST_F(PracticeTest, OfficialExamTimeRunsOutWithAndWithoutAdditionalQuestions) {
     s->Send("wait 1");
     std::vector<std::string> lines = s->Sync();
     EXPECT_TRUE(LinesStarting(lines, "box ").empty());
+    ASSERT_FALSE(lines.empty());
     EXPECT_EQ(Field(lines.back(), "mode"), "3");
     std::vector<std::string> texts = Texts(s->Widgets());
     EXPECT_EQ(texts[0], "Экзамен не сдан");
@@ -309,6 +319,7 @@ TEST_F(PracticeTest, LeavingTheOfficialExamAsksAndNoKeepsItWithItsClock) {
     ASSERT_EQ(LinesStarting(lines, "box \"Вирескален\" \"Завершить экзамен?\"").size(), 1u);
     s->Send("box No");
     lines = s->Sync();
+    ASSERT_FALSE(lines.empty());
     EXPECT_EQ(Field(lines.back(), "mode"), "8");
     EXPECT_EQ(Field(lines.back(), "question"), "1-2");
     EXPECT_EQ(Field(lines.back(), "elapsed"), "00:01:40");
@@ -428,6 +439,7 @@ TEST_F(PracticeTest, MarathonStartsAfreshOnNoAndOnADamagedFile) {
     Command("32812");
     lines = s->Sync();
     EXPECT_TRUE(LinesStarting(lines, "box ").empty());
+    ASSERT_FALSE(lines.empty());
     EXPECT_EQ(Field(lines.back(), "mode"), "10");
     EXPECT_NE(Texts(s->Widgets())[0].find("Пройдено 0, осталось 40"), std::string::npos);
 }
