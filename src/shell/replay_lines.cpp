@@ -1,10 +1,12 @@
 // The replay lines `state` and `widgets`, filled from the application object.
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "core/app_core.h"
 #include "data/question_bank.h"
 #include "exercise/engine.h"
+#include "exercise/practice.h"
 #include "exercise/run_state.h"
 #include "platform/runtime.h"
 #include "platform/system.h"
@@ -83,6 +85,15 @@ std::string ReplayStateLine(const AppCore* app) {
     line += std::string(" fullscreen=") + (IsFullScreen() ? "1" : "0");
     line += std::string(" clock=") + (clockRunning ? "1" : "0");
     line += " elapsed=" + Escaped(elapsed);
+    // The countdown of the examination under today's rule, as its header shows it.
+    if (app != nullptr && app->bank && app->bank->mode == MODE_OFFICIAL_EXAM &&
+        app->currentQuestion != nullptr) {
+        const std::int64_t left = OfficialExamSecondsLeft();
+        char shown[32];
+        std::snprintf(shown, sizeof shown, " left=%02d:%02d", static_cast<int>(left / 60),
+                      static_cast<int>(left % 60));
+        line += shown;
+    }
     return line;
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -25,13 +26,16 @@ constexpr const char* TOPIC_DONE = "box \"Вирескален\" \"Поздра�
 
 // A small question set in plain ASCII texts: tickets 1 to lastTicket of 20
 // questions, the correct answer "Right", the others "Wrong N"; topics (the
-// "topics.txt" entry) only when given.
-void WriteSmallContainer(const fs::path& path, int lastTicket, const std::string& topics = {}) {
+// "topics.txt" entry) only when given; the places named in missing ("T-N")
+// left empty.
+void WriteSmallContainer(const fs::path& path, int lastTicket, const std::string& topics = {},
+                         const std::set<std::string>& missing = {}) {
     DeriveScrambleTable();
     std::string text = "1\n" + std::to_string(lastTicket) + "\n";
     for (int t = 1; t <= lastTicket; ++t) {
         for (int n = 1; n <= 20; ++n) {
             const std::string id = std::to_string(t) + "-" + std::to_string(n);
+            if (missing.count(id) != 0) continue;
             const int correct = (t + n) % 3 + 1;
             std::string line = std::to_string(t) + "|" + std::to_string(n) + "||" +
                                std::to_string(correct) + "|Hint " + id + ".|Question " + id + ".";
@@ -55,6 +59,12 @@ std::vector<std::string> Texts(const std::vector<std::string>& widgets) {
     }
     return out;
 }
+
+// The examination rule's figures: blocks of five questions, 20 minutes, five
+// more for each block of additional questions.
+constexpr int EXAM_BLOCK_SIZE = 5;
+constexpr int EXAM_MINUTES = 20;
+constexpr int EXTRA_MINUTES_PER_BLOCK = 5;
 
 class PracticeTest : public ::testing::Test {
 protected:
@@ -105,6 +115,24 @@ protected:
         }
         return lines;
     }
+    // Answers the additional questions right until the exam ends; returns
+    // them ("T-N") in the order asked, and checks the header's count of them.
+    std::vector<std::string> AdditionalQuestions() {
+        std::vector<std::string> asked;
+        while (Field(s->State(), "mode") == "8" && asked.size() < 4 * EXAM_BLOCK_SIZE) {
+            asked.push_back(Question());
+            const std::vector<std::string> texts = Texts(s->Widgets());
+            EXPECT_FALSE(texts.empty());
+            if (texts.empty()) break;
+            const std::string header = texts[0];
+            const std::string count = "Дополнительный вопрос " + std::to_string(asked.size()) + " из ";
+            EXPECT_NE(header.find(count), std::string::npos) << header;
+            lastAdditionalHeader = header;
+            Answer(true);
+        }
+        return asked;
+    }
+    std::string lastAdditionalHeader;
     // The ticket number of a question field "T-N", and N.
     static int TicketOf(const std::string& q) { return std::stoi(q.substr(0, q.find('-'))); }
     static int NumberOf(const std::string& q) { return std::stoi(q.substr(q.find('-') + 1)); }
@@ -136,6 +164,7 @@ protected:
 };
 
 // --- The examination under today's rule --------------------------------------
+
 
 TEST_F(PracticeTest, OfficialExamWithoutMistakePassesAfterTwenty) {
     Open();
@@ -224,6 +253,75 @@ TEST_F(PracticeTest, OfficialExamMistakesInBlocks1And4BringTenQuestionsBlockByBl
     EXPECT_EQ(texts[0], "Экзамен сдан");
     EXPECT_EQ(texts[2], "Правильных ответов: 28 из 30");
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "Правильный ответ: Верный ответ"), 2);
+}
+
+// On a two-ticket set the additional questions of either ticket's exam all
+// come from the other one: never the exam's own ticket, and the last ticket
+// of the range can be drawn. Several exams in one run, each with two blocks
+// of additional questions.
+TEST_F(PracticeTest, OfficialExamAdditionalQuestionsComeOnlyFromTheOtherTicketOfTwo) {
+    Open([](const fs::path& path) { WriteSmallContainer(path, 2); });
+    for (int exam = 0; exam < 8; ++exam) {
+        const int own = 1 + exam % 2, other = 3 - own;
+        SCOPED_TRACE("exam " + std::to_string(exam + 1) + " on ticket " + std::to_string(own));
+        Command("32810");
+        ChooseTicket(own);
+        MainQuestions(own, {3, 17});  // one mistake in block 1, one in block 4
+        const std::vector<std::string> asked = AdditionalQuestions();
+        ASSERT_EQ(asked.size(), 2u * EXAM_BLOCK_SIZE);
+        for (const std::string& q : asked) EXPECT_EQ(TicketOf(q), other) << q;
+        EXPECT_EQ(Texts(s->Widgets())[0], "Экзамен сдан");
+    }
+}
+
+// Another ticket's empty places are no additional questions: ticket 2 lacks
+// its 7th question, so block 2 brings four, the header counts "из 4", and
+// the exam ends after them.
+TEST_F(PracticeTest, OfficialExamAdditionalQuestionsSkipTheOtherTicketsEmptyPlaces) {
+    Open([](const fs::path& path) { WriteSmallContainer(path, 2, {}, {"2-7"}); });
+    Command("32810");
+    ChooseTicket(1);
+    MainQuestions(1, {8});
+    const std::vector<std::string> asked = AdditionalQuestions();
+    EXPECT_EQ(asked, (std::vector<std::string>{"2-6", "2-8", "2-9", "2-10"}));
+    EXPECT_NE(lastAdditionalHeader.find("Дополнительный вопрос 4 из 4"), std::string::npos)
+        << lastAdditionalHeader;
+    EXPECT_EQ(Field(s->State(), "mode"), "3");
+    const std::vector<std::string> texts = Texts(s->Widgets());
+    ASSERT_GE(texts.size(), 3u);
+    EXPECT_EQ(texts[0], "Экзамен сдан");
+    EXPECT_EQ(texts[2], "Правильных ответов: 23 из 24");
+}
+
+// The countdown counts the added time from the moment the additional
+// questions come: five minutes for each block with a mistake.
+TEST_F(PracticeTest, OfficialExamCountdownShowsTheAddedTime) {
+    auto Left = [](int seconds) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%02d:%02d", seconds / 60, seconds % 60);
+        return std::string(text);
+    };
+    struct Case {
+        std::set<int> wrong;
+        int blocks;  // of additional questions
+    } cases[] = {{{7}, 1}, {{2, 12}, 2}};
+    Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.blocks) + " block(s) of additional questions");
+        Command("32810");
+        ChooseTicket(4);
+        s->Send("wait 60");
+        const int base = EXAM_MINUTES * 60 - 60;
+        EXPECT_EQ(Field(s->State(), "left"), Left(base));
+        MainQuestions(4, c.wrong);
+        ASSERT_EQ(Field(s->State(), "mode"), "8");
+        const int added = c.blocks * EXTRA_MINUTES_PER_BLOCK * 60;
+        EXPECT_EQ(Field(s->State(), "left"), Left(base + added));
+        s->Send("wait 120");
+        EXPECT_EQ(Field(s->State(), "left"), Left(base + added - 120));
+        AdditionalQuestions();
+        EXPECT_EQ(Field(s->State(), "mode"), "3");
+    }
 }
 
 TEST_F(PracticeTest, OfficialExamFailsAtOnceOnTheDecidingMistake) {
