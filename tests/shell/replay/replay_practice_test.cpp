@@ -142,7 +142,9 @@ protected:
         for (const auto& [entry, counts] : stats) {
             const std::size_t at = 0x14 + 4 * static_cast<std::size_t>(entry);
             record[at] = static_cast<std::uint8_t>(counts.first);
+            record[at + 1] = static_cast<std::uint8_t>(counts.first >> 8);
             record[at + 2] = static_cast<std::uint8_t>(counts.second);
+            record[at + 3] = static_cast<std::uint8_t>(counts.second >> 8);
         }
         DeriveScrambleTable();
         ScrambleBytes(record.data(), static_cast<std::int32_t>(record.size()), 0);
@@ -454,6 +456,45 @@ TEST_F(PracticeTest, ReviewAsksExactlyTheNotLearnedQuestionsUntilEachWasAnswered
     EXPECT_EQ(Counters(80), std::make_pair(6, 5));
 }
 
+// The review and the statistics page judge "learned" alike, in whole per
+// cent: 161 right of 200 asked (80.5 %) is not learned, 162 of 200 is.
+TEST_F(PracticeTest, ReviewUsesTheStatisticsPagesRuleForLearned) {
+    WriteStatistics({{0, {200, 161}}, {1, {200, 162}}});
+    Open();
+    Command("32788");
+    const std::vector<std::string> bars = LinesStarting(s->Widgets(), "ProgressBar ");
+    ASSERT_FALSE(bars.empty());
+    EXPECT_NE(bars[0].find(" value=1/20"), std::string::npos) << bars[0];  // ticket 1: only 1-2
+    Command("32811");
+    EXPECT_EQ(Question(), "1-1");
+    EXPECT_EQ(Texts(s->Widgets())[0], "Вопрос 1-1\\nПройдено 0, осталось 1");
+}
+
+// Leaving the review from the menu while the hint box of a wrong answer is
+// open: once the box is closed, the page shows the question of the mode
+// switched to, the one the program judges, not the review's.
+TEST_F(PracticeTest, LeavingTheReviewBehindItsHintBoxShowsTheQuestionNowJudged) {
+    WriteStatistics({{24, {5, 4}}});
+    Open();
+    Command("32811");
+    ASSERT_EQ(Question(), "2-5");
+    std::vector<std::string> lines = Answer(false);
+    ASSERT_EQ(LinesStarting(lines, "box \"Неверно\" ").size(), 1u);
+    Command("32772");  // the exam, from the menu, with the hint box still open
+    lines = s->Sync();
+    ASSERT_EQ(LinesStarting(lines, "box \"Вирескален\" \"Завершить работу над ошибками?\"").size(),
+              1u);
+    s->Send("box Yes");
+    s->Send("box OK");  // the hint box
+    const std::string state = s->State();
+    EXPECT_EQ(Field(state, "mode"), "2");
+    EXPECT_EQ(Field(state, "question"), "-");
+    const std::vector<std::string> w = s->Widgets();
+    EXPECT_EQ(LinesStarting(w, "TicketGrid ").size(), 1u) << "the exam's ticket chooser is not shown";
+    for (const std::string& text : Texts(w))
+        EXPECT_EQ(text.find("2-5"), std::string::npos) << "the review's question is still shown";
+}
+
 TEST_F(PracticeTest, ReviewWithNothingToReviewSaysSoAtOnce) {
     Open();
     Command("32811");
@@ -542,6 +583,45 @@ TEST_F(PracticeTest, MarathonStartsAfreshOnNoAndOnADamagedFile) {
     EXPECT_NE(Texts(s->Widgets())[0].find("Пройдено 0, осталось 40"), std::string::npos);
 }
 
+// A marathon file whose count of questions done was changed and its
+// checksum not: the marathon starts afresh, without asking.
+TEST_F(PracticeTest, MarathonFileWithAChangedDoneCountStartsAfresh) {
+    Open(TwoTickets);
+    Command("32812");
+    Answer(true);
+    Answer(true);
+    Command("32777");
+    s->Finish();
+    {
+        std::fstream f(app.Dir() / "vireskal.mar", std::ios::in | std::ios::out | std::ios::binary);
+        f.seekg(8);
+        ASSERT_EQ(f.get(), 2);  // done, low byte
+        f.seekp(8);
+        f.put('\x01');
+    }
+    Restart();
+    Command("32812");
+    const std::vector<std::string> lines = s->Sync();
+    EXPECT_TRUE(LinesStarting(lines, "box ").empty());
+    EXPECT_EQ(Field(s->State(), "mode"), "10");
+    EXPECT_NE(Texts(s->Widgets())[0].find("\\nПройдено 0, осталось 40"), std::string::npos);
+}
+
+// A marathon left before its first answer is nothing to go on with.
+TEST_F(PracticeTest, AMarathonLeftBeforeItsFirstAnswerIsNotOfferedAgain) {
+    Open(TwoTickets);
+    Command("32812");
+    EXPECT_EQ(Field(s->State(), "mode"), "10");
+    Command("32777");
+    EXPECT_EQ(s->Finish().status, 0);
+    Restart();
+    Command("32812");
+    const std::vector<std::string> lines = s->Sync();
+    EXPECT_TRUE(LinesStarting(lines, "box ").empty());
+    EXPECT_EQ(Field(s->State(), "mode"), "10");
+    EXPECT_NE(Texts(s->Widgets())[0].find("\\nПройдено 0, осталось 40"), std::string::npos);
+}
+
 void WithTopics(const fs::path& path) {
     WriteSmallContainer(path, 2,
                         "2|3|Знаки\n1|5|Знаки\n1|2|Знаки\n2|20|Разметка\r\n1|1|Разметка\n"
@@ -577,6 +657,20 @@ TEST_F(PracticeTest, TopicRunVisitsExactlyItsQuestionsInTicketOrder) {
     EXPECT_EQ(Field(s->State(), "mode"), "11");
     // 1-5 was answered wrong once: 1 of 2 is not learned.
     EXPECT_EQ(Texts(s->Widgets())[1], "Знаки\\nВопросов: 3, выучено: 2");
+}
+
+// Topic names in alphabetical order, Ё and ё right after Е and е (in code
+// order they come before А and after я).
+TEST_F(PracticeTest, TopicsSortYoRightAfterYe) {
+    Open([](const fs::path& path) {
+        WriteSmallContainer(path, 1,
+                            "1|1|Жесты\n1|2|Ёлочка\n1|3|Езда\n1|4|Вжик\n1|5|Вёдра\n1|6|Вечер\n");
+    });
+    Command("32813");
+    const std::vector<std::string> texts = Texts(s->Widgets());
+    std::vector<std::string> names;
+    for (std::size_t i = 1; i < texts.size(); ++i) names.push_back(texts[i].substr(0, texts[i].find("\\n")));
+    EXPECT_EQ(names, (std::vector<std::string>{"Вечер", "Вёдра", "Вжик", "Езда", "Ёлочка", "Жесты"}));
 }
 
 TEST_F(PracticeTest, LeavingATopicRunAsks) {
