@@ -53,14 +53,23 @@ Window FindProgramWindow(Display* d, pid_t pid) {
     return vktest::FindMappedWindow(d, WIDTH, HEIGHT, pid);
 }
 
-// Starts argv with env as its whole environment in dir.
+// Starts argv with env as its whole environment in dir; its standard error
+// goes into errFile when one is given.
 bool Start(Child& child, const std::vector<std::string>& argv, const std::vector<std::string>& env,
-           const fs::path& dir) {
+           const fs::path& dir, const fs::path& errFile = {}) {
     ChildOptions options;
     options.env = env;
     options.inherit = false;
     options.dir = dir;
+    options.errFile = errFile;
     return child.Start(argv, options);
+}
+
+// What a program wrote to its standard error, for a failure's message.
+std::string ErrorsOf(const fs::path& errFile) {
+    std::ifstream in(errFile, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return "the program's standard error:\n" + text;
 }
 
 struct Area {
@@ -158,9 +167,10 @@ TEST(Desktop, MouseChoosesATicketADigitAnswersAndClosingTheWindowEndsWithZero) {
     ASSERT_TRUE(server.Start(env, false, WAIT_SECONDS)) << "Xvfb did not report its display";
     const std::string display = server.DisplayName();
     const std::vector<std::string> programEnv = ProgramEnvironment(env, display, app);
+    const fs::path errors = app.Root() / "program-errors.txt";
     Child program;
     ASSERT_TRUE(Start(program, {app.Program().string(), "--scale", std::to_string(SCALE)},
-                      programEnv, app.Dir()));
+                      programEnv, app.Dir(), errors));
 
     Display* d = XOpenDisplay(display.c_str());
     ASSERT_NE(d, nullptr);
@@ -196,7 +206,7 @@ TEST(Desktop, MouseChoosesATicketADigitAnswersAndClosingTheWindowEndsWithZero) {
     ASSERT_TRUE(WaitForChange(d, w, header, before)) << "the answer did not move on";
 
     RequestClose(d, w);
-    EXPECT_EQ(program.Wait(WAIT_SECONDS), 0);
+    EXPECT_EQ(program.Wait(WAIT_SECONDS), 0) << ErrorsOf(errors);
     XCloseDisplay(d);
 
     // Exactly one answer counted, to question 1 of ticket 23 (entry 440).
@@ -260,10 +270,11 @@ TEST(Desktop, TerminationSignalEndsTheProgramAndLeavesNoTemporaryFolder) {
     const std::string display = server.DisplayName();
     const std::vector<std::string> programEnv = ProgramEnvironment(env, display, app);
 
+    const fs::path errors = app.Root() / "program-errors.txt";
     for (int signo : {SIGTERM, SIGHUP, SIGINT}) {
         Child program;
         ASSERT_TRUE(Start(program, {app.Program().string(), "--scale", std::to_string(SCALE)},
-                          programEnv, app.Dir()));
+                          programEnv, app.Dir(), errors));
         Display* d = XOpenDisplay(display.c_str());
         ASSERT_NE(d, nullptr);
         XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
@@ -271,7 +282,7 @@ TEST(Desktop, TerminationSignalEndsTheProgramAndLeavesNoTemporaryFolder) {
         XCloseDisplay(d);
         ASSERT_FALSE(fs::is_empty(app.TempDir())) << "the program made no temporary folder";
         ASSERT_EQ(kill(program.Pid(), signo), 0);
-        EXPECT_EQ(program.Wait(WAIT_SECONDS), 0) << "signal " << signo;
+        EXPECT_EQ(program.Wait(WAIT_SECONDS), 0) << "signal " << signo << "; " << ErrorsOf(errors);
         EXPECT_TRUE(fs::is_empty(app.TempDir())) << "signal " << signo;
     }
 }

@@ -32,6 +32,7 @@ struct ChildOptions {
     std::filesystem::path dir;  // working folder; this process's when empty
     bool captureOut = false;    // standard output into a pipe, else /dev/null
     bool wantFd3 = false;       // the write end of a pipe as descriptor 3
+    std::filesystem::path errFile;  // standard error into this file, else /dev/null
 };
 
 // A child process; at the end SIGTERM (so that an X server removes its

@@ -14,8 +14,12 @@ bool Xvfb::Start(const std::vector<std::string>& env, bool inherit, int timeoutS
     options.env = env;
     options.inherit = inherit;
     options.wantFd3 = true;
+    // -noreset: the server keeps running when its last client goes, so a
+    // program started after another has ended never meets a server that is
+    // starting over.
     if (!server_.Start(
-            {program, "-displayfd", "3", "-screen", "0", "800x800x24", "-nolisten", "tcp"},
+            {program, "-displayfd", "3", "-screen", "0", "800x800x24", "-nolisten", "tcp",
+             "-noreset"},
             options))
         return false;
     const std::string number = server_.ReadFd3Line(timeoutSeconds * 1000);
