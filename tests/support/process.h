@@ -29,9 +29,9 @@ struct ChildOptions {
     // environment when inherit is set, else the child's whole environment.
     std::vector<std::string> env;
     bool inherit = true;
-    std::filesystem::path dir;  // working folder; this process's when empty
-    bool captureOut = false;    // standard output into a pipe, else /dev/null
-    bool wantFd3 = false;       // the write end of a pipe as descriptor 3
+    std::filesystem::path dir;      // working folder; this process's when empty
+    bool captureOut = false;        // standard output into a pipe, else /dev/null
+    bool wantFd3 = false;           // the write end of a pipe as descriptor 3
     std::filesystem::path errFile;  // standard error into this file, else /dev/null
 };
 

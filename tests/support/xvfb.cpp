@@ -17,10 +17,9 @@ bool Xvfb::Start(const std::vector<std::string>& env, bool inherit, int timeoutS
     // -noreset: the server keeps running when its last client goes, so a
     // program started after another has ended never meets a server that is
     // starting over.
-    if (!server_.Start(
-            {program, "-displayfd", "3", "-screen", "0", "800x800x24", "-nolisten", "tcp",
-             "-noreset"},
-            options))
+    if (!server_.Start({program, "-displayfd", "3", "-screen", "0", "800x800x24", "-nolisten",
+                        "tcp", "-noreset"},
+                       options))
         return false;
     const std::string number = server_.ReadFd3Line(timeoutSeconds * 1000);
     display_ = number.empty() ? "" : ":" + number;
@@ -36,8 +35,8 @@ pid_t WindowPid(Display* d, Window w) {
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     const Atom property = XInternAtom(d, "_NET_WM_PID", False);
-    if (XGetWindowProperty(d, w, property, 0, 1, False, XA_CARDINAL, &type, &format, &count,
-                           &after, &data) != Success ||
+    if (XGetWindowProperty(d, w, property, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                           &data) != Success ||
         data == nullptr)
         return 0;
     pid_t pid = 0;
@@ -57,7 +56,8 @@ Window FindMappedWindow(Display* d, int width, int height, pid_t pid) {
     for (unsigned i = 0; i < n; ++i) {
         XWindowAttributes a;
         if (XGetWindowAttributes(d, children[i], &a) != 0 && a.map_state == IsViewable &&
-            a.width == width && a.height == height && (pid == 0 || WindowPid(d, children[i]) == pid))
+            a.width == width && a.height == height &&
+            (pid == 0 || WindowPid(d, children[i]) == pid))
             found = children[i];
     }
     if (children != nullptr) XFree(children);

@@ -125,7 +125,8 @@ protected:
             EXPECT_FALSE(texts.empty());
             if (texts.empty()) break;
             const std::string header = texts[0];
-            const std::string count = "Дополнительный вопрос " + std::to_string(asked.size()) + " из ";
+            const std::string count =
+                "Дополнительный вопрос " + std::to_string(asked.size()) + " из ";
             EXPECT_NE(header.find(count), std::string::npos) << header;
             lastAdditionalHeader = header;
             Answer(true);
@@ -166,7 +167,6 @@ protected:
 };
 
 // --- The examination under today's rule --------------------------------------
-
 
 TEST_F(PracticeTest, OfficialExamWithoutMistakePassesAfterTwenty) {
     Open();
@@ -490,7 +490,8 @@ TEST_F(PracticeTest, LeavingTheReviewBehindItsHintBoxShowsTheQuestionNowJudged) 
     EXPECT_EQ(Field(state, "mode"), "2");
     EXPECT_EQ(Field(state, "question"), "-");
     const std::vector<std::string> w = s->Widgets();
-    EXPECT_EQ(LinesStarting(w, "TicketGrid ").size(), 1u) << "the exam's ticket chooser is not shown";
+    EXPECT_EQ(LinesStarting(w, "TicketGrid ").size(), 1u)
+        << "the exam's ticket chooser is not shown";
     for (const std::string& text : Texts(w))
         EXPECT_EQ(text.find("2-5"), std::string::npos) << "the review's question is still shown";
 }
@@ -669,8 +670,10 @@ TEST_F(PracticeTest, TopicsSortYoRightAfterYe) {
     Command("32813");
     const std::vector<std::string> texts = Texts(s->Widgets());
     std::vector<std::string> names;
-    for (std::size_t i = 1; i < texts.size(); ++i) names.push_back(texts[i].substr(0, texts[i].find("\\n")));
-    EXPECT_EQ(names, (std::vector<std::string>{"Вечер", "Вёдра", "Вжик", "Езда", "Ёлочка", "Жесты"}));
+    for (std::size_t i = 1; i < texts.size(); ++i)
+        names.push_back(texts[i].substr(0, texts[i].find("\\n")));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"Вечер", "Вёдра", "Вжик", "Езда", "Ёлочка", "Жесты"}));
 }
 
 TEST_F(PracticeTest, LeavingATopicRunAsks) {
