@@ -6,7 +6,7 @@ PACKAGES=(
   build-essential cmake pkg-config
   libsdl2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libjpeg62-turbo-dev libturbojpeg0-dev libpng-dev libwebp-dev
-  libcurl4-openssl-dev libarchive-dev nlohmann-json3-dev
+  libcurl4-openssl-dev libarchive-dev nlohmann-json3-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   libx11-dev xvfb xauth imagemagick xdotool x11-apps
   desktop-file-utils appstream dpkg-dev fakeroot  # checks of the installed files and the .deb

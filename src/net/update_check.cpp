@@ -7,9 +7,9 @@
 #include <string>
 
 #include "core/site.h"
+#include "data/utf8.h"
 #include "platform/system.h"
 #include "platform/window.h"
-#include "shell/shell.h"
 
 namespace {
 
@@ -113,16 +113,13 @@ UpdateMessage UpdateMessageFor(UpdateOutcome outcome) {
 void FormatUpdateUrl(hh::WCHAR* url) {
     std::u16string base = SITE_ADDRESS;
     if (const char* override = std::getenv("VK_SITE_ADDRESS"); override && *override) {
-        const int n = hh::MultiByteToWideChar(hh::CP_UTF8, 0, override, -1, nullptr, 0);
-        std::u16string wide(std::size_t(n > 0 ? n : 0), u'\0');
-        if (n > 0) hh::MultiByteToWideChar(hh::CP_UTF8, 0, override, -1, wide.data(), n);
-        base.assign(wide.c_str());
+        base = WideOf(override);
     }
     hh::FormatW(url, UPDATE_URL_CHARS, u"%s/checkUpdate.php?prog=2&code=%d", base.c_str(),
                 UPDATE_VERSION_CODE);
 }
 
-UpdateOutcome RunUpdateCheck(hh::HWND owner) {
+UpdateOutcome RunUpdateCheck(hh::HWND owner, ShowBox* showBox) {
     auto client = std::make_unique<InternetClient>();
     hh::WCHAR url[UPDATE_URL_CHARS];
     FormatUpdateUrl(url);
@@ -146,9 +143,9 @@ UpdateOutcome RunUpdateCheck(hh::HWND owner) {
     // After a failure the client still exists while the box is shown; it is
     // released right after.
     const UpdateMessage message = UpdateMessageFor(outcome);
-    ShowModalBox(owner, message.text, message.caption, message.flags);
+    showBox(owner, message.text, message.caption, message.flags);
     client.reset();
     return outcome;
 }
 
-void CheckForUpdate(AppCore&) { RunUpdateCheck(mainWindow); }
+void CheckForUpdate(hh::HWND owner, ShowBox* showBox) { RunUpdateCheck(owner, showBox); }

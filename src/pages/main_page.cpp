@@ -1,34 +1,36 @@
 #include <memory>
 
 #include "core/site.h"
-#include "exercise/engine.h"
 #include "pages/page_common.h"
 #include "pages/pages.h"
 #include "platform/window.h"
 #include "resources/resource_ids.h"
 #include "ui/button.h"
 #include "ui/labels.h"
+#include "ui/messages.h"
 #include "ui/picture.h"
 
-void ShowMainPage(AppCore& app) {
-    BeginPage(app, false);
-    app.mainPicture = hh::LoadBitmapW(hh::GetModuleHandleW(nullptr), IDB_EMBLEM);
-    Panel& panel = *app.rootPanel;
+void ShowMainPage(PageSite& site) {
+    BeginPage(site, false);
+    // Owned by the picture widget below.
+    const hh::HBITMAP emblem = hh::LoadBitmapW(hh::GetModuleHandleW(nullptr), IDB_EMBLEM);
+    Panel& panel = *site.panel;
 
-    auto title = std::make_unique<TextLabel>(u"Вирескален", 0);
+    auto title = std::make_unique<TextLabel>(u"Вирескален", palette::TEXT);
     title->align = ALIGN_CENTER;
     panel.AddChild(std::move(title));
 
     std::int32_t pictureWidth = 0, pictureHeight = 0;
-    BitmapSize(app.mainPicture, &pictureWidth, &pictureHeight);
+    BitmapSize(emblem, &pictureWidth, &pictureHeight);
     // Arithmetic shift: a client lower than the picture gives a negative gap.
-    const std::int32_t gap = ((app.screenHost->ClientHeight() - pictureHeight) >> 1) - 20;
+    const std::int32_t gap = ((site.host->ClientHeight() - pictureHeight) >> 1) - 20;
     panel.AddChild(std::make_unique<Widget>(gap));
-    panel.AddChild(std::make_unique<PictureWidget>(app.mainPicture));
+    panel.AddChild(std::make_unique<PictureWidget>(emblem));
     panel.AddChild(std::make_unique<Widget>(10));
 
     auto link =
-        std::make_unique<Button>(SITE_ADDRESS, nullptr, 2, 0xFF0000, 0xFCC8AB, MSG_LINK_ACTIVATED);
+        std::make_unique<Button>(SITE_ADDRESS, nullptr, 2, palette::LINK, palette::LINK_PRESSED,
+                                 MSG_LINK_ACTIVATED);
     link->minHeight = 1;
     link->frame = false;
     link->align = ALIGN_CENTER;

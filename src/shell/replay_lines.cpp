@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <string>
 
-#include "core/app_core.h"
 #include "data/question_bank.h"
+#include "data/utf8.h"
+#include "exercise/app_core.h"
 #include "exercise/engine.h"
-#include "exercise/practice.h"
-#include "exercise/run_state.h"
+#include "exercise/modes.h"
 #include "platform/runtime.h"
 #include "platform/system.h"
 #include "shell/shell.h"
@@ -23,12 +23,7 @@ namespace {
 // UTF-8 of a UTF-16 text, with line feeds, quotes and backslashes escaped.
 std::string Escaped(const hh::WCHAR* text) {
     if (text == nullptr || *text == 0) return {};
-    const int length = static_cast<int>(hh::WideLength(text));
-    std::string utf8(
-        static_cast<std::size_t>(hh::WideCharToMultiByte(hh::CP_UTF8, 0, text, length, nullptr, 0)),
-        '\0');
-    hh::WideCharToMultiByte(hh::CP_UTF8, 0, text, length, utf8.data(),
-                            static_cast<int>(utf8.size()));
+    const std::string utf8 = Utf8Of(std::u16string_view(text, hh::WideLength(text)));
     std::string out;
     out.reserve(utf8.size());
     for (char c : utf8) {
@@ -66,12 +61,14 @@ std::string Describe(Widget* widget) {
 
 std::string ReplayStateLine(const AppCore* app) {
     hh::WCHAR elapsed[32];
-    FormatElapsed(elapsed, sizeof elapsed / sizeof elapsed[0]);
+    const RunClock noRun;
+    const RunClock& clock = app != nullptr ? app->run.clock : noRun;
+    FormatElapsed(clock, elapsed, sizeof elapsed / sizeof elapsed[0]);
     std::string line = "state";
     if (app == nullptr || !app->bank) {
         line += " mode=- ticket=- mistakes=- question=-";
     } else {
-        line += " mode=" + std::to_string(app->bank->mode);
+        line += " mode=" + std::to_string(static_cast<int>(app->run.mode));
         line += " ticket=" + std::to_string(app->bank->chosenTicket);
         line += " mistakes=" + std::to_string(app->bank->mistakeCount);
         line += " question=";
@@ -83,12 +80,13 @@ std::string ReplayStateLine(const AppCore* app) {
         }
     }
     line += std::string(" fullscreen=") + (IsFullScreen() ? "1" : "0");
-    line += std::string(" clock=") + (clockRunning ? "1" : "0");
+    line += std::string(" clock=") + (clock.running ? "1" : "0");
     line += " elapsed=" + Escaped(elapsed);
-    // The countdown of the examination under today's rule, as its header shows it.
-    if (app != nullptr && app->bank && app->bank->mode == MODE_OFFICIAL_EXAM &&
+    // The time left of a mode that counts down, as its question header shows it.
+    const ModeRow* row = app != nullptr && app->bank ? &RowOf(app->run.mode) : nullptr;
+    if (row != nullptr && (row->flags & MODE_COUNTS_DOWN) != 0 && row->secondsLeft != nullptr &&
         app->currentQuestion != nullptr) {
-        const std::int64_t left = OfficialExamSecondsLeft();
+        const std::int64_t left = row->secondsLeft(*app);
         char shown[32];
         std::snprintf(shown, sizeof shown, " left=%02d:%02d", static_cast<int>(left / 60),
                       static_cast<int>(left % 60));

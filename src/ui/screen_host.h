@@ -10,7 +10,6 @@
 
 class Panel;
 class ScreenHost;
-struct AppCore;
 
 // How widgets reach the main window and its size: owned by the host, shared
 // (not owned) by the root panel.
@@ -33,7 +32,8 @@ public:
     // Paints the current panel into the surface, laying it out first when a
     // new page has been set.
     void Paint(hh::HDC dc);
-    // From clientRect (right - left + 1, bottom - top + 1); 0 without a window.
+    // From clientRect (right - left + 1, bottom - top + 1), one more than the
+    // pixels across and down: the width rule of ui/painter.h. 0 without a window.
     std::int32_t ClientWidth() const;
     std::int32_t ClientHeight() const;
     // Routes a window message to the page. Key down: scrolls (and consumes the
@@ -50,9 +50,12 @@ public:
     bool arrowKeysScroll = true;
 };
 
-// The main window's paint handler: paints the page and, on the pages of a
-// run, the scroll arrow while the page continues below the visible area.
-void PaintWindow(AppCore& app);
-// The same without the application object: `mode` decides whether the arrow
-// is considered, `scrollArrow` is its bitmap (may be null).
-void PaintHostWindow(ScreenHost& host, std::int32_t mode, hh::HBITMAP scrollArrow);
+// The window the host is bound to, or null (no host, or no window yet).
+hh::HWND HostWindow(const ScreenHost* host);
+// Asks for the whole client area of that window to be repainted, background
+// erased first.
+void InvalidateHostWindow(const ScreenHost* host);
+// The main window's paint handler without the application object: paints
+// the page and, when runPage is set, the scroll arrow (scrollArrow, may be
+// null) while the page continues below the visible area.
+void PaintHostWindow(ScreenHost& host, bool runPage, hh::HBITMAP scrollArrow);

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "exercise/run_state.h"
 #include "platform/system.h"
 #include "ui/labels.h"
 #include "ui/picture.h"
@@ -71,14 +70,14 @@ TEST(FormatElapsedTime, HoursMinutesSecondsOfTwoDigits) {
 
 TEST_F(WidgetsTest, FormatElapsedCountsFromTheRunStart) {
     const std::uint64_t now = GetNowFileTime();
-    SetRunStartTime(now - 3723ULL * 10000000ULL);
+    RunClock clock;
+    clock.startTime = now - 3723ULL * 10000000ULL;
     hh::WCHAR buffer[300];
-    FormatElapsed(buffer, 300);
+    FormatElapsed(clock, buffer, 300);
     EXPECT_EQ(std::u16string(buffer), u"01:02:03");
-    SetRunStartTime(now - 27ULL * 3600 * 10000000ULL);
-    FormatElapsed(buffer, 300);
+    clock.startTime = now - 27ULL * 3600 * 10000000ULL;
+    FormatElapsed(clock, buffer, 300);
     EXPECT_EQ(std::u16string(buffer), u"27:00:00");
-    SetRunStartTime(0);
 }
 
 TEST_F(WidgetsTest, DrawFrameTouchesTheSameBorderAsDrawRect) {
@@ -188,8 +187,10 @@ TEST_F(WidgetsTest, TextLabelAlignment) {
 }
 
 TEST_F(WidgetsTest, ClockLabelShowsCaptionLeftAndTimeRightOnTheFirstLine) {
-    SetRunStartTime(GetNowFileTime() - 3723ULL * 10000000ULL);
-    auto* header = panel.AddChild(std::make_unique<ClockLabel>(Copy(u"Вопрос 12-7"), 0xFF0000));
+    RunClock clock;
+    clock.startTime = GetNowFileTime() - 3723ULL * 10000000ULL;
+    auto* header = panel.AddChild(
+        std::make_unique<ClockLabel>(Copy(u"Вопрос 12-7"), 0xFF0000, ElapsedText(clock)));
     Repaint();
     EXPECT_EQ(header->height, LineHeight() + 5);
     const auto [left, right] = InkColumns(header->y, header->y + header->height);
@@ -198,7 +199,6 @@ TEST_F(WidgetsTest, ClockLabelShowsCaptionLeftAndTimeRightOnTheFirstLine) {
     // Nothing in the middle: the caption and the time are apart.
     for (int y = header->y; y < header->y + header->height; ++y)
         for (int x = 120; x < 150; ++x) ASSERT_EQ(Pixel(x, y), WHITE) << x << "," << y;
-    SetRunStartTime(0);
 }
 
 TEST_F(WidgetsTest, CentredPictureOnTheClientWidth) {
@@ -270,18 +270,13 @@ TEST_F(WidgetsTest, LineOnTheSecondRowOfATwoPixelShape) {
     }
 }
 
-TEST_F(WidgetsTest, FrameEllipseAndUnknownShapes) {
-    auto* frame = panel.AddChild(std::make_unique<ShapeWidget>(20, SHAPE_FRAME));
-    auto* ellipse = panel.AddChild(std::make_unique<ShapeWidget>(40, SHAPE_ELLIPSE));
-    auto* nothing = panel.AddChild(std::make_unique<ShapeWidget>(20, 9));
+TEST_F(WidgetsTest, ShapesOtherThanTheLineDrawNothing) {
+    std::vector<ShapeWidget*> shapes;
+    for (std::int32_t kind : {1, 2, 9})
+        shapes.push_back(panel.AddChild(std::make_unique<ShapeWidget>(20, kind)));
     Repaint();
-    EXPECT_EQ(Pixel(0, frame->y), BLACK);
-    EXPECT_EQ(Pixel(CLIENT_WIDTH - 1, frame->y + 18), BLACK);
-    EXPECT_EQ(Pixel(100, frame->y + 10), WHITE);
-    EXPECT_EQ(Pixel(120, ellipse->y), BLACK);       // top of the ellipse, centred
-    EXPECT_EQ(Pixel(2, ellipse->y + 1), WHITE);     // outside, in the corner
-    EXPECT_EQ(Pixel(120, ellipse->y + 20), WHITE);  // inside
-    EXPECT_EQ(InkColumns(nothing->y, nothing->y + nothing->height).second, -1);
+    for (const ShapeWidget* shape : shapes)
+        EXPECT_EQ(InkColumns(shape->y, shape->y + shape->height).second, -1) << shape->kind;
 }
 
 TEST(ProgressBarColour, ByShareOfTheTotal) {

@@ -557,11 +557,27 @@ def w_1_13(q):
     q.text(0.32, -0.25, "10%", 0.5, BLACK)
 
 
+def w_1_14(q):
+    q.poly([(-0.9, 0.85), (0.9, 0.85), (0.9, -0.2)], BLACK)
+    q.text(-0.4, 0.0, "10%", 0.5, BLACK)
+
+
+def w_1_20_2(q):
+    q.line([(-0.45, 0.95), (-0.45, -0.9)], BLACK, 0.2)
+    q.line([(0.6, 0.95), (0.6, 0.35), (0.2, -0.1), (0.2, -0.9)], BLACK, 0.2)
+
+
+def w_1_20_3(q):
+    q.line([(0.45, 0.95), (0.45, -0.9)], BLACK, 0.2)
+    q.line([(-0.6, 0.95), (-0.6, 0.35), (-0.2, -0.1), (-0.2, -0.9)], BLACK, 0.2)
+
+
 WARNING = {
     "1.1": w_1_1, "1.2": w_1_2, "1.5": w_1_5, "1.6": w_1_6, "1.7": w_1_7, "1.8": w_1_8,
     "1.11.1": w_1_11_1, "1.11.2": w_1_11_2, "1.13": w_1_13, "1.16": w_1_16, "1.17": w_1_17,
     "1.20.1": w_1_20_1, "1.22": w_1_22, "1.23": w_1_23, "1.24": w_1_24, "1.25": w_1_25,
     "1.33": w_1_33, "2.3.1": w_2_3_1, "2.3.2": w_2_3_2, "2.3.3": w_2_3_3,
+    "1.14": w_1_14, "1.20.2": w_1_20_2, "1.20.3": w_1_20_3,
 }
 
 
@@ -701,11 +717,34 @@ def p_3_13(p):
     p.poly([(-0.22, 0.72), (0.22, 0.72), (0, 0.42)], BLACK)
 
 
+def p_2_6(p):
+    """Priority of oncoming traffic: the driver's own arrow is red, the oncoming one black."""
+    p_ring(p)
+    p.arrow([(0.28, 0.6), (0.28, -0.58)], RED, 0.13, head=0.34, head_len=0.3)
+    p.arrow([(-0.28, -0.6), (-0.28, 0.58)], BLACK, 0.18, head=0.44, head_len=0.36)
+
+
+def p_3_16(p, n=70):
+    p_ring(p)
+    p.text(0, -0.12, f"{n} м", 0.46, BLACK)
+    p.bar([(-0.5, 0.32), (0.5, 0.32)], BLACK, 0.05)
+    p.poly([(-0.56, 0.32), (-0.4, 0.22), (-0.4, 0.42)], BLACK)
+    p.poly([(0.56, 0.32), (0.4, 0.22), (0.4, 0.42)], BLACK)
+
+
+def p_3_26(p):
+    p_ring(p)
+    # A horn: a bell opening to the right from a narrow mouthpiece.
+    p.poly([(-0.55, -0.08), (-0.2, -0.08), (0.45, -0.42), (0.45, 0.42), (-0.2, 0.08),
+            (-0.55, 0.08)], BLACK)
+    slash(p, RED)
+
+
 PROHIBIT = {
     "3.1": p_3_1, "3.2": p_3_2, "3.4": p_3_4, "3.9": p_3_9, "3.10": p_3_10, "3.11": p_3_11,
     "3.13": p_3_13, "3.18.1": p_3_18_1, "3.18.2": p_3_18_2, "3.19": p_3_19, "3.20": p_3_20,
     "3.21": p_3_21, "3.22": p_3_22, "3.27": p_3_27, "3.28": p_3_28, "3.29": p_3_29,
-    "3.30": p_3_30, "3.31": p_3_31,
+    "3.30": p_3_30, "3.31": p_3_31, "3.16": p_3_16, "3.26": p_3_26, "2.6": p_2_6,
 }
 
 
@@ -942,18 +981,100 @@ def s_8_4_1(p, **_):
     sym_truck_side(p, 0, 0.0, 0.9, BLACK)
 
 
+def s_5_3(p, **_):
+    body_rect(p)
+    sym_car_rear(p, 0, 0.05, 1.3, WHITE)
+
+
+def s_5_15_2(p, **_):
+    """Directions of one lane: here straight on or to the right."""
+    body_rect(p, 0.6, 1.0)
+    q = Pen(p.d, p.cx, p.cy, p.r * 0.8)
+    sign_arrows_blue(q, "up_right")
+
+
+def s_5_15_7(p, **_):
+    """Two lanes, one in each direction."""
+    body_rect(p)
+    p.arrow([(0.38, 0.7), (0.38, -0.7)], WHITE, 0.2, head=0.52, head_len=0.42)
+    p.arrow([(-0.38, -0.7), (-0.38, 0.7)], WHITE, 0.2, head=0.52, head_len=0.42)
+    for y in (-0.8, -0.4, 0.0, 0.4):
+        p.rect(-0.02, y, 0.02, y + 0.22, WHITE)
+
+
+def s_5_15_8(p, **_):
+    """Number of lanes: three arrows, one for each lane."""
+    body_rect(p)
+    for x in (-0.55, 0.0, 0.55):
+        p.arrow([(x, 0.7), (x, -0.7)], WHITE, 0.16, head=0.42, head_len=0.36)
+
+
+def s_5_19_2(p, **_):
+    """The far edge of a pedestrian crossing: the walker faces the other way."""
+    body_rect(p)
+    tri = [(0, -0.86), (0.88, 0.72), (-0.88, 0.72)]
+    p.d.polygon(rounded_polygon(p.pts(tri), 0.05 * p.r), fill=WHITE)
+    for i in range(4):
+        x = 0.42 - i * 0.34
+        p.poly([(x, 0.66), (x + 0.2, 0.66), (x + 0.16, 0.5), (x - 0.04, 0.5)], BLACK)
+    # Mirror image of the walker of 5.19.1.
+    sym_pedestrian(_Mirror(p), 0.0, 0.02, 0.84, BLACK)
+
+
+class _Mirror:
+    """A pen that draws the mirror image (left to right) of what it is given."""
+
+    def __init__(self, pen):
+        self._p = pen
+
+    def __getattr__(self, name):
+        fn = getattr(self._p, name)
+        if name in ("poly", "line", "bar", "arrow"):
+            return lambda seq, *a, **k: fn([(-u, v) for u, v in seq], *a, **k)
+        if name == "circle":
+            return lambda u, v, *a, **k: fn(-u, v, *a, **k)
+        if name == "rect":
+            return lambda u0, v0, u1, v1, *a, **k: fn(-u1, v0, -u0, v1, *a, **k)
+        return fn
+
+
+def s_5_26(p, **o):
+    s_settlement(p, blue=True, **o)
+    p.bar([(-0.88, 0.38), (0.88, -0.38)], RED, 0.1)
+
+
+def s_6_16(p, **_):
+    body_rect(p)
+    p.text(0, -0.38, "СТОП", 0.42, WHITE)
+    p.rect(-0.75, 0.12, 0.75, 0.28, WHITE)
+    p.arrow([(0, 0.75), (0, 0.4)], WHITE, 0.12, head=0.3, head_len=0.2)
+
+
+def s_7_11(p, **_):
+    s_7_inner(p)
+    # A table with a bench and a tree beside it.
+    p.rect(-0.45, -0.12, 0.15, -0.04, BLACK)
+    p.rect(-0.4, -0.04, -0.34, 0.25, BLACK)
+    p.rect(0.04, -0.04, 0.1, 0.25, BLACK)
+    p.rect(-0.5, 0.1, 0.2, 0.16, BLACK)
+    p.rect(0.36, -0.2, 0.42, 0.25, BLACK)
+    p.circle(0.39, -0.42, 0.2, fill=BLACK)
+
+
 SPECIAL = {
     "3.24": s_3_24, "3.25": s_3_25, "4.6": s_4_6, "5.1": s_5_1, "5.5": s_5_5, "5.6": s_5_6,
     "5.7.1": s_5_7_1, "5.7.2": s_5_7_2, "5.15.1": s_5_15_1, "5.19.1": s_5_19, "5.20": s_5_20,
     "5.21": s_5_21, "5.22": s_5_22, "5.23.1": s_5_23_1, "5.24.1": s_5_24_1, "5.25": s_5_25,
     "6.2": s_6_2, "6.3.1": s_6_3_1, "6.4": s_6_4, "6.8.1": s_6_8_1, "7.1": s_7_1, "7.3": s_7_3,
     "8.1.1": s_8_1_1, "8.2.1": s_8_2_1, "8.2.2": s_8_2_2, "8.5.4": s_8_5_4, "8.13": s_8_13, "8.4.1": s_8_4_1,
+    "5.3": s_5_3, "5.15.2": s_5_15_2, "5.15.7": s_5_15_7, "5.15.8": s_5_15_8, "5.19.2": s_5_19_2,
+    "5.26": s_5_26, "6.16": s_6_16, "7.11": s_7_11,
 }
 
 # Height of a sign's outline relative to r, for stacking signs on a post.
 EXTENT = {"5.7.1": 0.55, "5.7.2": 0.55, "5.15.1": 0.9, "5.21": 0.72, "5.22": 0.72,
           "5.23.1": 0.5, "5.24.1": 0.5, "5.25": 0.5, "8.1.1": 0.45, "8.2.1": 0.45, "8.2.2": 0.45,
-          "8.5.4": 0.4, "8.13": 0.8, "8.4.1": 0.45}
+          "8.5.4": 0.4, "8.13": 0.8, "8.4.1": 0.45, "5.26": 0.5}
 PLATES = {"8.1.1", "8.2.1", "8.2.2", "8.5.4", "8.13", "8.4.1"}
 
 

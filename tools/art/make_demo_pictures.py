@@ -96,6 +96,18 @@ def marking(kind):
             el.append(("area", (0, 0, 0, 0), sc.ASPHALT))
             el.append(("tri", (300, y, 318, y + 9)))
         el += [("car", "А", 230, 130, 90)]
+    elif kind == "1.2":
+        # Edge lines along both sides of the carriageway, a broken centre line.
+        el += [("dash", (6, 100), (W, 100), 22, 66), ("solid", [(0, 32), (W, 32)]),
+               ("solid", [(0, 168), (W, 168)]), ("car", "А", 240, 134, 90)]
+    elif kind == "1.9":
+        # Reversible lane boundary: a double broken line.
+        el += [("dash", (6, 96), (W, 96), 36, 12), ("dash", (6, 104), (W, 104), 36, 12)]
+    elif kind == "1.14.2":
+        # A zebra with arrows beside it for the pedestrians' directions.
+        el += [("dash", (6, 100), (180, 100), 22, 66), ("zebra", 214, 28, 266, 172, "h"),
+               ("dash", (300, 100), (W, 100), 22, 66),
+               ("arrow", [(202, 44), (202, 86)], MARK, 5), ("arrow", [(278, 156), (278, 114)], MARK, 5)]
     elif kind == "1.14.1":
         el += [("dash", (6, 100), (200, 100), 22, 66), ("zebra", 214, 28, 266, 172, "h"),
                ("dash", (280, 100), (W, 100), 22, 66)]

@@ -26,6 +26,17 @@ and those its question text names. A missing or short text pool is not an
 error while the bank is being written: the tickets are then filled up by
 repeating questions, with a warning.
 
+The demo set's reference (signs/signs.json, markup/markup.json and
+penalties/penalties.json, in the layout of the open collection) must hold an
+entry for every sign, marking and article of the code of administrative
+offences that a question cites ("знак 3.13", "знаки 5.19.1 и 5.19.2",
+"разметкой 1.14.1", "ч. 1 и 3 ст. 12.12", "статьи 12.5") or shows (its
+picture's name: sign_*, post_*, mark_*; its "signs" field); an article cited
+with parts needs an entry for each part, one cited alone any entry of that
+article. Articles of the chapters on procedure and execution (22 and later)
+set no penalty and need none. Every entry needs its texts and a picture that
+exists; the check refuses the bank as the other checks do.
+
 Usage: assemble.py [--root DIR] [--check]   (--check: validate, write nothing)
 """
 
@@ -65,6 +76,23 @@ FILLER = {"так", "это", "такой", "такая", "такое", "так�
           "указан", "указано", "названы", "назван", "описан", "согласно", "случай", "также",
           "поступить", "последний", "правила", "правилами", "значение"}
 SIGN_IN_TEXT = re.compile(r"\bзнак\w*\s+(\d+\.\d+(?:\.\d+)?)", re.IGNORECASE)
+
+# Citations of the reference: a word that names the kind, then one number or
+# a list or range of them ("знаков 3.16, 3.20, 3.26–3.30", "знаки 5.19.1 и 5.19.2").
+NUMBER = r"\d+(?:\.\d+)+"
+NUMBER_LIST = NUMBER + r"(?:\s*(?:,|и|или|либо|–|—|-)\s*" + NUMBER + r")*"
+CITED_SIGNS = re.compile(r"\b(?:знак\w*|табличк\w*)\s+\(?(" + NUMBER_LIST + ")", re.IGNORECASE)
+CITED_MARKINGS = re.compile(r"\b(?:разметк\w*|лини\w*(?:\s+разметки)?)\s+\(?(" + NUMBER_LIST + ")",
+                            re.IGNORECASE)
+PART_LIST = r"\d+(?:\.\d+)?(?:\s*(?:,|и)\s*\d+(?:\.\d+)?)*"
+CITED_PARTS = re.compile(r"\b(?:ч\.|част\w*)\s*(" + PART_LIST + r")\s+(?:ст\.|стать\w*)\s*(\d+\.\d+(?:\.\d+)?)",
+                         re.IGNORECASE)
+CITED_ARTICLE = re.compile(r"\b(?:ст\.|стать\w*)\s*(\d+\.\d+(?:\.\d+)?)", re.IGNORECASE)
+ARTICLE_PART = re.compile(r"(\d+\.\d+(?:\.\d+)?)(?: ч\. (\d+(?:\.\d+)?))?")
+FIRST_PROCEDURE_CHAPTER = 22  # chapters 22-32 of the code: procedure and execution
+SIGNS_FILE = os.path.join("signs", "signs.json")
+MARKUP_FILE = os.path.join("markup", "markup.json")
+PENALTIES_FILE = os.path.join("penalties", "penalties.json")
 
 
 def warn(msg):
@@ -183,6 +211,136 @@ def signs_of(q):
     return signs
 
 
+def texts_of(q):
+    return [q.get("question", ""), q.get("answer_tip", "")] + \
+        [a.get("answer_text", "") for a in q.get("answers", []) if isinstance(a, dict)]
+
+
+def cited_by(q):
+    """What a question cites or shows: (signs, markings, articles).
+
+    An article is (article, part) with part None when the article is cited
+    without a part."""
+    signs, markings, articles = set(signs_of(q)), set(), set()
+    name = os.path.splitext(os.path.basename(q.get("image", NO_IMAGE)))[0]
+    if name.startswith("mark_"):
+        markings.add(name[5:].replace("_", "."))
+    for text in texts_of(q):
+        for m in CITED_SIGNS.finditer(text):
+            signs.update(re.findall(NUMBER, m.group(1)))
+        for m in CITED_MARKINGS.finditer(text):
+            markings.update(re.findall(NUMBER, m.group(1)))
+        parted = set()
+        for m in CITED_PARTS.finditer(text):
+            parted.add(m.start(2))
+            articles.update((m.group(2), part) for part in re.findall(r"\d+(?:\.\d+)?", m.group(1)))
+        for m in CITED_ARTICLE.finditer(text):
+            if m.start(1) not in parted:
+                articles.add((m.group(1), None))
+    articles = {(a, p) for a, p in articles if int(a.split(".")[0]) < FIRST_PROCEDURE_CHAPTER}
+    return signs, markings, articles
+
+
+def load_reference(root, errors):
+    """The reference's signs, markings and penalties, each checked.
+
+    Returns ({sign: entry}, {marking: entry}, {(article, part): entry})."""
+    def picture_ok(where, entry, folder):
+        image = entry.get("image")
+        prefix = f"./images/{folder}/"
+        if not isinstance(image, str) or not image.startswith(prefix) or "/" in image[len(prefix):]:
+            errors.append(f"{where}: image must be a file in {prefix}")
+        elif not os.path.isfile(os.path.join(root, "images", folder, image[len(prefix):])):
+            errors.append(f"{where}: image {image!r} does not exist")
+
+    def text_ok(where, entry, field):
+        value = entry.get(field)
+        if not isinstance(value, str) or not value.strip():
+            errors.append(f"{where}: empty {field}")
+        elif not cp1251_ok(value):
+            errors.append(f"{where}: {field} has characters outside code page 1251")
+
+    def grouped(name, folder, fields):
+        path = os.path.join(root, name)
+        if not os.path.exists(path):
+            return {}
+        try:
+            with open(path, encoding="utf-8") as f:
+                groups = json.load(f)
+        except (OSError, ValueError) as e:
+            errors.append(f"{name}: cannot be read as JSON: {e}")
+            return {}
+        if not isinstance(groups, dict) or not all(isinstance(g, dict) for g in groups.values()):
+            errors.append(f"{name}: must map group titles to objects of entries")
+            return {}
+        out = {}
+        for group, items in groups.items():
+            for number, entry in items.items():
+                where = f"{name} {number}"
+                if not isinstance(entry, dict) or entry.get("number") != number:
+                    errors.append(f"{where}: must be an object whose number is {number!r}")
+                    continue
+                if number in out:
+                    errors.append(f"{where}: repeated")
+                for field in fields:
+                    text_ok(where, entry, field)
+                picture_ok(where, entry, folder)
+                out[number] = entry
+        return out
+
+    signs = grouped(SIGNS_FILE, "signs", ("title", "description"))
+    markings = grouped(MARKUP_FILE, "markup", ("description",))
+    penalties = {}
+    path = os.path.join(root, PENALTIES_FILE)
+    if os.path.exists(path):
+        with open(path, encoding="utf-8") as f:
+            lines = f.read().splitlines()
+        for n, line in enumerate(lines, 1):
+            where = f"{PENALTIES_FILE} line {n}"
+            if not line.strip():
+                continue
+            try:
+                entry = json.loads(line)
+            except ValueError as e:
+                errors.append(f"{where}: not a JSON object: {e}")
+                continue
+            key = ARTICLE_PART.fullmatch(entry.get("article_part", "")) if isinstance(entry, dict) else None
+            if not key:
+                errors.append(f"{where}: article_part must read like \"12.9 ч. 2\" or \"12.18\"")
+                continue
+            if key.groups() in penalties:
+                errors.append(f"{where}: {entry['article_part']} repeated")
+            for field in ("text", "penalty"):
+                text_ok(where, entry, field)
+            penalties[key.groups()] = entry
+    return signs, markings, penalties
+
+
+def reference_faults(root, questions):
+    """Errors for signs, markings and articles cited without an entry.
+
+    questions: (where, question) pairs."""
+    errors = []
+    signs, markings, penalties = load_reference(root, errors)
+    articles = {a for a, _ in penalties}
+    missing = collections.defaultdict(list)
+    for where, q in questions:
+        cited_signs, cited_markings, cited_articles = cited_by(q)
+        for s in cited_signs - signs.keys():
+            missing[("sign", s, SIGNS_FILE)].append(where)
+        for m in cited_markings - markings.keys():
+            missing[("marking", m, MARKUP_FILE)].append(where)
+        for a, part in cited_articles:
+            if (a, part) not in penalties if part else a not in articles:
+                label = f"{a} ч. {part}" if part else a
+                missing[("article", label, PENALTIES_FILE)].append(where)
+    for (kind, number, name), where in sorted(missing.items()):
+        more = f" and {len(where) - 3} more" if len(where) > 3 else ""
+        errors.append(f"{kind} {number} has no entry in {name} (cited by "
+                      + ", ".join(where[:3]) + more + ")")
+    return errors
+
+
 def repeated_signs(tickets):
     """Errors for tickets that ask about one sign in more than one question."""
     errors = []
@@ -277,6 +435,7 @@ def main():
     errors = []
     pools = {name: load_pool(os.path.join(pool_dir, name), errors) for name in POOLS}
     seen = {}
+    cited = []
     good = {name: [] for name in POOLS}
     for name, items in pools.items():
         for i, q in enumerate(items):
@@ -289,6 +448,8 @@ def main():
                 continue
             seen[key] = where
             good[name].append(q)
+            cited.append((where, q))
+    errors.extend(reference_faults(args.root, cited))
     if errors:
         for e in errors:
             print("error: " + e, file=sys.stderr)

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Checks of tools/demo/assemble.py: the demo bank passes them, and a small
-generated bank fails them for each fault the checks exist to catch."""
+generated bank (with a small reference of signs, markings and fines) fails
+them for each fault the checks exist to catch."""
 
 import copy
 import hashlib
@@ -42,22 +43,47 @@ def small_bank():
     return {"pictured.json": pictured, "text_a.json": text, "text_b.json": []}
 
 
+def small_reference():
+    """Entries for every sign the small bank shows or cites, one marking, one fine."""
+    signs = {f"{i}.1": {"number": f"{i}.1", "title": f"Знак номер {i}",
+                        "image": f"./images/signs/{i}_1.png", "description": "Что знак означает."}
+             for i in range(1, PICTURED + 1)}
+    markup = {"1.1": {"number": "1.1", "image": "./images/markup/1_1.png",
+                      "description": "Сплошная линия, пересекать нельзя."}}
+    penalties = [{"article_part": "12.9 ч. 4", "text": "Превышение скорости", "penalty": "штраф"}]
+    return {"signs": {"Знаки": signs}, "markup": {"Горизонтальная разметка": markup},
+            "penalties": penalties}
+
+
 def run(root, *args):
     return subprocess.run([sys.executable, ASSEMBLE, "--root", root, *args],
                           capture_output=True, text=True)
 
 
 class AssembleChecks(unittest.TestCase):
-    def write(self, pools):
+    def write(self, pools, reference=None):
         root = tempfile.mkdtemp(prefix="demo-bank-")
         self.addCleanup(shutil.rmtree, root)
         os.makedirs(os.path.join(root, "pool"))
-        os.makedirs(os.path.join(root, "images", "A_B"))
+        for folder in ("A_B", "signs", "markup"):
+            os.makedirs(os.path.join(root, "images", folder))
         for i in range(1, PICTURED + 1):
             open(os.path.join(root, "images", "A_B", f"sign_{i}_1.jpg"), "wb").close()
+            open(os.path.join(root, "images", "signs", f"{i}_1.png"), "wb").close()
+        open(os.path.join(root, "images", "A_B", "mark_1_1.jpg"), "wb").close()
+        open(os.path.join(root, "images", "markup", "1_1.png"), "wb").close()
         for name, items in pools.items():
             with open(os.path.join(root, "pool", name), "w", encoding="utf-8") as f:
                 json.dump(items, f, ensure_ascii=False)
+        reference = small_reference() if reference is None else reference
+        for folder, name in (("signs", "signs.json"), ("markup", "markup.json")):
+            os.makedirs(os.path.join(root, folder))
+            with open(os.path.join(root, folder, name), "w", encoding="utf-8") as f:
+                json.dump(reference[folder], f, ensure_ascii=False)
+        os.makedirs(os.path.join(root, "penalties"))
+        with open(os.path.join(root, "penalties", "penalties.json"), "w", encoding="utf-8") as f:
+            for line in reference["penalties"]:
+                f.write((line if isinstance(line, str) else json.dumps(line, ensure_ascii=False)) + "\n")
         return root
 
     def tickets(self, root):
@@ -106,6 +132,55 @@ class AssembleChecks(unittest.TestCase):
                 self.assertIn(message, r.stderr)
                 self.assertFalse(os.path.exists(os.path.join(root, "questions")))
                 self.assertEqual(run(root, "--check").returncode, 1)
+
+    def test_every_cited_sign_marking_and_article_needs_an_entry(self):
+        def hint(text):
+            return lambda pools, ref: pools["text_a.json"][6].update(answer_tip=text)
+
+        def sign_gone(number):
+            return lambda pools, ref: ref["signs"]["Знаки"].pop(number)
+
+        def set_image(pools, ref):
+            pools["pictured.json"][9]["image"] = "./images/A_B/mark_1_1.jpg"
+            ref["markup"]["Горизонтальная разметка"].clear()
+
+        def picture_gone(pools, ref):
+            ref["signs"]["Знаки"]["7.1"]["image"] = "./images/signs/none.png"
+
+        def bad_line(pools, ref):
+            ref["penalties"].append("{\"article_part\": \"двенадцать\"}")
+
+        explain = " ПДД требует от водителя уступить дорогу пешеходам на переходе."
+        cases = [
+            ("sign shown by a picture", sign_gone("5.1"), None, "sign 5.1 has no entry"),
+            ("sign cited in a hint", sign_gone("1.1"), None, "sign 1.1 has no entry"),
+            ("sign in a list of a hint",
+             hint("Знаки 2.1, 3.1 и 40.2 стоят рядом, водитель выполняет требования каждого."),
+             None, "sign 40.2 has no entry"),
+            ("marking cited in a hint",
+             hint("Разметку 1.3 пересекать нельзя: она разделяет встречные потоки машин."), None,
+             "marking 1.3 has no entry"),
+            ("marking shown by a picture", set_image, None, "marking 1.1 has no entry"),
+            ("part of an article", hint("За это наказывают штрафом (ч. 2 и 4 ст. 12.9 КоАП)." + explain),
+             None, "article 12.9 ч. 2 has no entry"),
+            ("article without a part", hint("Наказание — штраф (ст. 12.18 КоАП)." + explain), None,
+             "article 12.18 has no entry"),
+            ("entry without its picture", picture_gone, None, "does not exist"),
+            ("unreadable penalty line", bad_line, None, "article_part must read like"),
+            ("article of another part cited", hint("За это наказывают штрафом (ч. 4 ст. 12.9 КоАП)." + explain),
+             0, None),
+            ("article on executing penalties, no fine of its own",
+             hint("Штраф уплачивают в течение 60 дней (ч. 1 ст. 32.2 КоАП)." + explain), 0, None),
+        ]
+        for name, change, status, message in cases:
+            with self.subTest(name):
+                pools, ref = small_bank(), small_reference()
+                change(pools, ref)
+                root = self.write(pools, ref)
+                r = run(root, "--check")
+                self.assertEqual(r.returncode, 1 if status is None else status, r.stderr)
+                if message:
+                    self.assertIn(message, r.stderr)
 
     def test_a_hint_of_exactly_the_limit_passes(self):
         pools = small_bank()
