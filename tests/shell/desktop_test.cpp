@@ -260,7 +260,7 @@ TEST(Desktop, ADesktopAndAHeadlessRunOnOneFileCountEveryAnswer) {
     Display* d = XOpenDisplay(display.c_str());
     ASSERT_NE(d, nullptr);
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    const Window w = WaitForMainPage(d);
+    const Window w = WaitForMainPage(d, program.Pid());
     ASSERT_NE(w, 0u) << "the main page was not painted";
     Xdotool tool(xdotool, display, env);
     const Area popup{0, 350, 216, 240};
