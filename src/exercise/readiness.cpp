@@ -13,7 +13,7 @@ constexpr int kBlocks = QUESTIONS_PER_TICKET / kBlockSize;
 // What one simulated exam draws from: per block the tickets with questions
 // in it, and per ticket and block the chances of its filled places.
 struct Model {
-    std::array<double, QUESTION_STAT_COUNT> chance{};
+    std::array<std::uint64_t, QUESTION_STAT_COUNT> chance{};  // ForecastRandom thresholds
     std::array<std::array<std::uint8_t, TICKET_COUNT>, kBlocks> tickets{};
     std::array<int, kBlocks> ticketCount{};
     std::array<std::array<std::uint8_t, kBlocks>, TICKET_COUNT> placesIn{};  // filled places
@@ -31,7 +31,7 @@ bool BlockRight(const Model& m, ForecastRandom& random, int ticket, int block, i
     int wrong = 0;
     for (int i = 0; i < m.placesIn[ticket][block]; ++i) {
         const int entry = ticket * QUESTIONS_PER_TICKET + m.places[ticket][block][i];
-        if (!random.Chance(m.chance[entry])) ++wrong;
+        wrong += random.Chance(m.chance[entry]) ? 0 : 1;
     }
     if (mistakes != nullptr) *mistakes = wrong;
     return wrong == 0;
@@ -100,7 +100,7 @@ Readiness ForecastReadiness(std::span<const QuestionStat, QUESTION_STAT_COUNT> s
             if (!filled[entry]) continue;
             ++filledCount;
             if (stats[entry].askedCount > 0) ++out.answered;
-            m.chance[entry] = Estimate(stats[entry]);
+            m.chance[entry] = ForecastRandom::ChanceThreshold(Estimate(stats[entry]));
             const int b = q / kBlockSize;
             m.places[t][b][m.placesIn[t][b]++] = static_cast<std::uint8_t>(q);
         }

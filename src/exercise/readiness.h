@@ -55,8 +55,12 @@ public:
     std::uint32_t Below(std::uint32_t n) {
         return static_cast<std::uint32_t>(((Next() >> 32) * n) >> 32);
     }
-    // True with the chance p.
-    bool Chance(double p) { return static_cast<double>(Next() >> 11) * 0x1.0p-53 < p; }
+    // True with the chance threshold / 2^64 (ChanceThreshold).
+    bool Chance(std::uint64_t threshold) { return Next() < threshold; }
+    // The threshold of the chance p (0 <= p < 1).
+    static std::uint64_t ChanceThreshold(double p) {
+        return p <= 0 ? 0 : static_cast<std::uint64_t>(p * 0x1.0p64);
+    }
 
 private:
     std::uint64_t state_;
