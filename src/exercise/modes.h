@@ -13,9 +13,10 @@
 // the ticket chooser, the colours, the clock, the header line and the end.
 //
 // A list run (training rules over a list of its own): a quit question, an
-// end text, MODE_LIST_RUN | MODE_KEEPS_CLOCK, `start` handing its entries
-// to BeginListRun (exercise/list_run.h), `answer` = OnListRunAnswer (or its
-// own calling ListRunAnswer) and `headerLine` = ListRunHeaderLine.
+// end text, a name for the history, MODE_LIST_RUN | MODE_KEEPS_CLOCK |
+// MODE_IN_HISTORY, `start` handing its entries to BeginListRun
+// (exercise/list_run.h), `answer` = OnListRunAnswer (or its own calling
+// ListRunAnswer) and `headerLine` = ListRunHeaderLine.
 // A page mode (like the topics): no quit question, `start` building its page
 // in pages/, its buttons sending a message of MSG_PAGE_FIRST..MSG_PAGE_LAST
 // (ui/messages.h) to its `pageMessage`, which may start a run by setting the
@@ -23,7 +24,8 @@
 // An exam-like run: `start` (or MODE_ASKS_TICKET and `ticketChosen`) with
 // its state in the run object (exercise/run.h), `answer`, `tick`,
 // MODE_COUNTS_DOWN with `secondsLeft`, MODE_EXAM_COLOURS and an `endPage`
-// for its result.
+// for its result; with MODE_IN_HISTORY and a name, its end calls
+// RecordRunEnd (exercise/progress.h) with whether it passed and why.
 #pragma once
 
 #include <cstdint>
@@ -75,6 +77,8 @@ struct ModeRow {
     const hh::WCHAR* quitQuestion = nullptr;
     const hh::WCHAR* endText = nullptr;  // the box at a list run's end; null for none
     unsigned flags = 0;                  // ModeFlag bits
+    // Its name in the learner's history (MODE_IN_HISTORY); null: "Занятие".
+    const hh::WCHAR* name = nullptr;
 
     // Hooks; null where the mode has none. All run on the one thread.
     // enter: inside the switch, before the window is invalidated (training's

@@ -19,20 +19,8 @@ constexpr std::size_t kRecentRuns = 10;
 constexpr std::int64_t kDaysFrom1601To1970 = 134774;
 
 const hh::WCHAR* ModeName(int mode) {
-    switch (mode) {
-        case MODE_EXAM:
-            return u"Экзамен";
-        case MODE_OFFICIAL_EXAM:
-            return u"Экзамен ГИБДД";
-        case MODE_REVIEW:
-            return u"Работа над ошибками";
-        case MODE_MARATHON:
-            return u"Марафон";
-        case MODE_TOPIC_RUN:
-            return u"Тема";
-        default:
-            return u"Занятие";
-    }
+    const hh::WCHAR* name = RowOf(static_cast<Mode>(mode)).name;
+    return name != nullptr ? name : u"Занятие";
 }
 
 bool IsExam(int mode) {
@@ -42,6 +30,7 @@ bool IsExam(int mode) {
 
 // The calendar date of a file time day.
 void CivilDate(std::int64_t day, int* year, int* month, int* dayOfMonth) {
+    // Days since 1 March of the year 0, in eras of 400 years from there.
     const std::int64_t z = day - kDaysFrom1601To1970 + 719468;
     const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
     const std::int64_t doe = z - era * 146097;
@@ -71,7 +60,7 @@ void CountLearnedNow(const AppCore& app, int* learned, int* total) {
 
 }  // namespace
 
-ProgressView GatherProgress(AppCore& app, const History& history, std::uint64_t now) {
+ProgressView GatherProgress(const AppCore& app, const History& history, std::uint64_t now) {
     ProgressView view;
     std::vector<ProgressExam> exams;
     for (const HistoryRun& run : history.runs) {

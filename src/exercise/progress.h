@@ -14,7 +14,7 @@ struct History;
 void ShowProgress(AppCore& app);
 // What the page shows from the history, the statistics and the bank at the
 // file time now.
-ProgressView GatherProgress(AppCore& app, const History& history, std::uint64_t now);
+ProgressView GatherProgress(const AppCore& app, const History& history, std::uint64_t now);
 
 // The run in progress starts its count of answers afresh.
 void ResetRunTally(AppCore& app);
