@@ -189,6 +189,30 @@ TEST_F(ProgressTest, ARecordCutShortIsDroppedAndTheNextRunKept) {
     EXPECT_EQ(s->Finish().status, 0);
 }
 
+// An exam whose time ran out is in the history with the answers given and
+// the time as the rule that decided, in both exam modes.
+TEST_F(ProgressTest, ExamsWhoseTimeRanOut) {
+    Start("2027-01-04T10:00:00");
+    for (const char* command : {EXAM, OFFICIAL_EXAM}) {
+        s->Send(command);
+        ChooseTicket(9);
+        for (int n = 0; n < 3; ++n) Answer(n != 1);
+        s->Send("wait 1200");
+        std::vector<std::string> lines = s->Sync();
+        if (!LinesStarting(lines, "box ").empty()) s->Send("box OK");
+        ASSERT_EQ(Field(s->State(), "mode"), "3") << command;
+    }
+    const std::vector<std::string> texts = Texts(Progress());
+    const std::vector<std::string> runs = {
+        "04.01.2027, Экзамен ГИБДД\\nверно 2 из 3, не сдан: Время истекло",
+        "04.01.2027, Экзамен\\nверно 2 из 3, не сдан: Время истекло",
+    };
+    ASSERT_GE(texts.size(), runs.size());
+    EXPECT_EQ(std::vector<std::string>(texts.end() - 2, texts.end()), runs);
+    EXPECT_TRUE(Contains(texts, "Экзаменов сдано 0 из 2"));
+    EXPECT_EQ(s->Finish().status, 0);
+}
+
 // A history that cannot be written costs nothing else: the learner is told
 // once, the answers count, the exam ends as always.
 TEST_F(ProgressTest, AHistoryThatCannotBeWrittenIsToldOnce) {
