@@ -283,9 +283,11 @@ History DecodeHistory(const std::string& bytes, HistoryCheck* check) {
         c.damaged = true;
         return History{};
     }
-    // One count a day, the day's last in the file; days in order.
-    std::stable_sort(days.begin(), days.end(),
-                     [](const LearnedDay& a, const LearnedDay& b) { return a.day < b.day; });
+    // One count a day, the day's last in the file; days in order (they are,
+    // unless the clock was set back).
+    const auto earlier = [](const LearnedDay& a, const LearnedDay& b) { return a.day < b.day; };
+    if (!std::is_sorted(days.begin(), days.end(), earlier))
+        std::stable_sort(days.begin(), days.end(), earlier);
     for (const LearnedDay& day : days) {
         if (!history.days.empty() && history.days.back().day == day.day) history.days.back() = day;
         else history.days.push_back(day);
