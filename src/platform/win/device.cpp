@@ -88,6 +88,11 @@ void SetHostTitle(const std::string& utf8Title) {
     RefreshHostTitle();
 }
 
+std::string HostTitle() {
+    RefreshHostTitle();
+    return g ? g->titleShown : std::string();
+}
+
 void RefreshHostTitle() {
     if (!g || !g->backend) return;
     std::string title;

@@ -1,0 +1,85 @@
+// The demo set's notice: on the first start in the desktop window with the
+// demonstration set, a box says that it is a demo and where the command that
+// loads the official tickets is. That it was said is kept in "notices.txt"
+// beside the statistics file:
+//
+//   vireskalen notices 1
+//   demo
+//
+// The first line names the format and its version; each further line is a
+// notice already shown. A file that is not of this form counts as none (the
+// notice is shown again and the file written afresh). Headless and replay
+// runs never show it and never touch the file.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/paths.h"
+#include "core/question_set_name.h"
+#include "data/question_bank.h"
+#include "exercise/app_core.h"
+#include "platform/runtime.h"
+#include "platform/sys/text.h"
+#include "platform/window.h"
+#include "shell/shell.h"
+#include "ui/full_screen.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char HEADER[] = "vireskalen notices 1";
+constexpr char DEMO_LINE[] = "demo";
+constexpr std::size_t MAX_FILE_BYTES = 4096;
+constexpr char DEMO_SET_NAME[] = "Демонстрационный набор вопросов";
+
+bool DemoNoticeShown(const fs::path& file) {
+    std::error_code ec;
+    const auto size = fs::file_size(file, ec);
+    if (ec || size > MAX_FILE_BYTES) return false;
+    std::ifstream in(file, std::ios::binary);
+    std::string line;
+    if (!std::getline(in, line) || line != HEADER) return false;
+    bool demo = false;
+    while (std::getline(in, line)) {
+        if (line == DEMO_LINE) demo = true;
+        else if (!line.empty()) return false;  // not of this version: start afresh
+    }
+    return demo;
+}
+
+// The whole file written beside it and renamed over it.
+void RememberDemoNotice(const fs::path& file) {
+    const fs::path fresh = file.string() + ".new";
+    {
+        std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
+        out << HEADER << '\n' << DEMO_LINE << '\n';
+        out.flush();
+        if (!out) {
+            std::error_code ec;
+            fs::remove(fresh, ec);
+            return;
+        }
+    }
+    std::error_code ec;
+    fs::rename(fresh, file, ec);
+    if (ec) fs::remove(fresh, ec);
+}
+
+}  // namespace
+
+void ShowDemoNoticeOnce(AppCore& app) {
+    if (!hh::InDesktopWindow() || !app.bank || !app.bank->container) return;
+    if (ReadQuestionSetName(*app.bank->container) != DEMO_SET_NAME) return;
+    const std::u16string path = LearnerFilePath(u"notices.txt");
+    if (path.empty()) return;
+    const fs::path file = hh::sys::Utf8Of(path);
+    if (DemoNoticeShown(file)) return;
+    ShowModalBox(MainWindowOf(app),
+                 u"Сейчас в программе демонстрационный набор вопросов, а не билеты экзамена.\n"
+                 u"Официальные билеты загружает команда «Загрузить официальные билеты…» "
+                 u"меню «Файл».",
+                 u"Вирескален", hh::MB_OK | hh::MB_ICONINFORMATION);
+    RememberDemoNotice(file);
+}
