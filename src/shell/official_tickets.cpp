@@ -166,7 +166,7 @@ void Step(hh::HWND dialog) {
     } else {
         const std::int64_t expected =
             total > 0 ? total : std::int64_t(DEFAULT_COLLECTION_MEGABYTES) * 1000000;
-        status = u"Загрузка билетов категорий " + job.categoryLabel + u"\nПолучено " +
+        status = u"Загрузка билетов " + job.categoryLabel + u"\nПолучено " +
                  Megabytes(received) + u" из " + (total > 0 ? u"" : u"около ") +
                  Megabytes(expected);
         // Without an announced size the bar stops short of its end.
@@ -206,7 +206,7 @@ hh::BOOL ProgressProc(hh::HWND dialog, hh::UINT message, hh::WPARAM wParam, hh::
 
 void ShowProgress(hh::HWND owner, FetchJob& job) {
     using K = hh::DialogControlKind;
-    const std::u16string first = u"Загрузка билетов категорий " + job.categoryLabel + u"\nПолучено 0,0 МБ";
+    const std::u16string first = u"Загрузка билетов " + job.categoryLabel + u"\nПолучено 0,0 МБ";
     const hh::DialogTemplate box{0,
                                  kCaption,
                                  156,
