@@ -76,10 +76,12 @@ void ShowDemoNoticeOnce(AppCore& app) {
     if (path.empty()) return;
     const fs::path file = hh::sys::Utf8Of(path);
     if (DemoNoticeShown(file)) return;
+    // Kept first: the notice is said once even when the program ends while
+    // its box is open.
+    RememberDemoNotice(file);
     ShowModalBox(MainWindowOf(app),
                  u"Сейчас в программе демонстрационный набор вопросов, а не билеты экзамена.\n"
                  u"Официальные билеты загружает команда «Загрузить официальные билеты…» "
                  u"меню «Файл».",
                  u"Вирескален", hh::MB_OK | hh::MB_ICONINFORMATION);
-    RememberDemoNotice(file);
 }

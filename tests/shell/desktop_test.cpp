@@ -176,7 +176,8 @@ TEST(Desktop, MouseChoosesATicketADigitAnswersAndClosingTheWindowEndsWithZero) {
     ASSERT_TRUE(tool.Click(w, 50, 612));
     ASSERT_TRUE(WaitForChange(d, w, popup, before)) << "the popup did not open";
     before = Pixels(d, w, header.x, header.y, header.width, header.height);
-    ASSERT_TRUE(tool.Click(w, 70, 283));  // the popup grew by the practice group
+    // The popup grew by the practice group and the official tickets' command.
+    ASSERT_TRUE(tool.Click(w, 70, 243));
     ASSERT_TRUE(WaitForChange(d, w, header, before)) << "the ticket chooser did not come";
 
     // Ticket 23 (row 4, column 2 of the grid).
@@ -238,10 +239,19 @@ TEST(Desktop, TheWindowTitleNamesTheQuestionSet) {
         return title == "Вирескален — Демонстрационный набор вопросов";
     })) << "title: "
         << title;
+    // On the demo set the first start says so in a box, and keeps that it did.
+    const fs::path notices = app.Dir() / "notices.txt";
+    EXPECT_TRUE(WaitFor([&] { return fs::exists(notices); })) << "no demo notice";
     const Window w = FindProgramWindow(d);
     if (w != 0) RequestClose(d, w);
     EXPECT_EQ(program.Wait(WAIT_SECONDS), 0);
     XCloseDisplay(d);
+    std::ifstream in(notices);
+    std::string header, line;
+    std::getline(in, header);
+    std::getline(in, line);
+    EXPECT_EQ(header, "vireskalen notices 1");
+    EXPECT_EQ(line, "demo");
 }
 
 // A termination signal ends the program as closing its window does: exit

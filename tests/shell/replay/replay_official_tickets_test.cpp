@@ -228,3 +228,20 @@ TEST(OfficialTickets, TheCategoryBoxCanBeLeft) {
 }
 
 }  // namespace
+
+namespace {
+
+// Headless and replay runs start on the demo set as they always did: no
+// notice, and no file of it.
+TEST(DemoNotice, IsNeverShownHeadless) {
+    replay::AppFolder app(false);
+    fs::copy_file(fs::path(VK_TEST_APP_DIR) / "container.bin", app.Dir() / "container.bin");
+    const Result r = RunWithInput(app, {"--headless", "--replay", "-"}, "title\nstate\n");
+    ASSERT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(LinesStarting(r.lines, "title ").at(0),
+              "title \"Вирескален — Демонстрационный набор вопросов\"");
+    EXPECT_TRUE(LinesStarting(r.lines, "box ").empty());
+    EXPECT_FALSE(fs::exists(app.Dir() / "notices.txt"));
+}
+
+}  // namespace
