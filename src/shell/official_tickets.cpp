@@ -298,6 +298,11 @@ void LoadOfficialTickets(AppCore& app) {
     ShowProgress(owner, job);
 
     const FetchOutcome& outcome = job.outcome;
+    if (!hh::IsWindow(owner)) {
+        // The program is ending (its window closed during the download).
+        fs::remove(freshPath, ec);
+        return;
+    }
     if (outcome.failure == FetchFailure::Cancelled || job.cancel) {
         fs::remove(freshPath, ec);
         Fail(app, u"Загрузка отменена.\nНабор вопросов остался прежним.", hh::MB_ICONINFORMATION);

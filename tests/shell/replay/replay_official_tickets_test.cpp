@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <locale.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -147,6 +150,27 @@ DownloadRun Download(const AppFolder& app, const std::string& address, const std
     return run;
 }
 
+// Runs with files limited to maxBytes, as a nearly full disk would have
+// them: a write past it fails (EFBIG) instead of ending the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t maxBytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved_;
+        limited.rlim_cur = maxBytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        signal(SIGXFSZ, previous_);
+    }
+
+private:
+    rlimit saved_{};
+    sighandler_t previous_ = SIG_DFL;
+};
+
 // Nothing of the download is left beside the container or in the
 // temporary folder.
 void ExpectNoLeftovers(const AppFolder& app) {
@@ -185,6 +209,7 @@ TEST(OfficialTickets, ACancelACutDownloadAndNoServerLeaveTheSetInUse) {
         std::string address;
         std::string middle;  // lines while the progress box is open
         std::string box;
+        rlim_t fileLimit = 0;  // the largest file the program may write (0: any)
     } cases[] = {
         {"cancelled while the server stalls", server.Url("/stalled.tar.gz"), PROGRESS_CANCEL,
          "box \"Официальные билеты\" \"Загрузка отменена.\\nНабор вопросов остался прежним.\" "
@@ -197,12 +222,21 @@ TEST(OfficialTickets, ACancelACutDownloadAndNoServerLeaveTheSetInUse) {
          "box \"Ошибка\" \"Не удалось связаться с сервером, где лежат билеты. Проверьте "
          "подключение к Интернету и повторите загрузку.\\nНабор вопросов остался прежним.\" "
          "0x10"},
+        {"a full disk", server.Url("/whole.tar.gz"), "",
+         "box \"Ошибка\" \"Не удалось записать файлы: возможно, диск заполнен или папка "
+         "недоступна для записи.\\nНабор вопросов остался прежним.\" 0x10",
+         512 * 1024},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         AppFolder app(true);
         const std::string before = ReadBytes(app.Dir() / "container.bin");
-        const DownloadRun run = Download(app, c.address, c.middle);
+        DownloadRun run;
+        {
+            std::unique_ptr<FileSizeLimit> limit;
+            if (c.fileLimit) limit = std::make_unique<FileSizeLimit>(c.fileLimit);
+            run = Download(app, c.address, c.middle);
+        }
         EXPECT_EQ(run.result.status, 0) << run.result.errors;
         ASSERT_EQ(run.boxes.size(), 1u) << run.result.errors;
         EXPECT_EQ(run.boxes[0], c.box);
