@@ -37,8 +37,14 @@ struct System {
     std::vector<Timer> timers;
     UINT_PTR nextTimerId = 0x7F00;
     gdi::Surface screen;
+    int scale = 1;
     bool composeDirty = true;
+    bool composeAll = true;  // else only the windows' damaged boxes
     bool presentDirty = true;
+    // Composed since the last present, in the screen's own pixels: only
+    // there can the screen differ from what is shown.
+    bool composedAny = false;
+    Rect composed{0, 0, 0, 0};
     // What the backend shows, to find the rectangle that changed; empty
     // until the first frame (and after an exposure): then all of it.
     std::vector<std::uint32_t> presented;
@@ -53,16 +59,11 @@ struct System {
     std::int64_t advanceTarget = 0;  // local micros of the virtual clock
 };
 
-extern System* g;
+// The running device's state: made by StartDevice, null while the device is down.
+extern System* device;
 
 // Rectangles, right and bottom exclusive.
 inline bool EmptyRect(const Rect& r) { return r.left >= r.right || r.top >= r.bottom; }
-inline Rect Intersect(const Rect& a, const Rect& b) {
-    Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-           std::min(a.bottom, b.bottom)};
-    if (EmptyRect(r)) return Rect{0, 0, 0, 0};
-    return r;
-}
 inline Rect Union(const Rect& a, const Rect& b) {
     return Rect{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
                 std::max(a.bottom, b.bottom)};
