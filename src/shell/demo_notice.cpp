@@ -5,14 +5,19 @@
 //
 //   vireskalen notices 1
 //   demo
+//   check XXXXXXXX
 //
-// The first line names the format and its version; each further line is a
-// notice already shown. A file that is not of this form counts as none (the
-// notice is shown again and the file written afresh). Headless and replay
-// runs never show it and never touch the file.
+// The first line names the format and its version; the lines after it are
+// the notices already shown; the last is the FNV-1a hash (32 bits,
+// hexadecimal) of the lines before it. A file that is not of this form, or
+// fails its check, counts as none (the notice is shown again and the file
+// written afresh). Headless and replay runs never show it and never touch
+// the file.
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "core/paths.h"
@@ -34,19 +39,26 @@ constexpr char DEMO_LINE[] = "demo";
 constexpr std::size_t MAX_FILE_BYTES = 4096;
 constexpr char DEMO_SET_NAME[] = "Демонстрационный набор вопросов";
 
+std::string CheckLine(const std::string& text) {
+    std::uint32_t hash = 2166136261u;
+    for (unsigned char c : text) hash = (hash ^ c) * 16777619u;
+    char line[32];
+    std::snprintf(line, sizeof line, "check %08x\n", unsigned(hash));
+    return line;
+}
+
 bool DemoNoticeShown(const fs::path& file) {
     std::error_code ec;
     const auto size = fs::file_size(file, ec);
     if (ec || size > MAX_FILE_BYTES) return false;
     std::ifstream in(file, std::ios::binary);
-    std::string line;
-    if (!std::getline(in, line) || line != HEADER) return false;
-    bool demo = false;
-    while (std::getline(in, line)) {
-        if (line == DEMO_LINE) demo = true;
-        else if (!line.empty()) return false;  // not of this version: start afresh
-    }
-    return demo;
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t last = text.size() < 2 ? std::string::npos : text.rfind('\n', text.size() - 2);
+    if (last == std::string::npos || text.back() != '\n') return false;
+    const std::string body = text.substr(0, last + 1);
+    if (text.substr(last + 1) != CheckLine(body)) return false;
+    if (body.rfind(std::string(HEADER) + "\n", 0) != 0) return false;
+    return body.find(std::string("\n") + DEMO_LINE + "\n") != std::string::npos;
 }
 
 // The whole file written beside it and renamed over it.
@@ -54,7 +66,8 @@ void RememberDemoNotice(const fs::path& file) {
     const fs::path fresh = file.string() + ".new";
     {
         std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
-        out << HEADER << '\n' << DEMO_LINE << '\n';
+        const std::string body = std::string(HEADER) + "\n" + DEMO_LINE + "\n";
+        out << body << CheckLine(body);
         out.flush();
         if (!out) {
             std::error_code ec;
