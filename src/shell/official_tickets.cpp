@@ -167,8 +167,10 @@ void Step(hh::HWND dialog) {
         const std::int64_t expected =
             total > 0 ? total : std::int64_t(DEFAULT_COLLECTION_MEGABYTES) * 1000000;
         status = u"Загрузка билетов " + job.categoryLabel + u"\nПолучено " +
-                 Megabytes(received) + u" из " + (total > 0 ? u"" : u"около ") +
-                 Megabytes(expected);
+                 Megabytes(received) +
+                 (total > 0 ? u" из " + Megabytes(total) : u" (всего около " +
+                                   hh::sys::WideOfUtf8(std::to_string(DEFAULT_COLLECTION_MEGABYTES)) +
+                                   u" МБ)");
         // Without an announced size the bar stops short of its end.
         position = int(std::min<std::int64_t>(total > 0 ? BAR_RANGE : BAR_RANGE * 95 / 100,
                                               received * BAR_RANGE / expected));
