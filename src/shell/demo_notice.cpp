@@ -24,6 +24,7 @@
 #include "core/question_set_name.h"
 #include "data/question_bank.h"
 #include "exercise/app_core.h"
+#include "exercise/settings.h"
 #include "platform/runtime.h"
 #include "platform/sys/text.h"
 #include "platform/window.h"
@@ -85,7 +86,7 @@ void RememberDemoNotice(const fs::path& file) {
 void ShowDemoNoticeOnce(AppCore& app) {
     if (!hh::InDesktopWindow() || !app.bank || !app.bank->container) return;
     if (ReadQuestionSetName(*app.bank->container) != DEMO_SET_NAME) return;
-    const std::u16string path = LearnerFilePath(u"notices.txt");
+    const std::u16string path = LearnerFileBesideStatistics(u"notices.txt");
     if (path.empty()) return;
     const fs::path file = hh::sys::Utf8Of(path);
     if (DemoNoticeShown(file)) return;

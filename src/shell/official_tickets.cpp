@@ -281,7 +281,13 @@ void LoadOfficialTickets(AppCore& app) {
     const int choice = AskCategory(owner);
     if (choice != ID_CATEGORY_AB && choice != ID_CATEGORY_CD) return;
 
-    const std::u16string target = LearnerFilePath(u"container.bin");
+    // Where the program reads a set of the learner's own (ContainerFilePath):
+    // beside it, or for an installed program in the learner's data folder.
+    std::u16string target = ProgramFilePath(u"container.bin");
+    if (ProgramFolderIsInstalled()) {
+        const std::u16string folder = LearnerDataFolder(true);
+        target = folder.empty() ? std::u16string() : folder + u"container.bin";
+    }
     if (target.empty()) {
         Fail(app, u"Нет папки, куда можно записать билеты.\nНабор вопросов остался прежним.");
         return;
