@@ -261,7 +261,7 @@ TEST(Desktop, ADesktopAndAHeadlessRunOnOneFileCountEveryAnswer) {
     ASSERT_TRUE(tool.Click(w, 50, 612));
     ASSERT_TRUE(WaitForChange(d, w, popup, before)) << "the popup did not open";
     before = Pixels(d, w, header.x, header.y, header.width, header.height);
-    ASSERT_TRUE(tool.Click(w, 70, 243));
+    ASSERT_TRUE(tool.Click(w, 70, 203));
     ASSERT_TRUE(WaitForChange(d, w, header, before)) << "the ticket chooser did not come";
     before = Pixels(d, w, header.x, header.y, header.width, header.height);
     ASSERT_TRUE(tool.Click(w, 238, 362));
