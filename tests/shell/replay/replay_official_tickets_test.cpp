@@ -191,6 +191,14 @@ TEST(OfficialTickets, AWholeDownloadLoadsTheSetAtOnce) {
     EXPECT_EQ(run.titles[1], "title \"Вирескален — " + name + "\"");
     EXPECT_EQ(Field(LinesStarting(run.result.lines, "state ").at(0), "mode"), "3");
     ExpectNoLeftovers(app);
+    // The statistics follow the set: the old set's are kept aside under its
+    // digest, to come back with it.
+    int keptAside = 0;
+    for (const auto& e : fs::directory_iterator(app.Dir())) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("vireskal-", 0) == 0 && e.path().extension() == ".cfg") ++keptAside;
+    }
+    EXPECT_EQ(keptAside, 1);
 
     // The next start reads the new set, and a training run takes its questions.
     const Result again = RunWithInput(app, {"--headless", "--replay", "-"},
