@@ -387,7 +387,7 @@ TEST(Desktop, TheDemoNoticeIsSaidOnceAndAgainAfterDamage) {
             EXPECT_TRUE(WaitFor([&] { return read() == kept; })) << read();
         }
         Window w = 0;
-        EXPECT_TRUE(WaitFor([&] { return (w = FindProgramWindow(d)) != 0; }));
+        EXPECT_TRUE(WaitFor([&] { return (w = FindProgramWindow(d, program.Pid())) != 0; }));
         if (w != 0) RequestClose(d, w);
         EXPECT_EQ(program.Wait(WAIT_SECONDS), 0);
         EXPECT_EQ(read(), kept);
