@@ -20,6 +20,7 @@
 
 #include "core/paths.h"
 #include "import.h"
+#include "import_reference.h"
 #include "platform/system.h"
 #include "set_name.h"
 
@@ -40,6 +41,7 @@ void Usage(std::FILE* out) {
     std::fprintf(
         out,
         "usage: vireskal-pack fetch [--category A_B|C_D] [--from URL|DIR|FILE] [-o OUT]\n"
+        "                          [--no-reference]\n"
         "Downloads the open collection of the official examination tickets, imports\n"
         "the tickets of one category and writes the container where the program uses\n"
         "it: beside the program when its folder is the learner's, otherwise in the\n"
@@ -49,6 +51,7 @@ void Usage(std::FILE* out) {
         "                 archive, or a folder laid out like the collection\n"
         "                 (default: %s)\n"
         "  -o OUT         write the container to OUT instead\n"
+        "  --no-reference leave the collection's signs, markings and fines out\n"
         "An existing container is replaced only by a complete new one.\n",
         DEFAULT_COLLECTION_URL);
 }
@@ -217,6 +220,7 @@ struct ArchiveCleanup {
 struct Unpacked {
     std::string root;  // the archive's path before "questions/" and "images/"
     fs::path tickets, images;
+    fs::path reference;  // the reference's files, when the archive has them
     int ticketFiles = 0;
     std::time_t newest = 0;
 };
@@ -307,9 +311,14 @@ bool Unpack(const fs::path& file, const std::string& category, const fs::path& w
                             parts[n - 2] == "tickets" &&
                             fs::path(parts[n - 1]).extension() == ".json";
         const bool picture = n >= 3 && parts[n - 3] == "images" && parts[n - 2] == category;
-        if ((!ticket && !picture) || !UsableFileName(parts[n - 1])) continue;
+        std::size_t referenceRoot = 0;
+        std::string referencePath;
+        const bool reference = !ticket && !picture &&
+                               ReferenceArchivePath(parts, &referenceRoot, &referencePath);
+        if ((!ticket && !picture && !reference) || !UsableFileName(parts[n - 1])) continue;
         std::string root;
-        for (std::size_t i = 0; i + (ticket ? 4 : 3) < n; ++i) root += parts[i] + "/";
+        const std::size_t rootParts = reference ? referenceRoot : n - (ticket ? 4 : 3);
+        for (std::size_t i = 0; i < rootParts; ++i) root += parts[i] + "/";
         Unpacked& r = roots[root];
         if (r.tickets.empty()) {
             const fs::path base = work / std::to_string(roots.size());
@@ -323,6 +332,17 @@ bool Unpack(const fs::path& file, const std::string& category, const fs::path& w
                 *error = "cannot write in " + work.string();
                 return false;
             }
+        }
+        if (reference) {
+            r.reference = r.tickets.parent_path() / "reference";
+            const fs::path to = r.reference / referencePath;
+            std::error_code ec;
+            fs::create_directories(to.parent_path(), ec);
+            if (ec || !CopyEntry(a, to, &unpacked, error)) {
+                if (ec) *error = "cannot write in " + work.string();
+                return false;
+            }
+            continue;
         }
         if (!CopyEntry(a, (ticket ? r.tickets : r.images) / parts[n - 1], &unpacked, error))
             return false;
@@ -357,6 +377,7 @@ bool FindInFolder(const fs::path& dir, const std::string& category, Unpacked* fo
             found->root = root.string();
             found->tickets = tickets;
             found->images = root / "images" / category;
+            found->reference = root;
             found->newest = NewestTicketTime(tickets.string());
             return true;
         }
@@ -385,11 +406,16 @@ std::string SourceLabel(bool defaultSource, const std::string& root, const fs::p
 
 int RunFetch(int argc, char** argv) {
     std::string category = "A_B", from, out;
+    bool withReference = true;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--help" || a == "-h") {
             Usage(stdout);
             return 0;
+        }
+        if (a == "--no-reference") {
+            withReference = false;
+            continue;
         }
         if ((a == "--category" || a == "--from" || a == "-o" || a == "--output") && i + 1 < argc) {
             (a == "--category" ? category : a == "--from" ? from : out) = argv[++i];
@@ -466,6 +492,10 @@ int RunFetch(int argc, char** argv) {
                                   out,
                                   "--name",
                                   name};
+    if (withReference && !collection.reference.empty()) {
+        args.push_back("--reference");
+        args.push_back(collection.reference.string());
+    }
     std::vector<char*> argvImport;
     for (std::string& s : args) argvImport.push_back(s.data());
     argvImport.push_back(nullptr);

@@ -14,6 +14,7 @@
 #include "data/scramble.h"
 #include "import_collection.h"
 #include "import_image.h"
+#include "import_reference.h"
 #include "import_topics.h"
 #include "set_name.h"
 
@@ -27,6 +28,7 @@ void Usage(std::FILE* out) {
     std::fputs(
         "usage: vireskal-pack import DIR --category NAME -o OUT [--width W]\n"
         "                            [--tickets DIR] [--images DIR] [--name TEXT]\n"
+        "                            [--reference DIR | --no-reference]\n"
         "Reads the JSON ticket collection in DIR (tickets in DIR/questions/NAME/tickets,\n"
         "pictures in DIR/images/NAME) and writes a container for the program to OUT.\n"
         "  --width W      scale pictures down to at most W pixels wide (default 240)\n"
@@ -34,12 +36,16 @@ void Usage(std::FILE* out) {
         "  --images DIR   the folder holding the pictures\n"
         "  --name TEXT    the question set's name (default: the category, the folder's\n"
         "                 name and the date of the newest ticket file)\n"
+        "  --reference DIR  the folder holding signs/, markup/ and penalties/ with\n"
+        "                 their pictures in images/signs and images/markup (default: DIR)\n"
+        "  --no-reference leave the reference of signs, markings and fines out\n"
         "With both --tickets and --images, DIR and --category may be left out.\n",
         out);
 }
 
 struct Arguments {
-    std::string dir, category, out, tickets, images, name;
+    std::string dir, category, out, tickets, images, name, reference;
+    bool noReference = false;
     int width = DEVICE_WIDTH;
 };
 
@@ -68,6 +74,10 @@ int ParseArguments(int argc, char** argv, Arguments* args) {
             if (!value(&args->images)) return 2;
         } else if (a == "--name") {
             if (!value(&args->name)) return 2;
+        } else if (a == "--reference") {
+            if (!value(&args->reference)) return 2;
+        } else if (a == "--no-reference") {
+            args->noReference = true;
         } else if (a == "--width") {
             std::string w;
             if (!value(&w)) return 2;
@@ -102,6 +112,8 @@ int ParseArguments(int argc, char** argv, Arguments* args) {
     if (args->tickets.empty())
         args->tickets = args->dir + "/questions/" + args->category + "/tickets";
     if (args->images.empty()) args->images = args->dir + "/images/" + args->category;
+    if (args->reference.empty()) args->reference = args->dir;
+    if (args->noReference) args->reference.clear();
     return 0;
 }
 
@@ -175,6 +187,7 @@ int RunImport(int argc, char** argv) {
 
     ImportResult result;
     ImportCollection(options, &result);
+    ReferenceImport reference;
 
     std::vector<ContainerInput> entries;
     if (result.errors.empty()) {
@@ -193,6 +206,13 @@ int RunImport(int argc, char** argv) {
         if (!topics.empty())
             entries.push_back(
                 {TOPICS_ENTRY_NAME, std::vector<std::uint8_t>(topics.begin(), topics.end())});
+        if (!args.reference.empty()) {
+            std::vector<std::string> taken;
+            for (const ContainerInput& e : entries) taken.push_back(e.name);
+            ImportReference(args.reference, args.width, taken, &reference);
+            for (ContainerInput& e : ReferenceEntries(reference)) entries.push_back(std::move(e));
+            for (const std::string& w : reference.warnings) result.warnings.push_back(w);
+        }
     }
 
     for (const auto& [code, change] : result.text.changes) {
@@ -221,6 +241,7 @@ int RunImport(int argc, char** argv) {
         return 1;
     }
     PrintSummary(result, args.width);
+    if (reference.found) std::printf("%s\n", ReferenceSummary(reference).c_str());
     if (!result.warnings.empty()) {
         std::printf("warnings: %zu\n", result.warnings.size());
         for (const std::string& w : result.warnings) std::printf("warning: %s\n", w.c_str());
