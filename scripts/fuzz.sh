@@ -10,7 +10,7 @@
 # Prints per harness: executions and crashes. Exit status 1 on any crash.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-ALL=(container question_file settings update_answer replay_script jpeg_imaging import_picture import_text import_json)
+ALL=(container question_file settings update_answer replay_script jpeg_imaging import_picture import_text import_json reference_index)
 brief=0
 seconds=0
 if [ "${1:-}" = "--brief" ]; then
