@@ -1,6 +1,9 @@
 // Writes the seed corpus of the fuzz harnesses into DIR/<harness>/: small
 // well-formed inputs and one of every kind of damage the tests name.
 //   make_fuzz_corpus DIR REPLAY_SCRIPTS_DIR
+#include <archive.h>
+#include <archive_entry.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -35,6 +38,48 @@ std::string QuestionFile(int tickets) {
         }
     }
     return text;
+}
+
+// A tar.gz, zip or plain tar of (name, data) entries, in memory.
+Bytes Archive(const std::vector<std::pair<std::string, std::string>>& entries, bool zip,
+              bool gzip) {
+    archive* a = archive_write_new();
+    if (zip) {
+        archive_write_set_format_zip(a);
+    } else {
+        if (gzip) archive_write_add_filter_gzip(a);
+        archive_write_set_format_pax_restricted(a);
+    }
+    archive_write_set_bytes_per_block(a, 0);
+    std::vector<char> buffer(1 << 20);
+    std::size_t used = 0;
+    archive_write_open_memory(a, buffer.data(), buffer.size(), &used);
+    for (const auto& [name, data] : entries) {
+        archive_entry* e = archive_entry_new();
+        archive_entry_set_pathname(e, name.c_str());
+        archive_entry_set_size(e, static_cast<la_int64_t>(data.size()));
+        archive_entry_set_filetype(e, AE_IFREG);
+        archive_entry_set_perm(e, 0644);
+        archive_write_header(a, e);
+        archive_write_data(a, data.data(), data.size());
+        archive_entry_free(e);
+    }
+    archive_write_close(a);
+    archive_write_free(a);
+    return Bytes(buffer.begin(), buffer.begin() + static_cast<long>(used));
+}
+
+// A ticket of 20 questions in the collection's JSON.
+std::string WholeTicket() {
+    std::string text = "[";
+    for (int q = 1; q <= 20; ++q) {
+        text += std::string(q > 1 ? "," : "") + R"({"title":"Вопрос )" + std::to_string(q) +
+                R"(","image":")" + (q == 5 ? "./images/A_B/pic.jpg" : "./images/no_image.jpg") +
+                R"(","question":"Что?","answers":[{"answer_text":"Да.","is_correct":true},)"
+                R"({"answer_text":"Нет","is_correct":false}],"answer_tip":"Потому что.",)"
+                R"("topic":["Тема"],"ticket_number":"Билет 1","correct_answer":"Правильный ответ: 1"})";
+    }
+    return text + "]";
 }
 
 }  // namespace
@@ -150,5 +195,21 @@ int main(int argc, char** argv) {
                        "F\tГлава 12 КоАП\t12.9 ч. 2\tПревышение\t\tштраф\n"));
     Put(out / "reference_index", "skipped",
         Of(refHeader + "items 2\nX\tg\t1\t\t\t\nS\tg\t1\t\tbad.jpg\t\n"));
+    Put(out / "import_json", "whole", Of(WholeTicket()));
+
+    // Archives for fetch's unpacking: one of each kind, one cut after its
+    // first header, one with a name that tries to leave its folder.
+    const std::string picture(jpeg.begin(), jpeg.end());
+    const std::vector<std::pair<std::string, std::string>> collection = {
+        {"top/README.md", "readme"},
+        {"top/questions/A_B/tickets/Билет 1.json", WholeTicket()},
+        {"top/questions/C_D/tickets/Билет 1.json", "[]"},
+        {"top/images/A_B/pic.jpg", picture},
+        {"top/questions/A_B/tickets/../../../../escape.json", "[]"}};
+    const Bytes tar = Archive(collection, false, false);
+    Put(out / "fetch_unpack", "tar", tar);
+    Put(out / "fetch_unpack", "tar-gz", Archive(collection, false, true));
+    Put(out / "fetch_unpack", "zip", Archive(collection, true, false));
+    Put(out / "fetch_unpack", "tar-cut-after-header", Bytes(tar.begin(), tar.begin() + 512));
     return 0;
 }

@@ -10,7 +10,7 @@
 # Prints per harness: executions and crashes. Exit status 1 on any crash.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-ALL=(container question_file settings update_answer replay_script jpeg_imaging import_picture import_text import_json reference_index)
+ALL=(container question_file settings update_answer replay_script jpeg_imaging import_picture import_text import_json fetch_unpack reference_index)
 brief=0
 seconds=0
 if [ "${1:-}" = "--brief" ]; then
@@ -46,9 +46,11 @@ run_one() {
   while :; do
     local args=(-print_final_stats=1 -artifact_prefix="$findings/" -timeout=25 -rss_limit_mb=2048)
     if [ $brief -eq 1 ]; then
-      # The replay harness starts the program for every input: fewer of them.
+      # The replay harness starts the program for every input, and the JSON
+      # harness reads a whole collection: fewer of them.
       local runs=3000
       [ "$name" = replay_script ] && runs=150
+      [ "$name" = import_json ] && runs=300
       args+=(-runs=$runs)
     else
       now=$(date +%s)

@@ -34,12 +34,12 @@
 #include <random>
 #include <vector>
 
-#include "core/app_core.h"
 #include "core/paths.h"
 #include "data/container.h"
 #include "data/container_writer.h"
 #include "data/question_bank.h"
 #include "data/scramble.h"
+#include "exercise/app_core.h"
 #include "exercise/engine.h"
 #include "exercise/selection.h"
 #include "exercise/settings.h"
@@ -153,9 +153,9 @@ AppCore& App() {
         WriteShapedContainer(ProgramDir() / "container.bin");
         fs::remove(ProgramDir() / "vireskal.cfg");
         CreateMainWindow(hh::GetModuleHandleW(nullptr), hh::SW_SHOW);
-        SwitchMode(*shellApp, MODE_TRAINING);
+        SwitchMode(*theApp, MODE_TRAINING);
         hh::UpdateWindow(mainWindow);
-        return shellApp;
+        return theApp;
     }();
     return *app;
 }

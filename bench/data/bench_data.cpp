@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "core/app_core.h"
 #include "core/paths.h"
 #include "data/container.h"
 #include "data/container_writer.h"
 #include "data/question_bank.h"
 #include "data/scramble.h"
+#include "exercise/app_core.h"
 #include "exercise/settings.h"
 #include "platform/system.h"
 

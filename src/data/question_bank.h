@@ -49,7 +49,6 @@ struct QuestionBank {
     QuestionBank& operator=(const QuestionBank&) = delete;
 
     std::unique_ptr<DataContainer> container;
-    std::int32_t mode = 0;
     std::int32_t firstTicket = 0;
     std::int32_t lastTicket = 0;
     std::array<Ticket, TICKET_COUNT> tickets;

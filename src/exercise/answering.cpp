@@ -1,26 +1,20 @@
 // Judging an answer, counting it, hints and the result of a run.
 #include <string>
 
-#include "core/app_core.h"
 #include "data/question_bank.h"
+#include "exercise/app_core.h"
 #include "exercise/engine.h"
-#include "exercise/practice.h"
-#include "exercise/run_state.h"
 #include "exercise/selection.h"
 #include "exercise/settings.h"
 #include "pages/pages.h"
 #include "platform/window.h"
-#include "shell/shell.h"
+#include "ui/full_screen.h"
 
 void EndRun(AppCore& app, bool timeUp) {
-    clockRunning = false;
+    StopRunClock(app);
     FlushSettings();
     ShowExamResult(app, timeUp);
-    app.bank->mistakeCount = 0;
-    app.bank->mode = MODE_IDLE;
-    app.currentQuestion = nullptr;
-    ShowMainPage(app);
-    InvalidateMainWindow(app);
+    LeaveRun(app);
 }
 
 void OnAnswer(AppCore& app, int k) {
@@ -36,18 +30,20 @@ void OnAnswer(AppCore& app, int k) {
     }
     SaveSettings(app);
     ShowSettingsNotice(app);
-    if (IsPracticeRunMode(bank.mode)) {
-        OnPracticeAnswer(app, *q, k, right);
+    if (const auto answer = RowOf(app.run.mode).answer) {
+        answer(app, *q, k, right);
         return;
     }
 
+    // The classic rules of training, learning and exam.
     if (right) {
-        app.currentQuestion = NextQuestion(bank, q);
+        app.currentQuestion = NextQuestion(bank, app.run.mode, q);
     } else {
         bank.mistakeCount += 1;
-        if (bank.mode == MODE_EXAM) {
-            app.currentQuestion =
-                bank.mistakeCount > EXAM_MAX_MISTAKES ? nullptr : NextQuestion(bank, q);
+        if (HasFlag(app.run.mode, MODE_NO_HINTS)) {
+            app.currentQuestion = bank.mistakeCount > EXAM_MAX_MISTAKES
+                                      ? nullptr
+                                      : NextQuestion(bank, app.run.mode, q);
         } else {
             ShowHint(app);
         }
@@ -57,7 +53,7 @@ void OnAnswer(AppCore& app, int k) {
         EndRun(app, false);
         return;
     }
-    ShowQuestion(app, app.currentQuestion);
+    ShowRunQuestion(app, *app.currentQuestion);
     InvalidateMainWindow(app);
 }
 
@@ -76,7 +72,7 @@ void ShowHint(AppCore& app) {
 }
 
 void ShowExamResult(AppCore& app, bool timeUp) {
-    if (app.bank->mode == MODE_TRAINING) return;
+    if (!HasFlag(app.run.mode, MODE_PASS_BOX)) return;
     const bool failed = app.bank->mistakeCount > EXAM_MAX_MISTAKES || timeUp;
     ShowModalBox(
         MainWindowOf(app),

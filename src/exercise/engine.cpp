@@ -1,26 +1,25 @@
 // The dispatcher of the main window's messages and the switch between modes.
 #include "exercise/engine.h"
 
-#include "core/app_core.h"
 #include "data/question_bank.h"
-#include "exercise/practice.h"
-#include "exercise/run_state.h"
+#include "exercise/app_core.h"
 #include "exercise/selection.h"
 #include "exercise/settings.h"
 #include "net/update_check.h"
 #include "pages/pages.h"
+#include "platform/system.h"
 #include "platform/window.h"
 #include "resources/resource_ids.h"
-#include "shell/shell.h"
+#include "ui/full_screen.h"
 #include "ui/screen_host.h"
 #include "ui/ticket_grid.h"
 
-// The grid sends the chosen ticket under its own copy of the number.
-static_assert(TicketGrid::CHOSEN_MESSAGE == MSG_TICKET_CHOSEN);
+AppCore* theApp = nullptr;
 
 namespace {
 
-constexpr hh::UINT kConfirmFlags = hh::MB_YESNO | hh::MB_ICONEXCLAMATION;  // 0x34
+// The question before leaving a run: Yes and No, the exclamation icon.
+constexpr hh::UINT kConfirmFlags = hh::MB_YESNO | hh::MB_ICONEXCLAMATION;
 
 // Whether the question on screen has an answer at position k (1-based).
 bool HasAnswer(const AppCore& app, hh::WPARAM k) {
@@ -32,75 +31,60 @@ bool HasAnswer(const AppCore& app, hh::WPARAM k) {
 constexpr hh::UINT kNoQuestionsFlags = hh::MB_OK | hh::MB_ICONEXCLAMATION;
 
 void StartTicket(AppCore& app, hh::WPARAM ticket) {
-    SetRunStartTime(GetNowFileTime());
+    app.run.clock.Restart();
     app.bank->chosenTicket = static_cast<std::int32_t>(ticket);
-    app.currentQuestion = NextQuestion(*app.bank, nullptr);
+    app.currentQuestion = NextQuestion(*app.bank, app.run.mode, nullptr);
     if (app.currentQuestion == nullptr) {
         // A partial bank: nothing to run; the chooser stays, without a clock.
         ShowModalBox(MainWindowOf(app), u"В этом билете нет вопросов.", u"Вирескален",
                      kNoQuestionsFlags);
         return;
     }
-    ShowQuestion(app, app.currentQuestion);
+    ShowRunQuestion(app, *app.currentQuestion);
     InvalidateMainWindow(app);
-    clockRunning = true;
-}
-
-// After the three classic run commands, confirmed or not: their run's clock
-// starts anew. The examination under today's rule keeps its time.
-void RestartRunClock(const AppCore& app) {
-    if (app.bank->mode != MODE_OFFICIAL_EXAM) SetRunStartTime(GetNowFileTime());
+    app.run.clock.running = true;
 }
 
 // A menu command; false when it is not one of the engine's.
 bool HandleCommand(AppCore& app, hh::UINT id) {
+    if (const ModeRow* row = RowOfCommand(id)) {
+        SwitchMode(app, row->mode);
+        // The classic run commands restart the clock, confirmed or not,
+        // unless the run that goes on keeps its clock.
+        if ((row->flags & MODE_COMMAND_RESTARTS) != 0 && !HasFlag(app.run.mode, MODE_KEEPS_CLOCK))
+            app.run.clock.Restart();
+        return true;
+    }
     switch (id) {
-        case IDM_TRAINING:
-            SwitchMode(app, MODE_TRAINING);
-            RestartRunClock(app);
-            return true;
-        case IDM_LEARNING:
-            SwitchMode(app, MODE_LEARNING);
-            RestartRunClock(app);
-            return true;
-        case IDM_EXAM:
-            SwitchMode(app, MODE_EXAM);
-            RestartRunClock(app);
-            return true;
-        case IDM_STATISTICS:
-            SwitchMode(app, MODE_STATISTICS);
-            if (app.bank->mode == MODE_STATISTICS) ShowStatisticsPage(app);
-            return true;
-        case IDM_HELP:
-            SwitchMode(app, MODE_HELP);
-            if (app.bank->mode == MODE_HELP) ShowHelpPage(app);
-            return true;
-        case IDM_OTHER_PROGRAMS:
-            SwitchMode(app, MODE_OTHER_PROGRAMS);
-            if (app.bank->mode == MODE_OTHER_PROGRAMS) ShowOtherProgramsPage(app);
-            return true;
         case IDM_SITE:
             OpenWebSite();
             return true;
         case IDM_CHECK_UPDATE:
-            CheckForUpdate(app);
+            CheckForUpdate(MainWindowOf(app), &ShowModalBox);
             return true;
         case IDM_DEBUG:
-            ShowMemoryInfo(app);
+            ShowMemoryInfo(MainWindowOf(app));
             return true;
         default:
-            return HandlePracticeCommand(app, id);
+            return false;
     }
 }
 
 }  // namespace
 
 int HandleAppMessage(AppCore& app, hh::UINT& message, hh::WPARAM& wParam, hh::LPARAM& lParam) {
-    const Mode mode = app.bank->mode;
-    if (message == hh::WM_KEYDOWN && IsRunMode(mode) && wParam >= 0x31 && wParam <= 0x36) {
+    const ModeRow& row = RowOf(app.run.mode);
+    if (message == hh::WM_KEYDOWN && IsRunMode(row.mode) && wParam >= '1' && wParam <= '6') {
         message = 0;
-        const hh::WPARAM k = wParam - 0x30;
+        const hh::WPARAM k = wParam - '0';
         if (HasAnswer(app, k)) OnAnswer(app, static_cast<int>(k));
+        return 0;
+    }
+    if (message >= MSG_PAGE_FIRST && message <= MSG_PAGE_LAST) {
+        // A message of a mode's own page: the mode on screen handles it.
+        const hh::UINT pageMessage = message;
+        message = 0;
+        if (row.pageMessage != nullptr) row.pageMessage(app, pageMessage, wParam);
         return 0;
     }
     switch (message) {
@@ -115,13 +99,8 @@ int HandleAppMessage(AppCore& app, hh::UINT& message, hh::WPARAM& wParam, hh::LP
         case MSG_TICKET_CHOSEN:
             message = 0;
             if (wParam < 1 || wParam > static_cast<hh::WPARAM>(TICKET_COUNT)) return 0;
-            if (app.bank->mode == MODE_OFFICIAL_EXAM)
-                StartOfficialExam(app, static_cast<int>(wParam));
+            if (row.ticketChosen != nullptr) row.ticketChosen(app, static_cast<int>(wParam));
             else StartTicket(app, wParam);
-            return 0;
-        case MSG_TOPIC_CHOSEN:
-            message = 0;
-            if (app.bank->mode == MODE_TOPICS) StartTopicRun(app, static_cast<int>(wParam));
             return 0;
         case hh::WM_COMMAND:
             if (HandleCommand(app, hh::LOWORD(wParam))) message = 0;
@@ -133,34 +112,79 @@ int HandleAppMessage(AppCore& app, hh::UINT& message, hh::WPARAM& wParam, hh::LP
     return 0;
 }
 
-void SwitchMode(AppCore& app, Mode newMode) {
-    QuestionBank& bank = *app.bank;
-    if (IsRunMode(bank.mode)) {
-        const hh::WCHAR* question = bank.mode == MODE_TRAINING ? u"Завершить тренировку?"
-                                    : bank.mode == MODE_LEARNING ? u"Завершить обучение?"
-                                    : bank.mode == MODE_EXAM ? u"Завершить экзамен?"
-                                                             : PracticeQuitQuestion(bank.mode);
+bool SwitchMode(AppCore& app, Mode newMode) {
+    if (const hh::WCHAR* question = RowOf(app.run.mode).quitQuestion) {
         if (ShowModalBox(MainWindowOf(app), question, u"Вирескален", kConfirmFlags) != hh::IDYES)
-            return;
+            return false;
     }
-    bank.mistakeCount = 0;
-    bank.mode = newMode;
+    app.bank->mistakeCount = 0;
+    app.run.mode = newMode;
     app.currentQuestion = nullptr;
-    clockRunning = false;
+    StopRunClock(app);
     FlushSettings();
-    if (newMode == MODE_TRAINING) {
-        app.currentQuestion = NextQuestion(bank, nullptr);
-        if (app.currentQuestion == nullptr) {
-            // No filled place in the training range: back to the main page.
-            ShowModalBox(MainWindowOf(app), u"В билетах нет вопросов.", u"Вирескален",
-                         kNoQuestionsFlags);
-            bank.mode = MODE_IDLE;
-            ShowMainPage(app);
-        } else {
-            ShowQuestion(app, app.currentQuestion);
-        }
-    } else if (newMode == MODE_LEARNING || newMode == MODE_EXAM || newMode == MODE_OFFICIAL_EXAM) {
-        ShowTicketChooser(app);
+    const ModeRow& row = RowOf(newMode);
+    if (row.enter != nullptr) row.enter(app);
+    else if ((row.flags & MODE_ASKS_TICKET) != 0) ShowTicketChooser(app.page);
+    InvalidateMainWindow(app);
+    if (row.start != nullptr) row.start(app);
+    return true;
+}
+
+void StartTraining(AppCore& app) {
+    app.currentQuestion = NextQuestion(*app.bank, app.run.mode, nullptr);
+    if (app.currentQuestion == nullptr) {
+        // No filled place in the training range: back to the main page.
+        ShowModalBox(MainWindowOf(app), u"В билетах нет вопросов.", u"Вирескален",
+                     kNoQuestionsFlags);
+        app.run.mode = MODE_IDLE;
+        ShowMainPage(app.page);
+    } else {
+        ShowRunQuestion(app, *app.currentQuestion);
+    }
+}
+
+void ShowRunQuestion(AppCore& app, Question& q) {
+    ShuffleAnswers(q);
+    app.run.clock.running = true;
+    const ModeRow& row = RowOf(app.run.mode);
+    QuestionLook look;
+    look.answerIcons = &app.answerIcons;
+    look.examColours = (row.flags & MODE_EXAM_COLOURS) != 0;
+    hh::WCHAR caption[64];
+    hh::FormatW(caption, sizeof caption / sizeof caption[0], u"Вопрос %d-%d", q.ticket, q.number);
+    look.caption = caption;
+    if (row.headerLine != nullptr) {
+        const std::u16string line = row.headerLine(app);
+        if (!line.empty()) look.caption += u"\n" + line;
+    }
+    if ((row.flags & MODE_COUNTS_DOWN) != 0 && row.secondsLeft != nullptr) {
+        look.time = [&app, left = row.secondsLeft](hh::WCHAR* buffer, std::size_t capacity) {
+            const std::int64_t seconds = left(app);
+            hh::FormatW(buffer, capacity, u"Осталось %02d:%02d", static_cast<int>(seconds / 60),
+                        static_cast<int>(seconds % 60));
+        };
+    } else {
+        look.time = ElapsedText(app.run.clock);
+    }
+    ShowQuestion(app.page, q, look);
+}
+
+void StartRunClock(AppCore& app) {
+    app.run.clock.Restart();
+    app.run.clock.running = true;
+}
+
+void StopRunClock(AppCore& app) { app.run.clock.running = false; }
+
+void LeaveRun(AppCore& app) {
+    app.bank->mistakeCount = 0;
+    app.currentQuestion = nullptr;
+    const ModeRow& row = RowOf(app.run.mode);
+    if (row.endPage != nullptr) {
+        row.endPage(app);
+    } else {
+        app.run.mode = MODE_IDLE;
+        ShowMainPage(app.page);
     }
     InvalidateMainWindow(app);
 }

@@ -1,26 +1,22 @@
 // The exercise engine: the dispatcher that sees every message of the main
 // window first, the switch between modes, answering and scoring, and the
-// one-second run clock.
+// one-second run clock. Only the engine starts and stops the clock.
 #pragma once
 
 #include <cstdint>
 
 #include "exercise/modes.h"
 #include "platform/types.h"
+#include "ui/messages.h"
 
 struct AppCore;
-
-// Application-defined messages to the main window.
-constexpr hh::UINT MSG_ANSWER_CHOSEN = 3024;   // wParam: answer position 1..6
-constexpr hh::UINT MSG_TICKET_CHOSEN = 3025;   // wParam: ticket 1..40
-constexpr hh::UINT MSG_LINK_ACTIVATED = 3027;  // wParam: link number (2: the web site)
+struct Question;
 
 // The run clock: one timer on the main window for its whole life.
 constexpr hh::UINT_PTR CLOCK_TIMER_ID = 1976;
 constexpr hh::UINT CLOCK_PERIOD_MS = 1000;
 constexpr std::int64_t EXAM_TIME_LIMIT = 1200;  // seconds
 constexpr std::int32_t EXAM_MAX_MISTAKES = 2;   // a third wrong answer fails the run
-constexpr std::int64_t FILE_TIME_UNITS_PER_SECOND = 10000000;
 
 // Handles menu commands, digit keys and the application-defined messages;
 // hands everything else but the other menu commands (left to the window
@@ -28,8 +24,9 @@ constexpr std::int64_t FILE_TIME_UNITS_PER_SECOND = 10000000;
 // The result carries nothing.
 int HandleAppMessage(AppCore& app, hh::UINT& message, hh::WPARAM& wParam, hh::LPARAM& lParam);
 // Leaves the current mode for newMode, asking first when a run is in
-// progress; the caller reads the bank's mode to learn whether it happened.
-void SwitchMode(AppCore& app, Mode newMode);
+// progress, and builds the new mode's first page. False when the learner
+// declined.
+bool SwitchMode(AppCore& app, Mode newMode);
 
 // The learner picked answer position k (1..6) of the question on screen.
 void OnAnswer(AppCore& app, int k);
@@ -43,15 +40,23 @@ void ShowExamResult(AppCore& app, bool timeUp);
 // exam's time ran out), and goes back to the main page.
 void EndRun(AppCore& app, bool timeUp);
 
-// The clock timer's callback: repaints the question header and ends an exam
-// whose time is up. All arguments are ignored.
-void OnClockTimer(hh::HWND window, hh::UINT message, hh::UINT_PTR id, hh::DWORD tickCount);
+// The question page of q in the mode on screen: its answers shuffled, the
+// header by the mode's row; the clock runs. The caller invalidates.
+void ShowRunQuestion(AppCore& app, Question& q);
+// The run clock: started from now and running, or stopped.
+void StartRunClock(AppCore& app);
+void StopRunClock(AppCore& app);
+// After a run ended (its box shown and the clock stopped): the counters
+// reset, the page of the row's endPage (else the main page), repainted.
+void LeaveRun(AppCore& app);
 
+// The clock timer's callback: repaints the question header and hands the
+// tick to the mode's row. All arguments are ignored.
+void OnClockTimer(hh::HWND window, hh::UINT message, hh::UINT_PTR id, hh::DWORD tickCount);
 // Whole seconds elapsed since the run's clock started (negative when the
 // clock was set back).
-std::int64_t RunElapsedSeconds();
-// The main window bound to the application object's screen host, or null.
-hh::HWND MainWindowOf(const AppCore& app);
-// Asks for the whole client area of that window to be repainted, background
-// erased first.
-void InvalidateMainWindow(const AppCore& app);
+std::int64_t RunElapsedSeconds(const AppCore& app);
+
+// The hooks of training and the exam, named by the table.
+void StartTraining(AppCore& app);
+void OnExamTick(AppCore& app);

@@ -15,7 +15,8 @@
 
 #include "core/paths.h"
 #include "data/question_bank.h"
-#include "exercise/practice.h"
+#include "exercise/entries.h"
+#include "exercise/marathon.h"
 #include "platform/system.h"
 
 namespace {

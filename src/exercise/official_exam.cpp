@@ -9,34 +9,15 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "core/app_core.h"
+#include "exercise/official_exam.h"
+
 #include "data/question_bank.h"
+#include "exercise/app_core.h"
 #include "exercise/engine.h"
-#include "exercise/practice.h"
-#include "exercise/run_state.h"
+#include "exercise/entries.h"
 #include "pages/pages.h"
 
 namespace {
-
-struct OfficialExam {
-    std::vector<int> entries;  // the ticket's questions, then the additional ones
-    std::size_t position = 0;
-    std::size_t mainCount = 0;
-    int blockMistakes[OFFICIAL_BLOCK_COUNT] = {};
-    int mainMistakes = 0;
-    bool additional = false;
-    std::int64_t limit = OFFICIAL_TIME_LIMIT;
-    OfficialOutcome outcome;
-};
-
-OfficialExam& Exam() {
-    static OfficialExam exam;
-    return exam;
-}
-
-bool Filled(const QuestionBank& bank, int t, int q) {
-    return bank.tickets[t].questions[q].ticket != 0;
-}
 
 bool BlockFilled(const QuestionBank& bank, int t, int block) {
     for (int q = block * OFFICIAL_BLOCK_SIZE; q < (block + 1) * OFFICIAL_BLOCK_SIZE; ++q)
@@ -63,15 +44,11 @@ int DrawOtherTicket(const QuestionBank& bank, int own, int block) {
 }
 
 void Finish(AppCore& app, bool passed, const hh::WCHAR* reason) {
-    OfficialExam& exam = Exam();
-    clockRunning = false;
+    OfficialExam& exam = app.run.exam;
+    StopRunClock(app);
     exam.outcome.passed = passed;
     exam.outcome.reason = reason;
-    app.bank->mistakeCount = 0;
-    app.bank->mode = MODE_IDLE;
-    app.currentQuestion = nullptr;
-    ShowOfficialResultPage(app);
-    InvalidateMainWindow(app);
+    LeaveRun(app);
 }
 
 // After the 20th question with one or two mistakes: the mistaken blocks'
@@ -89,9 +66,9 @@ void AddAdditionalQuestions(QuestionBank& bank, OfficialExam& exam, int own) {
 }
 
 void ShowCurrent(AppCore& app) {
-    OfficialExam& exam = Exam();
+    OfficialExam& exam = app.run.exam;
     app.currentQuestion = PrepareEntry(*app.bank, exam.entries[exam.position]);
-    ShowQuestion(app, app.currentQuestion);
+    if (app.currentQuestion != nullptr) ShowRunQuestion(app, *app.currentQuestion);
     InvalidateMainWindow(app);
 }
 
@@ -104,18 +81,18 @@ void StartOfficialExam(AppCore& app, int ticket) {
     for (int q = 0; q < QUESTIONS_PER_TICKET; ++q)
         if (Filled(bank, ticket - 1, q)) entries.push_back((ticket - 1) * QUESTIONS_PER_TICKET + q);
     if (entries.empty()) return;  // nothing to ask: the chooser stays
-    OfficialExam& exam = Exam();
+    OfficialExam& exam = app.run.exam;
     exam = OfficialExam{};
     exam.entries = std::move(entries);
     exam.mainCount = exam.entries.size();
-    SetRunStartTime(GetNowFileTime());
+    app.run.clock.Restart();
     bank.chosenTicket = ticket;
     ShowCurrent(app);
-    clockRunning = true;
+    app.run.clock.running = true;
 }
 
 void OnOfficialAnswer(AppCore& app, Question& q, int k, bool right) {
-    OfficialExam& exam = Exam();
+    OfficialExam& exam = app.run.exam;
     if (exam.position >= exam.entries.size()) return;
     ++exam.outcome.answered;
     const bool inAdditional = exam.position >= exam.mainCount;
@@ -162,21 +139,22 @@ void OnOfficialAnswer(AppCore& app, Question& q, int k, bool right) {
 
 void OnOfficialExamTick(AppCore& app) {
     if (app.currentQuestion == nullptr) return;  // the ticket chooser: no time passes
-    if (RunElapsedSeconds() >= Exam().limit) Finish(app, false, u"Время истекло");
+    if (RunElapsedSeconds(app) >= app.run.exam.limit) Finish(app, false, u"Время истекло");
 }
 
-std::int64_t OfficialExamTimeLimit() { return Exam().limit; }
-
-std::int64_t OfficialExamSecondsLeft() {
-    const std::int64_t limit = Exam().limit;
-    return std::clamp(limit - RunElapsedSeconds(), std::int64_t{0}, limit);
+std::int64_t OfficialExamSecondsLeft(const AppCore& app) {
+    const std::int64_t limit = app.run.exam.limit;
+    return std::clamp(limit - RunElapsedSeconds(app), std::int64_t{0}, limit);
 }
 
-std::u16string OfficialHeaderLine() {
-    const OfficialExam& exam = Exam();
+std::u16string OfficialHeaderLine(const AppCore& app) {
+    const OfficialExam& exam = app.run.exam;
     if (exam.position < exam.mainCount || exam.position >= exam.entries.size()) return u"";
     return u"Дополнительный вопрос " + DecimalText(exam.position - exam.mainCount + 1) + u" из " +
            DecimalText(exam.entries.size() - exam.mainCount);
 }
 
-const OfficialOutcome& LastOfficialOutcome() { return Exam().outcome; }
+void ShowOfficialResult(AppCore& app) {
+    app.run.mode = MODE_IDLE;
+    ShowOfficialResultPage(app.page, app.run.exam.outcome);
+}

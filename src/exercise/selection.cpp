@@ -17,14 +17,11 @@
 
 #include "core/paths.h"
 #include "data/container.h"
+#include "exercise/entries.h"
 #include "exercise/modes.h"
 #include "platform/system.h"
 
 namespace {
-
-bool Filled(const QuestionBank& bank, int t, int q) {
-    return bank.tickets[t].questions[q].ticket != 0;
-}
 
 // The ticket range of training draws. A bank whose declared range is not
 // within 1..40 (a damaged question file) is kept inside the bank.
@@ -65,7 +62,7 @@ void PreparePicture(QuestionBank& bank, Question& question) {
 
 }  // namespace
 
-Question* NextQuestion(QuestionBank& bank, Question* previous) {
+Question* NextQuestion(QuestionBank& bank, Mode mode, Question* previous) {
     int first = 0, last = 0;
     DrawRange(bank, &first, &last);
     auto draw = [&](int* t, int* q) {
@@ -74,47 +71,34 @@ Question* NextQuestion(QuestionBank& bank, Question* previous) {
     };
     int t = 0, q = 0;
     draw(&t, &q);
-    const int mode = bank.mode;
-    if (previous && (mode == MODE_LEARNING || mode == MODE_EXAM) &&
-        previous->number == QUESTIONS_PER_TICKET) {
-        return nullptr;
-    }
-    switch (mode) {
-        case MODE_TRAINING: {
-            const int p = previous ? (previous->ticket - 1) * 100 + (previous->number - 1) : 0;
-            auto refused = [&](int tt, int qq) {
-                return tt * 100 + qq == p || !Filled(bank, tt, qq);
-            };
-            int candidates = 0;
-            for (int tt = first - 1; tt < last; ++tt) {
-                for (int qq = 0; qq < QUESTIONS_PER_TICKET; ++qq) candidates += !refused(tt, qq);
-            }
-            if (candidates == 0) return nullptr;
-            while (refused(t, q)) draw(&t, &q);
-            break;
+    const ModeRow& row = RowOf(mode);
+    const bool walks = (row.flags & MODE_WALKS_TICKET) != 0;
+    if (previous && walks && previous->number == QUESTIONS_PER_TICKET) return nullptr;
+    if ((row.flags & MODE_DRAWS_AT_RANDOM) != 0) {
+        const int p = previous ? (previous->ticket - 1) * 100 + (previous->number - 1) : 0;
+        auto refused = [&](int tt, int qq) { return tt * 100 + qq == p || !Filled(bank, tt, qq); };
+        int candidates = 0;
+        for (int tt = first - 1; tt < last; ++tt) {
+            for (int qq = 0; qq < QUESTIONS_PER_TICKET; ++qq) candidates += !refused(tt, qq);
         }
-        case MODE_LEARNING:
-        case MODE_EXAM:
-            if (!previous) {
-                if (bank.chosenTicket < 1 || bank.chosenTicket > TICKET_COUNT) return nullptr;
-                t = bank.chosenTicket - 1;
-                q = 0;
-            } else {
-                if (previous->ticket < 1 || previous->ticket > TICKET_COUNT ||
-                    previous->number < 0) {
-                    return nullptr;
-                }
-                t = previous->ticket - 1;
-                q = previous->number;
+        if (candidates == 0) return nullptr;
+        while (refused(t, q)) draw(&t, &q);
+    } else if (walks) {
+        if (!previous) {
+            if (bank.chosenTicket < 1 || bank.chosenTicket > TICKET_COUNT) return nullptr;
+            t = bank.chosenTicket - 1;
+            q = 0;
+        } else {
+            if (previous->ticket < 1 || previous->ticket > TICKET_COUNT || previous->number < 0) {
+                return nullptr;
             }
-            while (q < QUESTIONS_PER_TICKET && !Filled(bank, t, q)) ++q;
-            if (q >= QUESTIONS_PER_TICKET) return nullptr;
-            break;
-        case MODE_IDLE:
-            return nullptr;
-        default:
-            if (!Filled(bank, t, q)) return nullptr;
-            break;
+            t = previous->ticket - 1;
+            q = previous->number;
+        }
+        while (q < QUESTIONS_PER_TICKET && !Filled(bank, t, q)) ++q;
+        if (q >= QUESTIONS_PER_TICKET) return nullptr;
+    } else if (mode == MODE_IDLE || !Filled(bank, t, q)) {
+        return nullptr;  // no run on the main page; elsewhere the draw as it fell
     }
     Question& chosen = bank.tickets[t].questions[q];
     PreparePicture(bank, chosen);

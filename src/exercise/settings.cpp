@@ -22,11 +22,11 @@
 #include <cstring>
 #include <string>
 
-#include "core/app_core.h"
 #include "core/paths.h"
 #include "data/scramble.h"
-#include "exercise/run_state.h"
+#include "exercise/app_core.h"
 #include "platform/system.h"
+#include "ui/run_clock.h"
 
 namespace {
 

@@ -1,34 +1,10 @@
-// The settings and statistics record, mirrored in "vireskal.cfg": 3224 bytes,
-// little-endian, scrambled on disk by position.
+// Loading and saving the settings and statistics record (data/settings_record.h)
+// in "vireskal.cfg".
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
 #include <string>
 
-constexpr std::size_t SETTINGS_FILE_SIZE = 3224;
-constexpr int QUESTION_STAT_COUNT = 800;
-constexpr int LEARNED_PERCENT = 80;
-
-struct QuestionStat {
-    std::int16_t askedCount;
-    std::int16_t correctCount;
-};
-
-struct SettingsRecord {
-    std::int32_t installRandom;
-    std::uint8_t reserved0[4];
-    std::uint64_t createdTime;  // file time; low 32 bits first on disk
-    std::uint8_t reserved1[4];
-    QuestionStat questionStats[QUESTION_STAT_COUNT];
-    std::uint8_t reserved2[4];
-};
-
-static_assert(sizeof(QuestionStat) == 4);
-static_assert(offsetof(SettingsRecord, createdTime) == 0x008);
-static_assert(offsetof(SettingsRecord, questionStats) == 0x014);
-static_assert(offsetof(SettingsRecord, reserved2) == 0xC94);
-static_assert(sizeof(SettingsRecord) == SETTINGS_FILE_SIZE);
+#include "data/settings_record.h"
 
 struct AppCore;
 // Reads "vireskal.cfg" beside the executable into app.settings; a missing or

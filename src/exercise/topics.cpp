@@ -2,6 +2,8 @@
 // one "ticket|question|topic" line per question and topic, written by the
 // container tool's import), read once per bank. Topics are listed in
 // alphabetical order (Ё beside Е), their questions in ticket order.
+#include "exercise/topics.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -9,7 +11,11 @@
 #include "core/paths.h"
 #include "data/container.h"
 #include "data/question_bank.h"
-#include "exercise/practice.h"
+#include "exercise/app_core.h"
+#include "exercise/engine.h"
+#include "exercise/entries.h"
+#include "exercise/list_run.h"
+#include "pages/pages.h"
 #include "platform/system.h"
 
 namespace {
@@ -97,7 +103,7 @@ std::vector<Topic> ParseTopics(const QuestionBank& bank, const std::string& text
         const int number = Decimal(line.substr(bar1 + 1, bar2 - bar1 - 1));
         if (ticket < 1 || ticket > TICKET_COUNT || number < 1 || number > QUESTIONS_PER_TICKET)
             continue;
-        if (bank.tickets[ticket - 1].questions[number - 1].ticket == 0) continue;
+        if (!Filled(bank, ticket - 1, number - 1)) continue;
         std::u16string name = Trimmed(FromUtf8(line.substr(bar2 + 1)));
         if (name.empty()) continue;
         if (name.size() > kMaxNameUnits) name.resize(kMaxNameUnits);
@@ -114,12 +120,49 @@ std::vector<Topic> ParseTopics(const QuestionBank& bank, const std::string& text
     return topics;
 }
 
-const std::vector<Topic>& BankTopics(QuestionBank& bank) {
-    static const QuestionBank* readFor = nullptr;
-    static std::vector<Topic> topics;
-    if (readFor != &bank) {
-        topics = ParseTopics(bank, ReadTopicsEntry(bank));
-        readFor = &bank;
+const std::vector<Topic>& BankTopics(AppCore& app) {
+    if (!app.run.topics) app.run.topics = ParseTopics(*app.bank, ReadTopicsEntry(*app.bank));
+    return *app.run.topics;
+}
+
+namespace {
+
+void ShowTopics(AppCore& app) {
+    const std::vector<Topic>& topics = BankTopics(app);
+    std::vector<TopicSummary> summaries;
+    summaries.reserve(topics.size());
+    for (const Topic& topic : topics) {
+        TopicSummary summary{topic.name, topic.entries.size(), 0};
+        for (int entry : topic.entries)
+            summary.learned += QuestionLearned(app.settings.questionStats[entry]);
+        summaries.push_back(std::move(summary));
     }
-    return topics;
+    ShowTopicsPage(app.page, summaries);
+}
+
+// The topic run of topic number (1-based) from the topics page.
+void StartTopicRun(AppCore& app, int topic) {
+    const std::vector<Topic>& topics = BankTopics(app);
+    if (topic < 1 || static_cast<std::size_t>(topic) > topics.size()) return;
+    app.run.mode = MODE_TOPIC_RUN;
+    app.bank->mistakeCount = 0;
+    BeginListRun(app, topics[static_cast<std::size_t>(topic) - 1].entries, 0);
+}
+
+}  // namespace
+
+void OpenTopics(AppCore& app) {
+    ShowTopics(app);
+    InvalidateMainWindow(app);
+}
+
+bool OnTopicsPageMessage(AppCore& app, hh::UINT message, hh::WPARAM wParam) {
+    if (message != MSG_TOPIC_CHOSEN) return false;
+    StartTopicRun(app, static_cast<int>(wParam));
+    return true;
+}
+
+void EndTopicRun(AppCore& app) {
+    app.run.mode = MODE_TOPICS;
+    ShowTopics(app);
 }

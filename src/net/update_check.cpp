@@ -9,7 +9,6 @@
 #include "core/site.h"
 #include "platform/system.h"
 #include "platform/window.h"
-#include "shell/shell.h"
 
 namespace {
 
@@ -122,7 +121,7 @@ void FormatUpdateUrl(hh::WCHAR* url) {
                 UPDATE_VERSION_CODE);
 }
 
-UpdateOutcome RunUpdateCheck(hh::HWND owner) {
+UpdateOutcome RunUpdateCheck(hh::HWND owner, ShowBox* showBox) {
     auto client = std::make_unique<InternetClient>();
     hh::WCHAR url[UPDATE_URL_CHARS];
     FormatUpdateUrl(url);
@@ -146,9 +145,9 @@ UpdateOutcome RunUpdateCheck(hh::HWND owner) {
     // After a failure the client still exists while the box is shown; it is
     // released right after.
     const UpdateMessage message = UpdateMessageFor(outcome);
-    ShowModalBox(owner, message.text, message.caption, message.flags);
+    showBox(owner, message.text, message.caption, message.flags);
     client.reset();
     return outcome;
 }
 
-void CheckForUpdate(AppCore&) { RunUpdateCheck(mainWindow); }
+void CheckForUpdate(hh::HWND owner, ShowBox* showBox) { RunUpdateCheck(owner, showBox); }

@@ -12,8 +12,7 @@
 
 #include "platform/modules/wininet/wininet_api.h"
 #include "platform/types.h"
-
-struct AppCore;
+#include "platform/window.h"
 
 constexpr int UPDATE_ANSWER_SIZE = 2000;
 constexpr int UPDATE_VERSION_CODE = 100;  // the value sent as `code`
@@ -68,7 +67,11 @@ UpdateMessage UpdateMessageFor(UpdateOutcome outcome);
 // Formats the query address into url (UPDATE_URL_CHARS units).
 void FormatUpdateUrl(hh::WCHAR* url);
 
-// Runs the check and shows its outcome in a box owned by owner.
-UpdateOutcome RunUpdateCheck(hh::HWND owner);
+// How a box is shown: owner, text, caption, flags; the button pressed.
+using ShowBox = int(hh::HWND owner, const hh::WCHAR* text, const hh::WCHAR* caption,
+                    hh::UINT flags);
+// Runs the check and shows its outcome in a box owned by owner, through
+// showBox (the program's keeps the full-screen state).
+UpdateOutcome RunUpdateCheck(hh::HWND owner, ShowBox* showBox = &hh::MessageBoxW);
 // The menu command: the check with its box owned by the main window.
-void CheckForUpdate(AppCore& app);
+void CheckForUpdate(hh::HWND owner, ShowBox* showBox);

@@ -4,13 +4,12 @@
 #include <string>
 
 #include "core/site.h"
-#include "exercise/engine.h"
 #include "pages/page_common.h"
 #include "pages/pages.h"
 #include "platform/system.h"
 #include "platform/window.h"
 #include "resources/resource_ids.h"
-#include "shell/shell.h"
+#include "ui/full_screen.h"
 #include "ui/labels.h"
 #include "ui/picture.h"
 
@@ -86,19 +85,12 @@ const hh::WCHAR* const kMobileText =
     u"В программе три режима обучения и статистика; она следит за Вашими успехами и "
     u"подстраивается под Вас. В нее вошли все 40 билетов издания 2009 года.";
 
-void AddLabel(Panel& panel, const hh::WCHAR* text, hh::COLORREF color,
-              std::int32_t align = ALIGN_LEFT) {
-    auto label = std::make_unique<TextLabel>(text, color);
-    label->align = align;
-    panel.AddChild(std::move(label));
-}
-
 }  // namespace
 
-void ShowHelpPage(AppCore& app) {
+void ShowHelpPage(PageSite& site) {
     static std::u16string fullHelp;
-    BeginPage(app, true);
-    Panel& panel = *app.rootPanel;
+    BeginPage(site, true);
+    Panel& panel = *site.panel;
     AddLabel(panel, u"Справка по использованию программы", kBlue, ALIGN_CENTER);
     panel.AddChild(std::make_unique<Widget>(5));
     AddLabel(panel,
@@ -120,13 +112,13 @@ void ShowHelpPage(AppCore& app) {
         AddLabel(panel, section.heading, kBlue);
         AddLabel(panel, section.text, kBlack);
     }
-    InvalidateMainWindow(app);
+    InvalidateHostWindow(site.host);
 }
 
-void ShowOtherProgramsPage(AppCore& app) {
+void ShowOtherProgramsPage(PageSite& site) {
     static std::u16string download;
-    BeginPage(app, true);
-    Panel& panel = *app.rootPanel;
+    BeginPage(site, true);
+    Panel& panel = *site.panel;
     AddLabel(panel, u"Наши программы", kBlack, ALIGN_CENTER);
     panel.AddChild(std::make_unique<Widget>(5));
     AddLabel(panel, u"Вирескален Mobile", kBlue);
@@ -137,7 +129,7 @@ void ShowOtherProgramsPage(AppCore& app) {
     panel.AddChild(std::move(picture));
     AddLabel(panel, kMobileText, kBlack);
     AddLabel(panel, WithSiteAddress(download, u"Скачать программу можно на нашем сайте"), kBlack);
-    InvalidateMainWindow(app);
+    InvalidateHostWindow(site.host);
 }
 
 void OpenWebSite() {
@@ -153,12 +145,12 @@ void OpenWebSite() {
     hh::ShellExecuteEx(&info);
 }
 
-void ShowMemoryInfo(AppCore& app) {
+void ShowMemoryInfo(hh::HWND owner) {
     hh::MemoryStatus status{};
     status.length = sizeof status;
     hh::GlobalMemoryStatus(&status);
     const auto kib = static_cast<int>(status.availPhys >> 10);
     hh::WCHAR text[100];
     hh::FormatW(text, 100, u"Mem avail %d kb", kib);
-    ShowModalBox(MainWindowOf(app), text, u"debug", hh::MB_OK);
+    ShowModalBox(owner, text, u"debug", hh::MB_OK);
 }

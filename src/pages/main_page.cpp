@@ -1,30 +1,31 @@
 #include <memory>
 
 #include "core/site.h"
-#include "exercise/engine.h"
 #include "pages/page_common.h"
 #include "pages/pages.h"
 #include "platform/window.h"
 #include "resources/resource_ids.h"
 #include "ui/button.h"
 #include "ui/labels.h"
+#include "ui/messages.h"
 #include "ui/picture.h"
 
-void ShowMainPage(AppCore& app) {
-    BeginPage(app, false);
-    app.mainPicture = hh::LoadBitmapW(hh::GetModuleHandleW(nullptr), IDB_EMBLEM);
-    Panel& panel = *app.rootPanel;
+void ShowMainPage(PageSite& site) {
+    BeginPage(site, false);
+    // Owned by the picture widget below.
+    const hh::HBITMAP emblem = hh::LoadBitmapW(hh::GetModuleHandleW(nullptr), IDB_EMBLEM);
+    Panel& panel = *site.panel;
 
     auto title = std::make_unique<TextLabel>(u"Вирескален", 0);
     title->align = ALIGN_CENTER;
     panel.AddChild(std::move(title));
 
     std::int32_t pictureWidth = 0, pictureHeight = 0;
-    BitmapSize(app.mainPicture, &pictureWidth, &pictureHeight);
+    BitmapSize(emblem, &pictureWidth, &pictureHeight);
     // Arithmetic shift: a client lower than the picture gives a negative gap.
-    const std::int32_t gap = ((app.screenHost->ClientHeight() - pictureHeight) >> 1) - 20;
+    const std::int32_t gap = ((site.host->ClientHeight() - pictureHeight) >> 1) - 20;
     panel.AddChild(std::make_unique<Widget>(gap));
-    panel.AddChild(std::make_unique<PictureWidget>(app.mainPicture));
+    panel.AddChild(std::make_unique<PictureWidget>(emblem));
     panel.AddChild(std::make_unique<Widget>(10));
 
     auto link =

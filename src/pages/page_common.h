@@ -1,16 +1,29 @@
-// What every page builder does first: an empty root panel on the screen host.
+// What every page builder does first, and the labels they add.
 #pragma once
 
-#include "core/app_core.h"
-#include "exercise/run_state.h"
+#include <cstdint>
+#include <memory>
+
+#include "pages/pages.h"
+#include "ui/labels.h"
 #include "ui/panel.h"
 #include "ui/screen_host.h"
 
 // Clears the root panel (its widgets are destroyed and it scrolls back to
-// the top), sets it on the screen host and sets the arrow-key behaviour.
-inline void BeginPage(AppCore& app, bool arrowKeysScroll) {
-    questionHeader = nullptr;  // the header, if any, goes with the old page
-    app.rootPanel->Clear();
-    app.screenHost->SetPanel(app.rootPanel.get());
-    app.screenHost->arrowKeysScroll = arrowKeysScroll;
+// the top) and the texts they showed, sets it on the screen host and sets
+// the arrow-key behaviour.
+inline void BeginPage(PageSite& site, bool arrowKeysScroll) {
+    site.header = nullptr;  // the header, if any, goes with the old page
+    site.panel->Clear();
+    site.texts.clear();
+    site.host->SetPanel(site.panel);
+    site.host->arrowKeysScroll = arrowKeysScroll;
+}
+
+// A word-wrapped label of text (not copied) in colour, aligned.
+inline void AddLabel(Panel& panel, const hh::WCHAR* text, hh::COLORREF color,
+                     std::int32_t align = ALIGN_LEFT) {
+    auto label = std::make_unique<TextLabel>(text, color);
+    label->align = align;
+    panel.AddChild(std::move(label));
 }

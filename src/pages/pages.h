@@ -1,45 +1,93 @@
-// The page builders: each clears the one root panel and fills it anew.
+// The page builders: each clears the one root panel and fills it anew from
+// what it is handed.
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <deque>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "data/settings_record.h"
 #include "platform/types.h"
+#include "ui/labels.h"
 
-struct AppCore;
+class Panel;
+class ScreenHost;
 struct Question;
-class ClockLabel;
+
+// Where pages are built: the screen host and its root panel (owned by the
+// application object), the question header on screen and the texts of the
+// page on screen (labels and buttons do not copy theirs; a deque keeps each
+// text in place while more are added).
+struct PageSite {
+    ScreenHost* host = nullptr;
+    Panel* panel = nullptr;
+    ClockLabel* header = nullptr;  // the question page's header, null on other pages
+    std::deque<std::u16string> texts;
+
+    // Keeps a text for as long as the page is on screen.
+    const hh::WCHAR* Keep(std::u16string text) {
+        return texts.emplace_back(std::move(text)).c_str();
+    }
+};
 
 // The program's name, the emblem about the middle and the link to the web
 // site. Does not repaint: the callers invalidate the window.
-void ShowMainPage(AppCore& app);
-// "Выберите билет" and the grid of the 40 tickets; stops the run clock.
-void ShowTicketChooser(AppCore& app);
-// The question page of q (nothing for null): header with the run clock,
-// picture, text and one button per answer in a new random order. Starts the
-// run clock. The caller invalidates the window.
-void ShowQuestion(AppCore& app, Question* q);
+void ShowMainPage(PageSite& site);
+// "Выберите билет" and the grid of the 40 tickets.
+void ShowTicketChooser(PageSite& site);
+
+// How the question page looks in the mode on screen.
+struct QuestionLook {
+    const std::array<hh::HBITMAP, 6>* answerIcons = nullptr;  // the badges 1 to 6
+    bool examColours = false;                                 // pressed answers tell nothing
+    std::u16string caption;  // the header's caption, its lines separated by "\n"
+    ClockText time;          // the header's time at the right
+};
+// The question page of q (its answers shuffled already): header, picture,
+// text and one button per answer. The caller invalidates the window.
+void ShowQuestion(PageSite& site, const Question& q, const QuestionLook& look);
 // One bar per ticket with the number of its learned questions; repaints.
-void ShowStatisticsPage(AppCore& app);
+void ShowStatisticsPage(PageSite& site, const SettingsRecord& settings);
 // The help page and the page about the mobile version; both repaint.
-void ShowHelpPage(AppCore& app);
-void ShowOtherProgramsPage(AppCore& app);
+void ShowHelpPage(PageSite& site);
+void ShowOtherProgramsPage(PageSite& site);
 // Opens the web site in the desktop's browser; failures are silent.
 void OpenWebSite();
 // A box with the available physical memory in whole kibibytes.
-void ShowMemoryInfo(AppCore& app);
+void ShowMemoryInfo(hh::HWND owner);
 
-// The number of learned questions (answered, and right more than 80 per
-// cent of the time) of each ticket.
-void CountLearned(const AppCore& app, int learned[40]);
+// n in decimal digits.
+std::u16string DecimalText(std::size_t n);
 
-// The question page's header for the bank's mode: the plain caption with the
-// run clock, or in the practice modes a second caption line and, in the
-// examination under today's rule, the time left.
-std::unique_ptr<ClockLabel> MakeQuestionHeader(AppCore& app, hh::COLORREF color);
-// The result of the examination under today's rule: passed or failed, the
-// rule that decided, and every mistake with the answers and the hint.
-// Repaints.
-void ShowOfficialResultPage(AppCore& app);
+// The number of learned questions of each ticket.
+void CountLearned(const SettingsRecord& settings, int learned[40]);
+
+// How the last examination under today's rule ended, for its result page.
+struct OfficialMistake {
+    const Question* question = nullptr;
+    const hh::WCHAR* chosen = nullptr;   // the learner's answer (owned by the question)
+    const hh::WCHAR* correct = nullptr;  // the correct answer
+};
+struct OfficialOutcome {
+    bool passed = false;
+    const hh::WCHAR* reason = u"";  // the rule that decided, in plain words
+    int answered = 0;
+    int right = 0;
+    std::vector<OfficialMistake> mistakes;
+};
+// Its result page: passed or failed, the rule that decided, and every
+// mistake with the answers and the hint. Repaints.
+void ShowOfficialResultPage(PageSite& site, const OfficialOutcome& outcome);
+
+// A topic's button on the topics page.
+struct TopicSummary {
+    std::u16string name;
+    std::size_t questions = 0;
+    std::size_t learned = 0;
+};
 // The question set's topics, each a button with its numbers of questions
 // and of learned ones (or a line saying there are none). Does not repaint.
-void ShowTopicsPage(AppCore& app);
+void ShowTopicsPage(PageSite& site, const std::vector<TopicSummary>& topics);

@@ -1,15 +1,13 @@
 // The result page of the examination under today's rule and the topics page.
-#include <deque>
 #include <memory>
 #include <string>
 
 #include "data/question_bank.h"
-#include "exercise/engine.h"
-#include "exercise/practice.h"
 #include "pages/page_common.h"
 #include "pages/pages.h"
 #include "ui/button.h"
 #include "ui/labels.h"
+#include "ui/messages.h"
 
 namespace {
 
@@ -19,62 +17,50 @@ constexpr hh::COLORREF kGreen = 0x008000;
 constexpr hh::COLORREF kRed = 0x0000C0;
 constexpr hh::COLORREF kTopicPressed = 0xDAFFCC;  // light green
 
-// Texts of the page on screen: labels and buttons do not copy theirs. A
-// deque keeps every text in place while more are added.
-std::deque<std::u16string>& PageTexts() {
-    static std::deque<std::u16string> texts;
-    return texts;
-}
-
-const hh::WCHAR* Keep(std::u16string text) {
-    return PageTexts().emplace_back(std::move(text)).c_str();
-}
-
-void AddLabel(Panel& panel, const hh::WCHAR* text, hh::COLORREF color,
-              std::int32_t align = ALIGN_LEFT) {
-    auto label = std::make_unique<TextLabel>(text, color);
-    label->align = align;
-    panel.AddChild(std::move(label));
-}
-
 std::u16string Or(const hh::WCHAR* text) { return text != nullptr ? text : u""; }
 
 }  // namespace
 
-void ShowOfficialResultPage(AppCore& app) {
-    const OfficialOutcome& outcome = LastOfficialOutcome();
-    BeginPage(app, true);
-    PageTexts().clear();
-    Panel& panel = *app.rootPanel;
+std::u16string DecimalText(std::size_t n) {
+    std::u16string out;
+    do {
+        out.insert(out.begin(), static_cast<char16_t>(u'0' + n % 10));
+        n /= 10;
+    } while (n != 0);
+    return out;
+}
+
+void ShowOfficialResultPage(PageSite& site, const OfficialOutcome& outcome) {
+    BeginPage(site, true);
+    Panel& panel = *site.panel;
     AddLabel(panel, outcome.passed ? u"Экзамен сдан" : u"Экзамен не сдан",
              outcome.passed ? kGreen : kRed, ALIGN_CENTER);
     AddLabel(panel, outcome.reason, kBlack, ALIGN_CENTER);
-    AddLabel(panel,
-             Keep(u"Правильных ответов: " + DecimalText(static_cast<std::size_t>(outcome.right)) +
+    AddLabel(
+        panel,
+        site.Keep(u"Правильных ответов: " + DecimalText(static_cast<std::size_t>(outcome.right)) +
                   u" из " + DecimalText(static_cast<std::size_t>(outcome.answered))),
-             kBlack, ALIGN_CENTER);
+        kBlack, ALIGN_CENTER);
     panel.AddChild(std::make_unique<Widget>(5));
     if (!outcome.mistakes.empty()) AddLabel(panel, u"Ошибки", kBlue);
     for (const OfficialMistake& m : outcome.mistakes) {
         const Question& q = *m.question;
         AddLabel(panel,
-                 Keep(u"Вопрос " + DecimalText(static_cast<std::size_t>(q.ticket)) + u"-" +
-                      DecimalText(static_cast<std::size_t>(q.number))),
+                 site.Keep(u"Вопрос " + DecimalText(static_cast<std::size_t>(q.ticket)) + u"-" +
+                           DecimalText(static_cast<std::size_t>(q.number))),
                  kBlue);
         AddLabel(panel, q.text ? q.text.get() : u"", kBlack);
-        AddLabel(panel, Keep(u"Ваш ответ: " + Or(m.chosen)), kRed);
-        AddLabel(panel, Keep(u"Правильный ответ: " + Or(m.correct)), kGreen);
-        AddLabel(panel, Keep(u"Подсказка: " + Or(q.hint ? q.hint.get() : nullptr)), kBlack);
+        AddLabel(panel, site.Keep(u"Ваш ответ: " + Or(m.chosen)), kRed);
+        AddLabel(panel, site.Keep(u"Правильный ответ: " + Or(m.correct)), kGreen);
+        AddLabel(panel, site.Keep(u"Подсказка: " + Or(q.hint ? q.hint.get() : nullptr)), kBlack);
         panel.AddChild(std::make_unique<Widget>(5));
     }
-    InvalidateMainWindow(app);
+    InvalidateHostWindow(site.host);
 }
 
-void ShowTopicsPage(AppCore& app) {
-    const std::vector<Topic>& topics = BankTopics(*app.bank);
-    BeginPage(app, true);
-    PageTexts().clear();
-    Panel& panel = *app.rootPanel;
+void ShowTopicsPage(PageSite& site, const std::vector<TopicSummary>& topics) {
+    BeginPage(site, true);
+    Panel& panel = *site.panel;
     AddLabel(panel, u"Темы", kBlue, ALIGN_CENTER);
     panel.AddChild(std::make_unique<Widget>(5));
     if (topics.empty()) {
@@ -82,12 +68,9 @@ void ShowTopicsPage(AppCore& app) {
         return;
     }
     for (std::size_t i = 0; i < topics.size(); ++i) {
-        std::size_t learned = 0;
-        for (int entry : topics[i].entries)
-            learned += QuestionLearned(app.settings.questionStats[entry]);
         const hh::WCHAR* text =
-            Keep(topics[i].name + u"\nВопросов: " + DecimalText(topics[i].entries.size()) +
-                 u", выучено: " + DecimalText(learned));
+            site.Keep(topics[i].name + u"\nВопросов: " + DecimalText(topics[i].questions) +
+                      u", выучено: " + DecimalText(topics[i].learned));
         panel.AddChild(std::make_unique<Button>(text, nullptr, static_cast<std::int32_t>(i + 1),
                                                 kBlack, kTopicPressed, MSG_TOPIC_CHOSEN));
     }

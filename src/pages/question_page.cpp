@@ -2,14 +2,13 @@
 
 #include "core/paths.h"
 #include "data/question_bank.h"
-#include "exercise/engine.h"
-#include "exercise/selection.h"
 #include "pages/page_common.h"
 #include "pages/pages.h"
 #include "platform/system.h"
 #include "platform/window.h"
 #include "ui/button.h"
 #include "ui/labels.h"
+#include "ui/messages.h"
 #include "ui/picture.h"
 
 namespace {
@@ -19,37 +18,33 @@ constexpr hh::COLORREF kRightPressed = 0xDAFFCC;  // light green
 constexpr hh::COLORREF kWrongPressed = 0xE6CCFF;  // light pink
 }  // namespace
 
-void ShowQuestion(AppCore& app, Question* q) {
-    if (q == nullptr) return;
+void ShowQuestion(PageSite& site, const Question& q, const QuestionLook& look) {
     const int screenHeight = hh::GetSystemMetrics(hh::SM_CYSCREEN);
-    ShuffleAnswers(*q);
-    clockRunning = true;
-    BeginPage(app, true);
-    hh::FormatW(questionCaption, sizeof questionCaption / sizeof questionCaption[0],
-                u"Вопрос %d-%d", q->ticket, q->number);
+    BeginPage(site, true);
 
-    Panel& panel = *app.rootPanel;
-    questionHeader = panel.AddChild(MakeQuestionHeader(app, kBlue));
+    Panel& panel = *site.panel;
+    site.header = panel.AddChild(
+        std::make_unique<ClockLabel>(DuplicateString(look.caption.c_str()), kBlue, look.time));
     panel.AddChild(std::make_unique<ShapeWidget>(2, SHAPE_LINE));
-    if (q->picturePath != nullptr) {
-        auto picture = std::make_unique<PictureWidget>(q->picturePath);
+    if (q.picturePath != nullptr) {
+        auto picture = std::make_unique<PictureWidget>(q.picturePath);
         picture->SetX(0);
         panel.AddChild(std::move(picture));
     }
     panel.AddChild(std::make_unique<Widget>(2));
     // A question the bank left without text is shown without one.
-    panel.AddChild(std::make_unique<TextLabel>(q->text ? q->text.get() : u"", kBlue));
+    panel.AddChild(std::make_unique<TextLabel>(q.text ? q.text.get() : u"", kBlue));
     panel.AddChild(std::make_unique<Widget>(2));
 
     const std::int32_t minHeight = screenHeight * 10 / 90;
-    for (int slot = 1; slot <= MAX_ANSWERS && q->answers[slot - 1]; ++slot) {
-        const bool exam = app.bank->mode == MODE_EXAM || app.bank->mode == MODE_OFFICIAL_EXAM;
-        const hh::COLORREF pressed = exam                       ? kExamPressed
-                                     : slot == q->correctAnswer ? kRightPressed
-                                                                : kWrongPressed;
-        auto button =
-            std::make_unique<Button>(q->answers[slot - 1].get(), app.answerIcons[slot - 1], slot, 0,
-                                     pressed, MSG_ANSWER_CHOSEN);
+    for (int slot = 1; slot <= MAX_ANSWERS && q.answers[slot - 1]; ++slot) {
+        const hh::COLORREF pressed = look.examColours          ? kExamPressed
+                                     : slot == q.correctAnswer ? kRightPressed
+                                                               : kWrongPressed;
+        const hh::HBITMAP icon =
+            look.answerIcons != nullptr ? (*look.answerIcons)[slot - 1] : nullptr;
+        auto button = std::make_unique<Button>(q.answers[slot - 1].get(), icon, slot, 0, pressed,
+                                               MSG_ANSWER_CHOSEN);
         button->SetPictureAlign(1);
         button->minHeight = minHeight;
         panel.AddChild(std::move(button));

@@ -2,7 +2,6 @@
 
 #include "core/paths.h"
 #include "data/question_bank.h"
-#include "exercise/engine.h"
 #include "pages/page_common.h"
 #include "pages/pages.h"
 #include "platform/system.h"
@@ -10,23 +9,19 @@
 #include "ui/labels.h"
 #include "ui/progress_bar.h"
 
-void CountLearned(const AppCore& app, int learned[TICKET_COUNT]) {
+void CountLearned(const SettingsRecord& settings, int learned[TICKET_COUNT]) {
     for (int t = 0; t < TICKET_COUNT; ++t) {
         learned[t] = 0;
-        for (int q = 0; q < QUESTIONS_PER_TICKET; ++q) {
-            const QuestionStat& stat = app.settings.questionStats[t * QUESTIONS_PER_TICKET + q];
-            const std::int32_t asked = stat.askedCount;
-            const std::int32_t correct = stat.correctCount;
-            if (asked != 0 && correct * 100 / asked > LEARNED_PERCENT) ++learned[t];
-        }
+        for (int q = 0; q < QUESTIONS_PER_TICKET; ++q)
+            learned[t] += QuestionLearned(settings.questionStats[t * QUESTIONS_PER_TICKET + q]);
     }
 }
 
-void ShowStatisticsPage(AppCore& app) {
+void ShowStatisticsPage(PageSite& site, const SettingsRecord& settings) {
     int learned[TICKET_COUNT];
-    CountLearned(app, learned);
-    BeginPage(app, true);
-    Panel& panel = *app.rootPanel;
+    CountLearned(settings, learned);
+    BeginPage(site, true);
+    Panel& panel = *site.panel;
     auto title = std::make_unique<TextLabel>(u"Статистика", 0);
     title->align = ALIGN_CENTER;
     panel.AddChild(std::move(title));
@@ -37,5 +32,5 @@ void ShowStatisticsPage(AppCore& app) {
         panel.AddChild(std::make_unique<ProgressBar>(DuplicateString(number), 20,
                                                      QUESTIONS_PER_TICKET, learned[t - 1]));
     }
-    InvalidateMainWindow(app);
+    InvalidateHostWindow(site.host);
 }

@@ -5,9 +5,8 @@
 #include "ui/labels.h"
 #include "ui/ticket_grid.h"
 
-void ShowTicketChooser(AppCore& app) {
-    clockRunning = false;  // the time spent choosing does not count
-    BeginPage(app, false);
-    app.rootPanel->AddChild(std::make_unique<TextLabel>(u"Выберите билет", 0xFF0000));
-    app.rootPanel->AddChild(std::make_unique<TicketGrid>());
+void ShowTicketChooser(PageSite& site) {
+    BeginPage(site, false);
+    site.panel->AddChild(std::make_unique<TextLabel>(u"Выберите билет", 0xFF0000));
+    site.panel->AddChild(std::make_unique<TicketGrid>());
 }

@@ -1,10 +1,10 @@
 // The entry routine, the main window, its procedure and the About box.
 #include <memory>
 
-#include "core/app_core.h"
 #include "core/question_set_name.h"
 #include "data/question_bank.h"
 #include "data/scramble.h"
+#include "exercise/app_core.h"
 #include "exercise/engine.h"
 #include "platform/gdi.h"
 #include "platform/resource.h"
@@ -17,19 +17,18 @@
 
 hh::HINSTANCE instanceHandle = nullptr;
 hh::HWND mainWindow = nullptr;
-hh::HWND menuBar = nullptr;
-hh::HMENU menuBarMenu = nullptr;
 hh::HMODULE imagingLibrary = nullptr;
-AppCore* shellApp = nullptr;
 
 namespace {
 
 constexpr int kNameCapacity = 100;
+// The About box fills the screen with a Done button, the input panel down
+// and an empty menu bar.
 constexpr hh::DWORD kAboutDialogFlags = hh::SHIDIF_DONEBUTTON | hh::SHIDIF_SIZEDLGFULLSCREEN |
-                                        hh::SHIDIF_SIPDOWN | hh::SHIDIF_EMPTYMENU;  // 0x2D
+                                        hh::SHIDIF_SIPDOWN | hh::SHIDIF_EMPTYMENU;
 
 // The application object lives until AppMain returns; the window procedure
-// and the timer observe it through shellApp and theApp.
+// and the timer observe it through theApp.
 std::unique_ptr<AppCore> appHolder;
 
 void OnCreate(hh::HWND window) {
@@ -75,8 +74,11 @@ void ShowAboutBox(hh::HWND owner) {
     hh::DialogBoxIndirectParamW(instanceHandle, dialogTemplate, owner, &AboutDialogProc, 0);
 }
 
+// The application object once its start-up is over, or null.
+AppCore* ReadyApp() { return theApp != nullptr && theApp->ready ? theApp : nullptr; }
+
 bool BoundToApp(hh::HWND window) {
-    return shellApp != nullptr && window != nullptr && MainWindowOf(*shellApp) == window;
+    return ReadyApp() != nullptr && window != nullptr && MainWindowOf(*theApp) == window;
 }
 
 }  // namespace
@@ -104,7 +106,7 @@ int AppMain(hh::HINSTANCE instance, hh::HINSTANCE, const hh::WCHAR*, int showCom
 
     // The statistics are on disk already; the object is released so that the
     // process ends without leaks.
-    shellApp = nullptr;
+    if (appHolder) appHolder->ready = false;
     appHolder.reset();
     if (imagingLibrary != nullptr) {
         hh::FreeLibrary(imagingLibrary);
@@ -147,15 +149,15 @@ bool CreateMainWindow(hh::HINSTANCE instance, int showCommand) {
     }
 
     appHolder = std::make_unique<AppCore>(mainWindow);
-    shellApp = appHolder.get();
+    AppCore& app = *appHolder;
+    app.ready = true;
 
-    if (shellApp->integrityFailed) {
-        ShowModalBox(mainWindow, shellApp->integrityMessage, u"Ошибка",
-                     hh::MB_OK | hh::MB_ICONSTOP);
+    if (app.integrityFailed) {
+        ShowModalBox(mainWindow, app.integrityMessage, u"Ошибка", hh::MB_OK | hh::MB_ICONSTOP);
         hh::SendMessageW(mainWindow, hh::WM_DESTROY, 0, 0);
-    } else if (shellApp->bank && shellApp->bank->container) {
+    } else if (app.bank && app.bank->container) {
         // The desktop window around the device names the question set.
-        hh::SetHostWindowTitle(HostWindowTitle(ReadQuestionSetName(*shellApp->bank->container)));
+        hh::SetHostWindowTitle(HostWindowTitle(ReadQuestionSetName(*app.bank->container)));
     }
 
     hh::ShowWindow(mainWindow, showCommand);
@@ -164,7 +166,7 @@ bool CreateMainWindow(hh::HINSTANCE instance, int showCommand) {
 }
 
 hh::ATOM RegisterMainWindowClass(hh::HINSTANCE instance, const hh::WCHAR* className) {
-    shellApp = nullptr;
+    if (theApp != nullptr) theApp->ready = false;
     hh::WindowClass windowClass{};
     windowClass.style = hh::CS_VREDRAW | hh::CS_HREDRAW;
     windowClass.wndProc = &MainWindowProc;
@@ -182,7 +184,7 @@ hh::ATOM RegisterMainWindowClass(hh::HINSTANCE instance, const hh::WCHAR* classN
 hh::LRESULT MainWindowProc(hh::HWND window, hh::UINT message, hh::WPARAM wParam,
                            hh::LPARAM lParam) {
     if (BoundToApp(window)) {
-        HandleAppMessage(*shellApp, message, wParam, lParam);
+        HandleAppMessage(*theApp, message, wParam, lParam);
         if (message == 0) return 0;
     }
     switch (message) {
@@ -197,8 +199,8 @@ hh::LRESULT MainWindowProc(hh::HWND window, hh::UINT message, hh::WPARAM wParam,
             hh::SHHandleWMActivate(window, wParam, lParam, &activateInfo, 0);
             return 0;
         case hh::WM_PAINT:
-            if (shellApp != nullptr) {
-                PaintWindow(*shellApp);
+            if (AppCore* app = ReadyApp()) {
+                PaintWindow(*app);
                 return 0;
             }
             return hh::DefWindowProcW(window, message, wParam, lParam);

@@ -2,10 +2,9 @@
 #include <cstdint>
 #include <string>
 
-#include "core/app_core.h"
 #include "data/question_bank.h"
+#include "exercise/app_core.h"
 #include "exercise/engine.h"
-#include "exercise/run_state.h"
 #include "platform/runtime.h"
 #include "platform/system.h"
 #include "shell/shell.h"
@@ -64,12 +63,14 @@ std::string Describe(Widget* widget) {
 
 std::string ReplayStateLine(const AppCore* app) {
     hh::WCHAR elapsed[32];
-    FormatElapsed(elapsed, sizeof elapsed / sizeof elapsed[0]);
+    const RunClock noRun;
+    const RunClock& clock = app != nullptr ? app->run.clock : noRun;
+    FormatElapsed(clock, elapsed, sizeof elapsed / sizeof elapsed[0]);
     std::string line = "state";
     if (app == nullptr || !app->bank) {
         line += " mode=- ticket=- mistakes=- question=-";
     } else {
-        line += " mode=" + std::to_string(app->bank->mode);
+        line += " mode=" + std::to_string(static_cast<int>(app->run.mode));
         line += " ticket=" + std::to_string(app->bank->chosenTicket);
         line += " mistakes=" + std::to_string(app->bank->mistakeCount);
         line += " question=";
@@ -81,7 +82,7 @@ std::string ReplayStateLine(const AppCore* app) {
         }
     }
     line += std::string(" fullscreen=") + (IsFullScreen() ? "1" : "0");
-    line += std::string(" clock=") + (clockRunning ? "1" : "0");
+    line += std::string(" clock=") + (clock.running ? "1" : "0");
     line += " elapsed=" + Escaped(elapsed);
     return line;
 }

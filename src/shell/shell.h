@@ -1,11 +1,13 @@
-// The application shell: entry routine, main window and its procedure, the
-// About box, full screen, the soft-key menus and the modal message box.
+// The application shell: entry routine, start-up, main window and its
+// procedure, the About box and the replay lines. Full screen, the soft-key
+// menus and the modal message box are ui/full_screen.h.
 #pragma once
 
 #include <string>
 
 #include "platform/types.h"
 #include "platform/window.h"
+#include "ui/full_screen.h"
 
 struct AppCore;
 
@@ -21,25 +23,15 @@ hh::ATOM RegisterMainWindowClass(hh::HINSTANCE instance, const hh::WCHAR* classN
 hh::LRESULT MainWindowProc(hh::HWND window, hh::UINT message, hh::WPARAM wParam, hh::LPARAM lParam);
 hh::BOOL AboutDialogProc(hh::HWND dialog, hh::UINT message, hh::WPARAM wParam, hh::LPARAM lParam);
 
-// Full screen: the window covers the whole screen and the task bar, the input
-// panel, its button and the menu bar are hidden.
-void SetFullScreen(hh::HWND window, bool on);
-bool IsFullScreen();
-// A platform message box that gives the owner back its full-screen state
-// when it closes. Returns the button pressed.
-int ShowModalBox(hh::HWND owner, const hh::WCHAR* text, const hh::WCHAR* caption, hh::UINT flags);
-// Opens popup 0 ("Файл") or 1 ("Помощь") of the menu bar above its left end.
-void ShowSoftKeyMenu(int popupIndex);
+// The main window's paint handler: paints the page and, on the pages of a
+// run, the scroll arrow while the page continues below the visible area.
+void PaintWindow(AppCore& app);
 
-// Process-wide shell state, touched only by the one thread.
+// Process-wide shell state, touched only by the one thread. The application
+// object is theApp (exercise/app_core.h).
 extern hh::HINSTANCE instanceHandle;
 extern hh::HWND mainWindow;
-extern hh::HWND menuBar;
-extern hh::HMENU menuBarMenu;
 extern hh::HMODULE imagingLibrary;
-extern AppCore* shellApp;
-extern hh::ActivateInfo activateInfo;
-extern bool fullScreen;
 
 // Registers the replay lines `state` and `widgets` with the platform.
 void RegisterReplayProviders();

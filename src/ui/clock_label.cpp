@@ -1,8 +1,13 @@
-#include "exercise/run_state.h"
 #include "ui/labels.h"
 
-ClockLabel::ClockLabel(std::unique_ptr<hh::WCHAR[]> caption, hh::COLORREF color)
-    : TextLabel(caption.get(), color), ownedText(std::move(caption)) {}
+ClockText ElapsedText(const RunClock& clock) {
+    return [&clock](hh::WCHAR* buffer, std::size_t capacity) {
+        FormatElapsed(clock, buffer, capacity);
+    };
+}
+
+ClockLabel::ClockLabel(std::unique_ptr<hh::WCHAR[]> caption, hh::COLORREF color, ClockText timeText)
+    : TextLabel(caption.get(), color), ownedText(std::move(caption)), time(std::move(timeText)) {}
 
 ClockLabel::~ClockLabel() {
     // The caption goes first; the base no longer looks at it.
@@ -15,14 +20,9 @@ void ClockLabel::Paint(hh::HDC given) {
     if (dc == nullptr) return;
     PrepareText(dc);
     hh::Rect box = TextBox();
-    hh::WCHAR elapsed[300];
-    FormatElapsed(elapsed, sizeof elapsed / sizeof elapsed[0]);
+    hh::WCHAR shown[300] = {};
+    if (time) time(shown, sizeof shown / sizeof shown[0]);
     hh::Rect timeBox = box;
-    hh::DrawTextW(dc, elapsed, -1, &timeBox, hh::DT_RIGHT | hh::DT_WORDBREAK);
+    hh::DrawTextW(dc, shown, -1, &timeBox, hh::DT_RIGHT | hh::DT_WORDBREAK);
     if (text != nullptr) hh::DrawTextW(dc, text, -1, &box, hh::DT_WORDBREAK);
-}
-
-void FormatElapsed(hh::WCHAR* buffer, std::size_t capacity) {
-    const std::int64_t elapsed = static_cast<std::int64_t>(GetNowFileTime() - GetRunStartTime());
-    FormatElapsedTime(elapsed, buffer, capacity);
 }

@@ -44,12 +44,3 @@ void TextLabel::Paint(hh::HDC given) {
         align == ALIGN_LEFT ? hh::DT_LEFT : (align == ALIGN_CENTER ? hh::DT_CENTER : hh::DT_RIGHT);
     hh::DrawTextW(dc, text, -1, &box, alignment | hh::DT_WORDBREAK);
 }
-
-void FormatElapsedTime(std::int64_t elapsed, hh::WCHAR* buffer, std::size_t capacity) {
-    const std::int64_t seconds = elapsed / 10000000;
-    const std::int64_t minutes = seconds / 60;
-    const std::int32_t hours = static_cast<std::int32_t>(minutes / 60);
-    hh::FormatW(buffer, capacity, u"%02d:%02d:%02d", hours,
-                static_cast<int>(minutes - static_cast<std::int64_t>(hours) * 60),
-                static_cast<int>(seconds % 60));
-}

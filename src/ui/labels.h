@@ -4,8 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
+#include "ui/run_clock.h"
 #include "ui/widget.h"
 
 class TextLabel : public Widget {
@@ -30,20 +32,22 @@ protected:
     hh::Rect TextBox() const;
 };
 
+// Writes the time a clock label shows into buffer (capacity in UTF-16 units).
+using ClockText = std::function<void(hh::WCHAR* buffer, std::size_t capacity)>;
+
+// The time elapsed on clock (observed, must outlive the label), "HH:MM:SS".
+ClockText ElapsedText(const RunClock& clock);
+
 class ClockLabel : public TextLabel {
 public:
-    // Takes ownership of the caption.
-    ClockLabel(std::unique_ptr<hh::WCHAR[]> caption, hh::COLORREF color);
+    // Takes ownership of the caption; time gives the text at the right,
+    // read at every paint.
+    ClockLabel(std::unique_ptr<hh::WCHAR[]> caption, hh::COLORREF color, ClockText time);
     ~ClockLabel() override;
 
     void Paint(hh::HDC dc) override;
 
 private:
     std::unique_ptr<hh::WCHAR[]> ownedText;
+    ClockText time;
 };
-
-// The time elapsed since the run started, "HH:MM:SS" (hours not reduced
-// modulo 24), into buffer (capacity in UTF-16 units, zero-terminated).
-void FormatElapsed(hh::WCHAR* buffer, std::size_t capacity);
-// The same for a given elapsed time in 100-nanosecond units.
-void FormatElapsedTime(std::int64_t elapsed, hh::WCHAR* buffer, std::size_t capacity);

@@ -10,7 +10,6 @@
 
 class Panel;
 class ScreenHost;
-struct AppCore;
 
 // How widgets reach the main window and its size: owned by the host, shared
 // (not owned) by the root panel.
@@ -50,9 +49,12 @@ public:
     bool arrowKeysScroll = true;
 };
 
-// The main window's paint handler: paints the page and, on the pages of a
-// run, the scroll arrow while the page continues below the visible area.
-void PaintWindow(AppCore& app);
-// The same without the application object: `mode` decides whether the arrow
-// is considered, `scrollArrow` is its bitmap (may be null).
-void PaintHostWindow(ScreenHost& host, std::int32_t mode, hh::HBITMAP scrollArrow);
+// The window the host is bound to, or null (no host, or no window yet).
+hh::HWND HostWindow(const ScreenHost* host);
+// Asks for the whole client area of that window to be repainted, background
+// erased first.
+void InvalidateHostWindow(const ScreenHost* host);
+// The main window's paint handler without the application object: paints
+// the page and, when runPage is set, the scroll arrow (scrollArrow, may be
+// null) while the page continues below the visible area.
+void PaintHostWindow(ScreenHost& host, bool runPage, hh::HBITMAP scrollArrow);

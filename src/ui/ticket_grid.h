@@ -5,11 +5,12 @@
 
 #include <cstdint>
 
+#include "ui/messages.h"
 #include "ui/widget.h"
 
 class TicketGrid : public Widget {
 public:
-    static constexpr hh::UINT CHOSEN_MESSAGE = 3025;  // MSG_TICKET_CHOSEN
+    static constexpr hh::UINT CHOSEN_MESSAGE = MSG_TICKET_CHOSEN;
     static constexpr int COLUMNS = 5;
     static constexpr int ROWS = 8;
 

@@ -13,7 +13,10 @@
 #include <vector>
 
 #include "data/question_bank.h"
-#include "exercise/practice.h"
+#include "data/settings_record.h"
+#include "exercise/entries.h"
+#include "exercise/marathon.h"
+#include "exercise/topics.h"
 #include "platform/system.h"
 #include "support/temp_dir.h"
 #include "support/utf8.h"

@@ -64,8 +64,9 @@ std::unique_ptr<QuestionBank> FullBank(int first = 1, int last = 40) {
 int Code(const Question* q) { return (q->ticket - 1) * 100 + (q->number - 1); }
 
 TEST(Selection, TrainingFollowsTheDrawOrderExactly) {
+    Mode mode = MODE_IDLE;
     auto bank = FullBank(3, 17);
-    bank->mode = MODE_TRAINING;
+    mode = MODE_TRAINING;
     // Expected sequence, recomputed from the rules alone with the same seed.
     std::srand(20260101);
     struct Step {
@@ -109,7 +110,7 @@ TEST(Selection, TrainingFollowsTheDrawOrderExactly) {
     std::srand(20260101);
     Question* previous = nullptr;
     for (const Step& s : expected) {
-        Question* q = NextQuestion(*bank, previous);
+        Question* q = NextQuestion(*bank, mode, previous);
         ASSERT_NE(q, nullptr);
         ASSERT_EQ(q->ticket, s.t + 1);
         ASSERT_EQ(q->number, s.q + 1);
@@ -126,12 +127,13 @@ TEST(Selection, TrainingFollowsTheDrawOrderExactly) {
 }
 
 TEST(Selection, TrainingNeverRepeatsTheQuestionJustAnswered) {
+    Mode mode = MODE_IDLE;
     auto bank = FullBank(1, 1);  // a small range makes repeats likely
-    bank->mode = MODE_TRAINING;
+    mode = MODE_TRAINING;
     std::srand(5);
     Question* previous = nullptr;
     for (int i = 0; i < 2000; ++i) {
-        Question* q = NextQuestion(*bank, previous);
+        Question* q = NextQuestion(*bank, mode, previous);
         ASSERT_NE(q, nullptr);
         if (previous) {
             ASSERT_NE(q, previous);
@@ -143,89 +145,93 @@ TEST(Selection, TrainingNeverRepeatsTheQuestionJustAnswered) {
 }
 
 TEST(Selection, LearningAndExamWalkTheChosenTicket) {
+    Mode mode = MODE_IDLE;
     auto bank = FullBank();
-    for (const int mode : {MODE_LEARNING, MODE_EXAM}) {
-        bank->mode = mode;
+    for (const Mode each : {MODE_LEARNING, MODE_EXAM}) {
+        mode = each;
         bank->chosenTicket = 12;
-        Question* q = NextQuestion(*bank, nullptr);
+        Question* q = NextQuestion(*bank, mode, nullptr);
         ASSERT_NE(q, nullptr);
         EXPECT_EQ(q, &bank->tickets[11].questions[0]);
         for (int n = 2; n <= 20; ++n) {
-            q = NextQuestion(*bank, q);
+            q = NextQuestion(*bank, mode, q);
             ASSERT_NE(q, nullptr);
             EXPECT_EQ(q->ticket, 12);
             EXPECT_EQ(q->number, n);
         }
-        EXPECT_EQ(NextQuestion(*bank, q), nullptr);  // question 20 ends the run
+        EXPECT_EQ(NextQuestion(*bank, mode, q), nullptr);  // question 20 ends the run
     }
 }
 
 TEST(Selection, EveryCallDrawsTwoValuesFirstEvenWhenIdle) {
+    Mode mode = MODE_IDLE;
     auto bank = FullBank();
     std::srand(99);
     std::rand();
     std::rand();
     const int third = std::rand();
-    bank->mode = MODE_IDLE;
+    mode = MODE_IDLE;
     std::srand(99);
-    EXPECT_EQ(NextQuestion(*bank, nullptr), nullptr);
+    EXPECT_EQ(NextQuestion(*bank, mode, nullptr), nullptr);
     EXPECT_EQ(std::rand(), third);
-    bank->mode = MODE_LEARNING;
+    mode = MODE_LEARNING;
     bank->chosenTicket = 1;
     std::srand(99);
     Question* last = &bank->tickets[0].questions[19];
-    EXPECT_EQ(NextQuestion(*bank, last), nullptr);
+    EXPECT_EQ(NextQuestion(*bank, mode, last), nullptr);
     EXPECT_EQ(std::rand(), third);
 }
 
 TEST(Selection, EmptyPlacesAreNeverChosen) {
+    Mode mode = MODE_IDLE;
     auto bank = std::make_unique<QuestionBank>();
     bank->firstTicket = 1;
     bank->lastTicket = 3;
     Fill(*bank, 2, 4);
     Fill(*bank, 2, 9);
     Fill(*bank, 3, 20);
-    bank->mode = MODE_TRAINING;
+    mode = MODE_TRAINING;
     std::srand(1);
     Question* previous = nullptr;
     for (int i = 0; i < 300; ++i) {
-        Question* q = NextQuestion(*bank, previous);
+        Question* q = NextQuestion(*bank, mode, previous);
         ASSERT_NE(q, nullptr);
         ASSERT_NE(q->ticket, 0);
         ASSERT_NE(q, previous);
         previous = q;
     }
     // Learning skips to the next filled question of the ticket.
-    bank->mode = MODE_LEARNING;
+    mode = MODE_LEARNING;
     bank->chosenTicket = 2;
-    Question* q = NextQuestion(*bank, nullptr);
+    Question* q = NextQuestion(*bank, mode, nullptr);
     ASSERT_NE(q, nullptr);
     EXPECT_EQ(q->number, 4);
-    q = NextQuestion(*bank, q);
+    q = NextQuestion(*bank, mode, q);
     ASSERT_NE(q, nullptr);
     EXPECT_EQ(q->number, 9);
-    EXPECT_EQ(NextQuestion(*bank, q), nullptr);
+    EXPECT_EQ(NextQuestion(*bank, mode, q), nullptr);
     bank->chosenTicket = 1;
-    EXPECT_EQ(NextQuestion(*bank, nullptr), nullptr);
+    EXPECT_EQ(NextQuestion(*bank, mode, nullptr), nullptr);
 
     // Training with nothing to offer ends instead of looping.
-    bank->mode = MODE_TRAINING;
+    mode = MODE_TRAINING;
     auto single = std::make_unique<QuestionBank>();
     single->firstTicket = 1;
     single->lastTicket = 1;
-    single->mode = MODE_TRAINING;
-    EXPECT_EQ(NextQuestion(*single, nullptr), nullptr);  // no filled place at all
+    mode = MODE_TRAINING;
+    EXPECT_EQ(NextQuestion(*single, mode, nullptr), nullptr);  // no filled place at all
     Fill(*single, 1, 7);
-    Question* only = NextQuestion(*single, nullptr);
+    Question* only = NextQuestion(*single, mode, nullptr);
     ASSERT_NE(only, nullptr);
-    EXPECT_EQ(NextQuestion(*single, only), nullptr);  // only the previous question left
+    EXPECT_EQ(NextQuestion(*single, mode, only), nullptr);  // only the previous question left
     // A range outside 1..40 (a damaged file) draws inside the bank.
     single->firstTicket = 0;
     single->lastTicket = 0;
-    EXPECT_EQ(NextQuestion(*single, nullptr), only);
+    EXPECT_EQ(NextQuestion(*single, mode, nullptr), only);
 }
 
 TEST(Selection, PictureGoesToTmpJpgOrIsNull) {
+    Mode mode = MODE_IDLE;
     DeriveScrambleTable();
     const std::string dir = TempDir();
     const std::vector<std::uint8_t> picture = {0xFF, 0xD8, 1, 2, 3, 0xFF, 0xD9};
@@ -241,12 +247,12 @@ TEST(Selection, PictureGoesToTmpJpgOrIsNull) {
     ASSERT_TRUE(OpenContainer(*bank->container));
     bank->firstTicket = 1;
     bank->lastTicket = 1;
-    bank->mode = MODE_LEARNING;
+    mode = MODE_LEARNING;
     bank->chosenTicket = 1;
     Fill(*bank, 1, 1, 2, 1, u"road");
     Fill(*bank, 1, 2, 2, 1, u"Road");  // case matters: no entry
     Fill(*bank, 1, 3, 2, 1, u"");
-    Question* q = NextQuestion(*bank, nullptr);
+    Question* q = NextQuestion(*bank, mode, nullptr);
     ASSERT_NE(q, nullptr);
     ASSERT_NE(q->picturePath, nullptr);
     EXPECT_EQ(std::u16string(q->picturePath), std::u16string(dir.begin(), dir.end()) + u"tmp.jpg");
@@ -255,10 +261,10 @@ TEST(Selection, PictureGoesToTmpJpgOrIsNull) {
     const std::vector<std::uint8_t> got((std::istreambuf_iterator<char>(in)),
                                         std::istreambuf_iterator<char>());
     EXPECT_EQ(got, picture);
-    Question* second = NextQuestion(*bank, q);
+    Question* second = NextQuestion(*bank, mode, q);
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->picturePath, nullptr);
-    Question* third = NextQuestion(*bank, second);
+    Question* third = NextQuestion(*bank, mode, second);
     ASSERT_NE(third, nullptr);
     EXPECT_EQ(third->picturePath, nullptr);
 }

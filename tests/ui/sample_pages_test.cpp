@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "exercise/run_state.h"
 #include "platform/system.h"
 #include "ui/button.h"
 #include "ui/labels.h"
@@ -67,8 +66,10 @@ protected:
 TEST_F(SamplePagesTest, QuestionPage) {
     mode = MODE_LEARNING;
     host.arrowKeysScroll = true;
-    SetRunStartTime(GetNowFileTime() - 75ULL * 10000000ULL);
-    panel.AddChild(std::make_unique<ClockLabel>(Copy(u"Вопрос 12-7"), 0xFF0000));
+    RunClock clock;
+    clock.startTime = GetNowFileTime() - 75ULL * 10000000ULL;
+    panel.AddChild(
+        std::make_unique<ClockLabel>(Copy(u"Вопрос 12-7"), 0xFF0000, ElapsedText(clock)));
     panel.AddChild(std::make_unique<ShapeWidget>(2, SHAPE_LINE));
     panel.AddChild(std::make_unique<Widget>(2));
     panel.AddChild(std::make_unique<TextLabel>(
@@ -83,7 +84,7 @@ TEST_F(SamplePagesTest, QuestionPage) {
     std::vector<Button*> buttons;
     for (int i = 0; i < 4; ++i) {
         auto button = std::make_unique<Button>(answers[i], badge, i + 1, 0,
-                                               i == 1 ? 0xDAFFCC : 0xE6CCFF, 3024);
+                                               i == 1 ? 0xDAFFCC : 0xE6CCFF, MSG_ANSWER_CHOSEN);
         button->SetPictureAlign(1);
         button->minHeight = 35;
         buttons.push_back(panel.AddChild(std::move(button)));
@@ -92,8 +93,7 @@ TEST_F(SamplePagesTest, QuestionPage) {
     PenDown(120, buttons[1]->y + 10);  // the right answer, held
     Save("question-page.png");
     PenUp(120, buttons[1]->y + 10);
-    EXPECT_EQ(sent, (std::vector<SentMessage>{{3024, 2}}));
-    SetRunStartTime(0);
+    EXPECT_EQ(sent, (std::vector<SentMessage>{{MSG_ANSWER_CHOSEN, 2}}));
 }
 
 TEST_F(SamplePagesTest, TicketChooser) {
@@ -109,7 +109,7 @@ TEST_F(SamplePagesTest, TicketChooser) {
     PenDown((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
     Save("ticket-chooser.png");
     PenUp((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
-    EXPECT_EQ(sent, (std::vector<SentMessage>{{3025, 23}}));
+    EXPECT_EQ(sent, (std::vector<SentMessage>{{MSG_TICKET_CHOSEN, 23}}));
 }
 
 TEST_F(SamplePagesTest, StatisticsAndLink) {
@@ -123,7 +123,8 @@ TEST_F(SamplePagesTest, StatisticsAndLink) {
             Copy(std::u16string(1, u'0' + t % 10)), 20, 20, (t * 9) % 21)));
     }
     const hh::WCHAR* const address = u"http://vireskalen.example";
-    auto link = std::make_unique<Button>(address, nullptr, 2, 0xFF0000, 0xFCC8AB, 3027);
+    auto link =
+        std::make_unique<Button>(address, nullptr, 2, 0xFF0000, 0xFCC8AB, MSG_LINK_ACTIVATED);
     link->minHeight = 1;
     link->frame = false;
     link->align = ALIGN_CENTER;

@@ -211,7 +211,7 @@ protected:
 };
 
 TEST_F(ScrollArrowTest, ShownOnRunPagesContinuingMoreThanFivePixels) {
-    for (std::int32_t m : {MODE_TRAINING, MODE_LEARNING, MODE_EXAM}) {
+    for (Mode m : {MODE_TRAINING, MODE_LEARNING, MODE_EXAM}) {
         mode = m;
         BuildPage(6);
         EXPECT_TRUE(ArrowShown()) << "mode " << m;
@@ -231,7 +231,7 @@ TEST_F(ScrollArrowTest, GoesAwayOnceScrolledToTheEnd) {
 }
 
 TEST_F(ScrollArrowTest, NeverShownOutsideRuns) {
-    for (std::int32_t m : {MODE_IDLE, MODE_HELP, MODE_STATISTICS, MODE_OTHER_PROGRAMS}) {
+    for (Mode m : {MODE_IDLE, MODE_HELP, MODE_STATISTICS, MODE_OTHER_PROGRAMS}) {
         mode = m;
         BuildPage(200);
         EXPECT_FALSE(ArrowShown()) << "mode " << m;

@@ -13,6 +13,7 @@
 #include "platform/gdi.h"
 #include "platform/runtime.h"
 #include "platform/window.h"
+#include "ui/messages.h"
 #include "ui/panel.h"
 #include "ui/screen_host.h"
 
@@ -110,11 +111,11 @@ protected:
             return hh::DefWindowProcW(hwnd, message, wParam, lParam);
         }
         if (message == hh::WM_PAINT) {
-            PaintHostWindow(test->host, test->mode, test->scrollArrow);
+            PaintHostWindow(test->host, IsRunMode(test->mode), test->scrollArrow);
             ++test->paints;
             return 0;
         }
-        if (message >= 3024 && message <= 3027) {
+        if (message >= MSG_ANSWER_CHOSEN && message <= MSG_LINK_ACTIVATED) {
             test->sent.push_back({message, wParam});
             test->sentDuringKey.push_back(test->keyDepth > 0);
             if (test->onAppMessage) test->onAppMessage(message, wParam);
@@ -140,7 +141,7 @@ protected:
     int originY = 0;
     ScreenHost host;
     Panel panel;
-    std::int32_t mode = MODE_IDLE;
+    Mode mode = MODE_IDLE;
     hh::HBITMAP scrollArrow = nullptr;
     int paints = 0;
     bool lastKeyConsumed = false;

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "exercise/run_state.h"
 #include "platform/system.h"
 #include "ui/labels.h"
 #include "ui/picture.h"
@@ -71,14 +70,14 @@ TEST(FormatElapsedTime, HoursMinutesSecondsOfTwoDigits) {
 
 TEST_F(WidgetsTest, FormatElapsedCountsFromTheRunStart) {
     const std::uint64_t now = GetNowFileTime();
-    SetRunStartTime(now - 3723ULL * 10000000ULL);
+    RunClock clock;
+    clock.startTime = now - 3723ULL * 10000000ULL;
     hh::WCHAR buffer[300];
-    FormatElapsed(buffer, 300);
+    FormatElapsed(clock, buffer, 300);
     EXPECT_EQ(std::u16string(buffer), u"01:02:03");
-    SetRunStartTime(now - 27ULL * 3600 * 10000000ULL);
-    FormatElapsed(buffer, 300);
+    clock.startTime = now - 27ULL * 3600 * 10000000ULL;
+    FormatElapsed(clock, buffer, 300);
     EXPECT_EQ(std::u16string(buffer), u"27:00:00");
-    SetRunStartTime(0);
 }
 
 TEST_F(WidgetsTest, DrawFrameTouchesTheSameBorderAsDrawRect) {
@@ -188,8 +187,10 @@ TEST_F(WidgetsTest, TextLabelAlignment) {
 }
 
 TEST_F(WidgetsTest, ClockLabelShowsCaptionLeftAndTimeRightOnTheFirstLine) {
-    SetRunStartTime(GetNowFileTime() - 3723ULL * 10000000ULL);
-    auto* header = panel.AddChild(std::make_unique<ClockLabel>(Copy(u"Вопрос 12-7"), 0xFF0000));
+    RunClock clock;
+    clock.startTime = GetNowFileTime() - 3723ULL * 10000000ULL;
+    auto* header = panel.AddChild(
+        std::make_unique<ClockLabel>(Copy(u"Вопрос 12-7"), 0xFF0000, ElapsedText(clock)));
     Repaint();
     EXPECT_EQ(header->height, LineHeight() + 5);
     const auto [left, right] = InkColumns(header->y, header->y + header->height);
@@ -198,7 +199,6 @@ TEST_F(WidgetsTest, ClockLabelShowsCaptionLeftAndTimeRightOnTheFirstLine) {
     // Nothing in the middle: the caption and the time are apart.
     for (int y = header->y; y < header->y + header->height; ++y)
         for (int x = 120; x < 150; ++x) ASSERT_EQ(Pixel(x, y), WHITE) << x << "," << y;
-    SetRunStartTime(0);
 }
 
 TEST_F(WidgetsTest, CentredPictureOnTheClientWidth) {

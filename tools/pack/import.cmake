@@ -9,6 +9,7 @@ add_library(vk_pack_import STATIC
   ${CMAKE_CURRENT_LIST_DIR}/import.cpp
   ${CMAKE_CURRENT_LIST_DIR}/import_collection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/import_image.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/import_json.cpp
   ${CMAKE_CURRENT_LIST_DIR}/import_reference.cpp
   ${CMAKE_CURRENT_LIST_DIR}/import_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/import_topics.cpp

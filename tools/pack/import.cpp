@@ -1,5 +1,6 @@
 #include "import.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,11 +24,13 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int DEVICE_WIDTH = 240;
+// --no-reference while the arguments are read: no folder has this name.
+constexpr char NO_REFERENCE[] = "\n";
 
 void Usage(std::FILE* out) {
     std::fputs(
         "usage: vireskal-pack import DIR --category NAME -o OUT [--width W]\n"
-        "                            [--tickets DIR] [--images DIR] [--name TEXT]\n"
+        "                            [--tickets DIR] [--images DIR] [--name TEXT] [--verbose]\n"
         "                            [--reference DIR | --no-reference]\n"
         "Reads the JSON ticket collection in DIR (tickets in DIR/questions/NAME/tickets,\n"
         "pictures in DIR/images/NAME) and writes a container for the program to OUT.\n"
@@ -36,6 +39,7 @@ void Usage(std::FILE* out) {
         "  --images DIR   the folder holding the pictures\n"
         "  --name TEXT    the question set's name (default: the category, the folder's\n"
         "                 name and the date of the newest ticket file)\n"
+        "  --verbose      list every warning (otherwise one line per kind, with a count)\n"
         "  --reference DIR  the folder holding signs/, markup/ and penalties/ with\n"
         "                 their pictures in images/signs and images/markup (default: DIR)\n"
         "  --no-reference leave the reference of signs, markings and fines out\n"
@@ -43,14 +47,8 @@ void Usage(std::FILE* out) {
         out);
 }
 
-struct Arguments {
-    std::string dir, category, out, tickets, images, name, reference;
-    bool noReference = false;
-    int width = DEVICE_WIDTH;
-};
-
 // 0 when parsed; otherwise the exit status (0 after --help is reported as -1).
-int ParseArguments(int argc, char** argv, Arguments* args) {
+int ParseArguments(int argc, char** argv, ImportJob* args) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](std::string* into) {
@@ -77,7 +75,9 @@ int ParseArguments(int argc, char** argv, Arguments* args) {
         } else if (a == "--reference") {
             if (!value(&args->reference)) return 2;
         } else if (a == "--no-reference") {
-            args->noReference = true;
+            args->reference = NO_REFERENCE;
+        } else if (a == "--verbose" || a == "-v") {
+            args->verbose = true;
         } else if (a == "--width") {
             std::string w;
             if (!value(&w)) return 2;
@@ -113,7 +113,7 @@ int ParseArguments(int argc, char** argv, Arguments* args) {
         args->tickets = args->dir + "/questions/" + args->category + "/tickets";
     if (args->images.empty()) args->images = args->dir + "/images/" + args->category;
     if (args->reference.empty()) args->reference = args->dir;
-    if (args->noReference) args->reference.clear();
+    if (args->reference == NO_REFERENCE) args->reference.clear();
     return 0;
 }
 
@@ -173,17 +173,44 @@ ContainerInput ImportedSetNameEntry(const std::string& name, const std::string& 
     return QuestionSetNameEntry(CollectionSetName(category, label, NewestTicketTime(ticketsDir)));
 }
 
+// The warnings: each one with --verbose, otherwise one line per kind with
+// its count, in the order the kinds first came.
+void PrintWarnings(const std::vector<ImportWarning>& warnings, bool verbose, std::FILE* out) {
+    if (warnings.empty()) return;
+    if (verbose) {
+        std::fprintf(out, "warnings: %zu\n", warnings.size());
+        for (const ImportWarning& w : warnings) std::fprintf(out, "warning: %s\n", w.text.c_str());
+        return;
+    }
+    std::vector<std::pair<std::string, std::size_t>> kinds;
+    for (const ImportWarning& w : warnings) {
+        auto it = std::find_if(kinds.begin(), kinds.end(),
+                               [&](const auto& k) { return k.first == w.kind; });
+        if (it == kinds.end()) kinds.emplace_back(w.kind, 1);
+        else ++it->second;
+    }
+    for (const auto& [kind, count] : kinds)
+        std::fprintf(out, "warning: %s: %zu\n", kind.c_str(), count);
+    std::fprintf(out, "(--verbose lists each warning)\n");
+}
+
 }  // namespace
 
 int RunImport(int argc, char** argv) {
-    Arguments args;
+    ImportJob args;
+    args.width = DEVICE_WIDTH;
     if (int rc = ParseArguments(argc, argv, &args); rc != 0) return rc < 0 ? 0 : rc;
+    return RunImportJob(args);
+}
 
+int RunImportJob(const ImportJob& args) {
     ImportOptions options;
     options.ticketsDir = args.tickets;
     options.imagesDir = args.images;
     options.maxWidth = args.width;
-    options.workers = std::max(1u, std::min(2u, std::thread::hardware_concurrency()));
+    options.workers = int(std::max(1u, std::thread::hardware_concurrency()));
+    options.checkHeldPictures = args.checkHeldPictures;
+    options.heldPictures = args.heldPictures;
 
     ImportResult result;
     ImportCollection(options, &result);
@@ -199,10 +226,15 @@ int RunImport(int argc, char** argv) {
             entries.push_back({p.name + ".j", p.jpeg});
         }
         entries.push_back(ImportedSetNameEntry(args.name, args.dir, args.category, args.tickets));
-        for (const QuestionDiagnostic& d : CheckQuestionFile(entries[0].bytes, names))
-            (d.error ? result.errors : result.warnings)
-                .push_back(PlaceOfLine(result.questions, d.line) + ": " + d.message);
-        const std::string topics = TopicsFileText(options.ticketsDir, &result.warnings);
+        for (const QuestionDiagnostic& d : CheckQuestionFile(entries[0].bytes, names)) {
+            const std::string text = PlaceOfLine(result.questions, d.line) + ": " + d.message;
+            if (d.error) result.errors.push_back(text);
+            else result.warnings.push_back({"remarks of the question file's check", text});
+        }
+        std::vector<std::string> topicWarnings;
+        const std::string topics = TopicsFileText(options.ticketsDir, &topicWarnings);
+        for (std::string& w : topicWarnings)
+            result.warnings.push_back({"topics that are not a text, or empty (left out)", w});
         if (!topics.empty())
             entries.push_back(
                 {TOPICS_ENTRY_NAME, std::vector<std::uint8_t>(topics.begin(), topics.end())});
@@ -211,7 +243,8 @@ int RunImport(int argc, char** argv) {
             for (const ContainerInput& e : entries) taken.push_back(e.name);
             ImportReference(args.reference, args.width, taken, &reference);
             for (ContainerInput& e : ReferenceEntries(reference)) entries.push_back(std::move(e));
-            for (const std::string& w : reference.warnings) result.warnings.push_back(w);
+            for (const ReferenceWarning& w : reference.warnings)
+                result.warnings.push_back({w.kind, w.text});
         }
     }
 
@@ -219,14 +252,16 @@ int RunImport(int argc, char** argv) {
         std::string what = change.replacement == "?"
                                ? " has no form in code page 1251: written as \"?\""
                                : " written as \"" + change.replacement + "\"";
-        result.warnings.push_back(CodePointName(code) + what + " (" + std::to_string(change.count) +
+        result.warnings.push_back(
+            {change.replacement == "?" ? "characters without a form in code page 1251 (\"?\")"
+                                       : "characters written as an equivalent in code page 1251",
+             CodePointName(code) + what + " (" + std::to_string(change.count) +
                                   (change.count == 1 ? " time" : " times") + ", first in " +
-                                  change.firstPlace + ")");
+                                  change.firstPlace + ")"});
     }
 
     if (!result.errors.empty()) {
-        for (const std::string& w : result.warnings)
-            std::fprintf(stderr, "warning: %s\n", w.c_str());
+        PrintWarnings(result.warnings, args.verbose, stderr);
         for (const std::string& e : result.errors) std::fprintf(stderr, "error: %s\n", e.c_str());
         std::fprintf(stderr, "vireskal-pack import: %zu error(s); no container written\n",
                      result.errors.size());
@@ -242,10 +277,7 @@ int RunImport(int argc, char** argv) {
     }
     PrintSummary(result, args.width);
     if (reference.found) std::printf("%s\n", ReferenceSummary(reference).c_str());
-    if (!result.warnings.empty()) {
-        std::printf("warnings: %zu\n", result.warnings.size());
-        for (const std::string& w : result.warnings) std::printf("warning: %s\n", w.c_str());
-    }
+    PrintWarnings(result.warnings, args.verbose, stdout);
     std::printf("wrote %s: %zu entries\n", args.out.c_str(), entries.size());
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "import_image.h"
+#include "import_json.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -102,12 +103,14 @@ public:
 
 private:
     void Error(const std::string& message) { result_.errors.push_back(message); }
-    void Warning(const std::string& message) { result_.warnings.push_back(message); }
+    void Warning(const char* kind, const std::string& message) {
+        result_.warnings.push_back({kind, message});
+    }
 
     void IndexImages() {
         std::error_code ec;
         if (!fs::is_directory(options_.imagesDir, ec)) {
-            Warning("picture folder " + options_.imagesDir +
+            Warning("picture folder not found", "picture folder " + options_.imagesDir +
                     " not found: every question goes in without a picture");
             return;
         }
@@ -124,7 +127,9 @@ private:
             std::string name = it->path().filename().string();
             if (name.size() < 5 || name.compare(name.size() - 5, 5, ".json") != 0) continue;
             int n = NumberAfter(name.substr(0, name.size() - 5), "Билет ");
-            if (n < 1 || n > TICKETS) Warning(name + ": not a ticket file of 1 to 40; ignored");
+            if (n < 1 || n > TICKETS)
+                Warning("files that are not ticket files 1 to 40, ignored",
+                        name + ": not a ticket file of 1 to 40; ignored");
         }
     }
 
@@ -147,17 +152,15 @@ private:
     void ReadTicket(int ticket) {
         const std::string fileName = TicketFileName(ticket);
         const fs::path path = fs::path(options_.ticketsDir) / fileName;
-        std::vector<std::uint8_t> bytes;
         std::error_code ec;
-        if (!fs::is_regular_file(path, ec) || !ReadWholeFile(path, &bytes)) {
+        if (!fs::is_regular_file(path, ec)) {
             Error(fileName + ": ticket file not found in " + options_.ticketsDir);
             return;
         }
         json document;
-        try {
-            document = json::parse(bytes.begin(), bytes.end());
-        } catch (const json::exception& e) {
-            Error(fileName + ": not valid JSON: " + e.what());
+        std::string problem;
+        if (!ReadJsonFile(path, &document, &problem)) {
+            Error(fileName + ": " + problem);
             return;
         }
         if (!document.is_array()) {
@@ -204,7 +207,8 @@ private:
         auto ticketNumber = item.find("ticket_number");
         if (ticketNumber != item.end() && ticketNumber->is_string() &&
             NumberAfter(ticketNumber->get<std::string>(), "Билет ") != ticket)
-            Warning(place + ": ticket_number \"" + ticketNumber->get<std::string>() +
+            Warning("ticket_number differs from the file's ticket",
+                    place + ": ticket_number \"" + ticketNumber->get<std::string>() +
                     "\" differs from the file's ticket " + std::to_string(ticket));
 
         auto answers = item.find("answers");
@@ -254,7 +258,8 @@ private:
         if (stated != item.end() && stated->is_string()) {
             int k = NumberAfter(stated->get<std::string>(), "Правильный ответ:");
             if (k != q.correctAnswer)
-                Warning(place + ": correct_answer \"" + stated->get<std::string>() +
+                Warning("correct_answer differs from the answer marked correct",
+                        place + ": correct_answer \"" + stated->get<std::string>() +
                         "\" differs from the answer marked correct (" +
                         std::to_string(q.correctAnswer) + "); the marked one is used");
         }
@@ -271,8 +276,8 @@ private:
             bool losesStops = false;
             std::string field = AnswerField(converted, &losesStops);
             if (losesStops)
-                Warning(answerPlace +
-                        ": the program drops the answer's final full stops: shown as \"" +
+                Warning("answers whose final full stops the program drops",
+                        answerPlace + ": the program drops the answer's final full stops: shown as \"" +
                         Cp1251ToUtf8(TrimmedAnswer(field)) + "\"");
             q.answers.push_back(field);
         }
@@ -282,11 +287,13 @@ private:
         if (imageField != item.end() && imageField->is_string())
             image = imageField->get<std::string>();
         else if (imageField != item.end() && !imageField->is_null())
-            Warning(place + ": field \"image\" is not a text; no picture");
+            Warning("\"image\" fields that are not a text (no picture)",
+                    place + ": field \"image\" is not a text; no picture");
         std::string base = PictureBaseName(image);
         result_.questions.push_back(std::move(q));
         if (base == "." || base == "..") {
-            Warning(place + ": picture \"" + image + "\" does not name a file; no picture");
+            Warning("pictures that name no file (no picture)",
+                    place + ": picture \"" + image + "\" does not name a file; no picture");
         } else if (!base.empty()) {
             requests_.push_back({result_.questions.size() - 1, base, place});
         }
@@ -306,14 +313,21 @@ private:
             }
             auto found = images_.find(request.baseName);
             std::vector<std::uint8_t> bytes;
-            if (found == images_.end()) {
-                Warning(request.place + ": picture \"" + request.baseName + "\" not found in " +
-                        options_.imagesDir + "; no picture");
-                continue;
-            }
-            if (!ReadWholeFile(found->second, &bytes)) {
-                Warning(request.place + ": picture \"" + request.baseName +
-                        "\" cannot be read; no picture");
+            const bool held =
+                options_.checkHeldPictures && options_.heldPictures.count(request.baseName) > 0;
+            if (found == images_.end() || !ReadWholeFile(found->second, &bytes)) {
+                if (held) {
+                    Error(request.place + ": picture \"" + request.baseName +
+                          "\" is in the collection but did not reach " + options_.imagesDir);
+                } else if (found == images_.end()) {
+                    Warning("pictures not found (no picture)",
+                            request.place + ": picture \"" + request.baseName +
+                                "\" not found in " + options_.imagesDir + "; no picture");
+                } else {
+                    Warning("pictures that cannot be read (no picture)",
+                            request.place + ": picture \"" + request.baseName +
+                                "\" cannot be read; no picture");
+                }
                 continue;
             }
             ++result_.stats.pictureFiles;
@@ -355,11 +369,19 @@ private:
             const ConvertedPicture& c = source.converted;
             if (!c.ok) {
                 if (c.damaged) ++result_.stats.damagedPictures;
-                Warning(source.firstPlace + ": picture \"" + source.firstFile + "\" (" +
-                        PictureFormatName(c.source) + ") cannot be used: " + c.error +
-                        "; no picture");
+                Warning("pictures that cannot be used (no picture)",
+                        source.firstPlace + ": picture \"" + source.firstFile + "\" (" +
+                            PictureFormatName(c.source) + ") cannot be used: " + c.error +
+                            "; no picture");
                 continue;
             }
+            if (c.limited)
+                Warning("pictures made smaller to fit the program's limits (4096 pixels a side, "
+                        "16 million pixels)",
+                        source.firstPlace + ": picture \"" + source.firstFile + "\" is " +
+                            std::to_string(c.sourceWidth) + " x " +
+                            std::to_string(c.sourceHeight) + "; stored as " +
+                            std::to_string(c.width) + " x " + std::to_string(c.height));
             stored[i] = true;
             ++result_.stats.pictures;
             if (c.reencoded) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,18 @@ struct ImportOptions {
     std::string imagesDir;   // holds the pictures, found by base name
     int maxWidth = 240;      // pictures are scaled down to at most this width
     int workers = 2;         // threads that decode, scale and encode pictures
+    // The picture files the collection's source holds (fetch knows them from
+    // the archive): a question whose picture is among them and yet cannot be
+    // read from imagesDir is an error, not a picture the collection lacks.
+    bool checkHeldPictures = false;
+    std::set<std::string> heldPictures;
+};
+
+// A warning of the import, of one kind (a short description shared by all
+// warnings of that kind, shown with their count) and with its details.
+struct ImportWarning {
+    std::string kind;
+    std::string text;
 };
 
 // One question as the question file carries it (texts in code page 1251,
@@ -41,7 +54,7 @@ struct ImportStats {
     int pictures = 0;           // stored pictures (distinct contents that could be used)
     int converted = 0;          // decoded and encoded anew
     int convertedFrom[4] = {};  // by PictureFormat
-    int scaled = 0;             // made narrower
+    int scaled = 0;             // made smaller (narrower, or to the program's limits)
     int keptAsIs = 0;           // baseline JPEGs that already fitted
     int missingPictures = 0;    // questions whose picture is missing or unusable
     int damagedPictures = 0;    // picture files refused as damaged (cut short, decoder warnings)
@@ -50,7 +63,7 @@ struct ImportStats {
 struct ImportResult {
     std::vector<ImportedQuestion> questions;  // by ticket, then number
     std::vector<ImportedPicture> pictures;    // in order of first use
-    std::vector<std::string> warnings;
+    std::vector<ImportWarning> warnings;
     std::vector<std::string> errors;  // any error: nothing may be written
     ImportStats stats;
     TextReport text;

@@ -376,7 +376,9 @@ ConvertedPicture ConvertPicture(const std::uint8_t* data, std::size_t size, int 
         JpegFrame frame;
         if (ReadJpegFrame(data, size, &frame) && frame.marker == 0xC0 && frame.precision == 8 &&
             (frame.components == 1 || frame.components == 3) && frame.width > 0 &&
-            frame.height > 0 && frame.width <= maxWidth && size >= 2 && data[size - 2] == 0xFF &&
+            frame.height > 0 && frame.width <= maxWidth && frame.height <= PROGRAM_MAX_SIDE &&
+            (long long)frame.width * frame.height <= PROGRAM_MAX_PIXELS && size >= 2 &&
+            data[size - 2] == 0xFF &&
             data[size - 1] == 0xD9) {
             // Check that the whole file decodes before keeping it unchanged.
             RgbImage probe;
@@ -400,9 +402,27 @@ ConvertedPicture ConvertPicture(const std::uint8_t* data, std::size_t size, int 
     }
     result.sourceWidth = image.width;
     result.sourceHeight = image.height;
-    if (image.width > maxWidth) {
-        int height = int(std::lround(double(image.height) * maxWidth / image.width));
-        image = ScaleArea(image, maxWidth, std::max(1, height));
+    int width = image.width, height = image.height;
+    if (width > maxWidth) {
+        height = std::max(1, int(std::lround(double(height) * maxWidth / width)));
+        width = maxWidth;
+    }
+    if (height > PROGRAM_MAX_SIDE || (long long)width * height > PROGRAM_MAX_PIXELS) {
+        const double factor =
+            std::min(double(PROGRAM_MAX_SIDE) / height,
+                     std::sqrt(double(PROGRAM_MAX_PIXELS) / (double(width) * height)));
+        width = int(std::floor(width * factor));
+        height = int(std::floor(height * factor));
+        if (width < 1 || height < 1) {
+            result.error = "the picture is " + std::to_string(image.width) + " x " +
+                           std::to_string(image.height) +
+                           ", too long to fit the program's limits (4096 pixels a side)";
+            return result;
+        }
+        result.limited = true;
+    }
+    if (width != image.width || height != image.height) {
+        image = ScaleArea(image, width, height);
         result.scaled = true;
     }
     result.width = image.width;

@@ -43,6 +43,10 @@ bool EncodeBaselineJpeg(const RgbImage& image, int quality, std::vector<std::uin
 constexpr int PICTURE_JPEG_QUALITY = 88;
 // Pictures larger than this (in pixels) are refused rather than decoded.
 constexpr long long MAX_PICTURE_PIXELS = 40LL * 1000 * 1000;
+// The largest picture the program's decoder shows (src/platform/modules/
+// imaging refuses anything beyond): stored pictures are made to fit.
+constexpr int PROGRAM_MAX_SIDE = 4096;
+constexpr long long PROGRAM_MAX_PIXELS = 16LL * 1000 * 1000;
 
 struct ConvertedPicture {
     bool ok = false;
@@ -50,14 +54,16 @@ struct ConvertedPicture {
     PictureFormat source = PictureFormat::Unknown;
     int sourceWidth = 0, sourceHeight = 0;
     int width = 0, height = 0;
-    bool scaled = false;     // made narrower
+    bool scaled = false;     // made smaller
+    bool limited = false;    // made smaller than maxWidth asks, to the program's limits
     bool reencoded = false;  // decoded and encoded anew (false: the file is kept as it is)
     bool damaged = false;    // refused: a JPEG cut short or that the decoder warned about
     std::vector<std::uint8_t> jpeg;
 };
 
 // Makes a picture fit for the screen: at most maxWidth pixels wide (never
-// scaled up), a baseline JPEG. A baseline 8-bit JPEG that already fits is
+// scaled up) and within the program's limits (a taller or larger picture is
+// made smaller still; one that would vanish is refused), a baseline JPEG. A baseline 8-bit JPEG that already fits is
 // kept byte for byte. A JPEG that the decoder warns about, or that lacks its
 // end marker, is refused (damaged): the program would not show it.
 ConvertedPicture ConvertPicture(const std::uint8_t* data, std::size_t size, int maxWidth);

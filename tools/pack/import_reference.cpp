@@ -291,7 +291,7 @@ public:
     }
 
 private:
-    void Warn(const std::string& text) { out_->warnings.push_back(text); }
+    void Warn(const char* kind, const std::string& text) { out_->warnings.push_back({kind, text}); }
 
     bool Open(const char* file, std::string* text) {
         const fs::path path = fs::path(root_) / file;
@@ -300,7 +300,7 @@ private:
         out_->found = true;
         std::string error;
         if (!ReadFile(path, MAX_REFERENCE_FILE_BYTES, text, &error)) {
-            Warn(std::string(file) + ": " + error + "; left out");
+            Warn("reference file or group left out", std::string(file) + ": " + error + "; left out");
             return false;
         }
         return true;
@@ -308,7 +308,7 @@ private:
 
     bool Room() {
         if (out_->items.size() < MAX_REFERENCE_ITEMS) return true;
-        if (!full_) Warn("more reference entries than the program keeps; the rest left out");
+        if (!full_) Warn("reference entries beyond the bound left out", "more reference entries than the program keeps; the rest left out");
         full_ = true;
         return false;
     }
@@ -318,21 +318,21 @@ private:
         if (!Open(file, &text)) return;
         ojson document;
         if (!ParseJson(text, &document, &error) || !document.is_object()) {
-            Warn(std::string(file) + ": " + (error.empty() ? "not an object of groups" : error) +
+            Warn("reference file or group left out", std::string(file) + ": " + (error.empty() ? "not an object of groups" : error) +
                  "; left out");
             return;
         }
         for (const auto& [groupKey, group] : document.items()) {
             const std::string groupTitle = Field(CleanReferenceText(groupKey), MAX_REFERENCE_NAME_BYTES);
             if (!group.is_object() || groupTitle.empty()) {
-                Warn(std::string(file) + ": group \"" + groupKey + "\" is not an object; left out");
+                Warn("reference file or group left out", std::string(file) + ": group \"" + groupKey + "\" is not an object; left out");
                 continue;
             }
             for (const auto& [key, entry] : group.items()) {
                 if (!Room()) return;
                 const std::string place = std::string(file) + ", " + key;
                 if (!entry.is_object()) {
-                    Warn(place + ": not an object; left out");
+                    Warn("reference entry left out", place + ": not an object; left out");
                     ++out_->stats.skipped;
                     continue;
                 }
@@ -343,7 +343,7 @@ private:
                 if (number.empty()) number = key;
                 item.number = Field(CleanReferenceText(number), 64);
                 if (item.number.empty()) {
-                    Warn(place + ": no number; left out");
+                    Warn("reference entry left out", place + ": no number; left out");
                     ++out_->stats.skipped;
                     continue;
                 }
@@ -377,7 +377,7 @@ private:
             ojson document;
             std::string error;
             if (!ParseJson(record, &document, &error) || !document.is_object()) {
-                Warn(place + ": " + (error.empty() ? "not an object" : error) + "; left out");
+                Warn("reference entry left out", place + ": " + (error.empty() ? "not an object" : error) + "; left out");
                 ++out_->stats.skipped;
                 continue;
             }
@@ -387,7 +387,7 @@ private:
             item.title = Field(CleanReferenceText(StringField(document, "text")), MAX_REFERENCE_TEXT_BYTES);
             item.text = Field(CleanReferenceText(StringField(document, "penalty")), MAX_REFERENCE_TEXT_BYTES);
             if (item.number.empty() || (item.title.empty() && item.text.empty())) {
-                Warn(place + ": no article or no text; left out");
+                Warn("reference entry left out", place + ": no article or no text; left out");
                 ++out_->stats.skipped;
                 continue;
             }
@@ -452,7 +452,7 @@ private:
                         const std::string& place) {
         const fs::path relative = fs::path(image).lexically_normal();
         if (relative.is_absolute() || relative.empty() || *relative.begin() == "..") {
-            Warn(place + ": picture \"" + image + "\" lies outside the collection; left out");
+            Warn("reference picture unusable, its entry kept without it", place + ": picture \"" + image + "\" lies outside the collection; left out");
             ++out_->stats.refused;
             return {};
         }
@@ -463,12 +463,12 @@ private:
         std::string bytes, error;
         std::error_code ec;
         if (!fs::is_regular_file(path, ec)) {
-            Warn(place + ": picture " + relative.string() + " is missing");
+            Warn("reference picture missing", place + ": picture " + relative.string() + " is missing");
             ++out_->stats.missing;
             return {};
         }
         if (!ReadFile(path, MAX_PICTURE_FILE_BYTES, &bytes, &error)) {
-            Warn(place + ": picture " + relative.string() + " " + error + "; left out");
+            Warn("reference picture unusable, its entry kept without it", place + ": picture " + relative.string() + " " + error + "; left out");
             ++out_->stats.refused;
             return {};
         }
@@ -476,7 +476,7 @@ private:
         bool fromSvg = false;
         if (!MakeReferencePicture(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(),
                                   key, maxWidth_, maxHeight_, &fromSvg, &jpeg, &error)) {
-            Warn(place + ": picture " + relative.string() + " cannot be used (" + error +
+            Warn("reference picture unusable, its entry kept without it", place + ": picture " + relative.string() + " cannot be used (" + error +
                  "); the entry is kept without it");
             ++out_->stats.refused;
             converted_[key] = "";

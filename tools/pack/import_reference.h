@@ -26,11 +26,16 @@ struct ReferenceImportStats {
     int skipped = 0;         // entries left out (no number, malformed)
 };
 
+struct ReferenceWarning {
+    std::string kind;  // what kind of problem, for the one-line-per-kind summary
+    std::string text;
+};
+
 struct ReferenceImport {
     bool found = false;  // the folder holds at least one of the three files
     std::vector<ReferenceItem> items;
     std::vector<ContainerInput> pictures;  // entries "ref-…​.j"
-    std::vector<std::string> warnings;
+    std::vector<ReferenceWarning> warnings;
     ReferenceImportStats stats;
 };
 

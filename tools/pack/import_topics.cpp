@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <tuple>
 
 #include <nlohmann/json.hpp>
+
+#include "import_json.h"
 
 namespace {
 
@@ -56,11 +56,11 @@ std::string TopicsFileText(const std::string& ticketsDir, std::vector<std::strin
     std::vector<Line> lines;
     for (int ticket = 1; ticket <= TICKETS; ++ticket) {
         const std::string fileName = "Билет " + std::to_string(ticket) + ".json";
-        std::ifstream in(fs::path(ticketsDir) / fileName, std::ios::binary);
-        if (!in) continue;
-        const json document = json::parse(std::istreambuf_iterator<char>(in),
-                                          std::istreambuf_iterator<char>(), nullptr, false);
-        if (!document.is_array()) continue;
+        json document;
+        std::string problem;
+        if (!ReadJsonFile(fs::path(ticketsDir) / fileName, &document, &problem) ||
+            !document.is_array())
+            continue;
         for (const json& item : document) {
             if (!item.is_object()) continue;
             auto title = item.find("title");

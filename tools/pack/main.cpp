@@ -46,6 +46,7 @@ const char USAGE[] =
     "       vireskal-pack dump FILE\n"
     "       vireskal-pack import DIR --category NAME -o OUT [options]\n"
     "       vireskal-pack fetch [--category A_B|C_D] [--from URL|DIR|FILE] [-o OUT]\n"
+    "                           [--max-time SECONDS] [--verbose]\n"
     "\n"
     "build    makes a container of the question file FILE (code page 1251) as\n"
     "         \"exam.txt\" and every NAME.jpg of DIR as \"NAME.j\"; it checks them\n"

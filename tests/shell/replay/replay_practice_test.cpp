@@ -14,6 +14,8 @@
 
 #include "data/container_writer.h"
 #include "data/scramble.h"
+#include "exercise/modes.h"
+#include "resources/resource_ids.h"
 #include "support/replay_session.h"
 
 namespace replay {
@@ -467,6 +469,51 @@ TEST_F(PracticeTest, TopicRunVisitsExactlyItsQuestionsInTicketOrder) {
     EXPECT_EQ(Field(s->State(), "mode"), "11");
     // 1-5 was answered wrong once: 1 of 2 is not learned.
     EXPECT_EQ(Texts(s->Widgets())[1], "Знаки\\nВопросов: 3, выучено: 2");
+}
+
+// Declining to leave a practice run by a classic run command keeps the run
+// and its clock, as the examination under today's rule does.
+TEST_F(PracticeTest, DecliningToLeaveAPracticeRunKeepsItsClock) {
+    struct Case {
+        const char* name;
+        void (*write)(const fs::path&);
+        std::map<int, std::pair<int, int>> statistics;
+        hh::UINT command;
+        Mode mode;
+    };
+    const Case cases[] = {
+        {"marathon", TwoTickets, {}, IDM_MARATHON, MODE_MARATHON},
+        {"review", nullptr, {{2, {1, 0}}, {24, {5, 4}}}, IDM_REVIEW, MODE_REVIEW},
+        {"topic run", WithTopics, {}, IDM_TOPICS, MODE_TOPIC_RUN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(app.Dir() / "vireskal.cfg");
+        fs::remove(app.Dir() / "vireskal.mar");
+        if (!c.statistics.empty()) WriteStatistics(c.statistics);
+        Open(c.write);
+        Command(std::to_string(c.command).c_str());
+        if (c.command == IDM_TOPICS) {
+            const std::vector<std::string> w = s->Widgets();
+            s->Send("tap 120 " + std::to_string(26 + std::stoi(Field(w[3], "y")) + 5));
+        }
+        const std::string mode = std::to_string(c.mode);
+        ASSERT_EQ(Field(s->State(), "mode"), mode);
+        const std::string question = Question();
+        s->Send("wait 100");
+        for (hh::UINT classic : {IDM_TRAINING, IDM_LEARNING, IDM_EXAM}) {
+            Command(std::to_string(classic).c_str());
+            ASSERT_EQ(LinesStarting(s->Sync(), "box \"Вирескален\" \"Завершить").size(), 1u);
+            s->Send("box No");
+            const std::vector<std::string> lines = s->Sync();
+            EXPECT_EQ(Field(lines.back(), "mode"), mode);
+            EXPECT_EQ(Field(lines.back(), "question"), question);
+            EXPECT_EQ(Field(lines.back(), "clock"), "1");
+            EXPECT_EQ(Field(lines.back(), "elapsed"), "00:01:40") << classic;
+        }
+        Command("32777");
+        s->Finish();
+    }
 }
 
 TEST_F(PracticeTest, LeavingATopicRunAsks) {

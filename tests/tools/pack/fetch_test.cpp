@@ -5,10 +5,15 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <gtest/gtest.h>
+#include <locale.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,7 +23,10 @@
 #include <vector>
 
 #include "support/http_server.h"
+#include <nlohmann/json.hpp>
+#include "support/process.h"
 #include "support/temp_dir.h"
+#include "support/tls_server.h"
 
 namespace {
 
@@ -38,42 +46,92 @@ void WriteText(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// A .tar.gz (or .zip) of the demo bank's files under top/, plus extra
-// entries; with ticketsToo false the ticket files are left out.
-std::string MakeArchive(const std::string& top, bool zip, bool ticketsToo = true) {
+struct Entry {
+    std::string name, data;
+};
+
+enum class Kind { TarGz, Zip, PlainTar, PlainTarWithoutEnd };
+
+// An archive of entries; the zip marks its names as UTF-8, and the plain
+// tar without end ends right after its last entry's data.
+std::string WriteArchive(const std::vector<Entry>& entries, Kind kind) {
+    // The names are UTF-8: libarchive reads them by the thread's locale.
+    const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
+    const locale_t previous = uselocale(utf8);
     archive* a = archive_write_new();
-    if (zip) {
+    if (kind == Kind::Zip) {
         archive_write_set_format_zip(a);
+        archive_write_set_options(a, "hdrcharset=UTF-8");
     } else {
-        archive_write_add_filter_gzip(a);
+        if (kind == Kind::TarGz) archive_write_add_filter_gzip(a);
         archive_write_set_format_pax_restricted(a);
     }
-    std::vector<char> buffer(64 << 20);
+    archive_write_set_bytes_per_block(a, 0);
+    std::vector<char> buffer(96 << 20);
     std::size_t used = 0;
     archive_write_open_memory(a, buffer.data(), buffer.size(), &used);
-    auto add = [&](const std::string& name, const std::string& data) {
+    for (const Entry& entry : entries) {
         archive_entry* e = archive_entry_new();
-        archive_entry_set_pathname(e, name.c_str());
-        archive_entry_set_size(e, static_cast<la_int64_t>(data.size()));
+        archive_entry_set_pathname(e, entry.name.c_str());
+        archive_entry_set_size(e, static_cast<la_int64_t>(entry.data.size()));
         archive_entry_set_filetype(e, AE_IFREG);
         archive_entry_set_perm(e, 0644);
         archive_entry_set_mtime(e, 1742000000, 0);  // 15.03.2025 UTC
         archive_write_header(a, e);
-        archive_write_data(a, data.data(), data.size());
+        archive_write_data(a, entry.data.data(), entry.data.size());
+        archive_write_finish_entry(a);
         archive_entry_free(e);
-    };
-    add(top + "README.md", "A collection laid out like the public one, made of the demo bank.\n");
-    // Names that must never reach a path outside the working folder.
-    add(top + "questions/A_B/tickets/../../../../escape.json", "[]");
+    }
+    const std::size_t boundary = used;
+    archive_write_close(a);
+    archive_write_free(a);
+    uselocale(previous);
+    freelocale(utf8);
+    return std::string(buffer.data(), kind == Kind::PlainTarWithoutEnd ? boundary : used);
+}
+
+// bytes compressed with gzip.
+std::string Gzip(const std::string& bytes) {
+    archive* a = archive_write_new();
+    archive_write_add_filter_gzip(a);
+    archive_write_set_format_raw(a);
+    std::vector<char> buffer(bytes.size() + (1 << 16));
+    std::size_t used = 0;
+    archive_write_open_memory(a, buffer.data(), buffer.size(), &used);
+    archive_entry* e = archive_entry_new();
+    archive_entry_set_filetype(e, AE_IFREG);
+    archive_write_header(a, e);
+    archive_write_data(a, bytes.data(), bytes.size());
+    archive_entry_free(e);
+    archive_write_close(a);
+    archive_write_free(a);
+    return std::string(buffer.data(), used);
+}
+
+// The demo bank's files under top/; with ticketsToo false the ticket files
+// are left out.
+std::vector<Entry> DemoEntries(const std::string& top, bool ticketsToo = true) {
+    std::vector<Entry> entries;
     for (const auto& entry : fs::recursive_directory_iterator(VK_DEMO_DIR)) {
         if (!entry.is_regular_file()) continue;
         const std::string rel = fs::relative(entry.path(), VK_DEMO_DIR).string();
         if (rel.rfind("questions/", 0) == 0 && !ticketsToo) continue;
-        add(top + rel, ReadText(entry.path()));
+        entries.push_back({top + rel, ReadText(entry.path())});
     }
-    archive_write_close(a);
-    archive_write_free(a);
-    return std::string(buffer.data(), used);
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    return entries;
+}
+
+// A .tar.gz (or .zip) of the demo bank's files under top/, plus extra
+// entries; with ticketsToo false the ticket files are left out.
+std::string MakeArchive(const std::string& top, bool zip, bool ticketsToo = true) {
+    std::vector<Entry> entries{
+        {top + "README.md", "A collection laid out like the public one, made of the demo bank.\n"},
+        // Names that must never reach a path outside the working folder.
+        {top + "questions/A_B/tickets/../../../../escape.json", "[]"}};
+    for (Entry& e : DemoEntries(top, ticketsToo)) entries.push_back(std::move(e));
+    return WriteArchive(entries, zip ? Kind::Zip : Kind::TarGz);
 }
 
 class FetchTest : public testing::Test {
@@ -89,8 +147,8 @@ protected:
     }
 
     // vireskal-pack with args, in a private temporary folder.
-    ToolRun Pack(const std::string& args) {
-        const std::string command = "TMPDIR='" + (dir_ / "tmp").string() + "' '" + VK_PACK_TOOL +
+    ToolRun Pack(const std::string& args, const std::string& env = "") {
+        const std::string command = env + "TMPDIR='" + (dir_ / "tmp").string() + "' '" + VK_PACK_TOOL +
                                     "' " + args + " >'" + (dir_ / "out.txt").string() + "' 2>'" +
                                     (dir_ / "err.txt").string() + "'";
         ToolRun r;
@@ -164,6 +222,29 @@ TEST_F(FetchTest, LocalArchivesAndFoldersBecomeAContainerTheProgramReads) {
     EXPECT_EQ(r.out.rfind("question set: Билеты A, B (demo, ", 0), 0u) << r.out;
 }
 
+TEST_F(FetchTest, TheReferenceComesAlongFromAnArchiveOrAFolderUnlessLeftOut) {
+    WriteText(Path("master.tar.gz"), MakeArchive("pdd_russia-master/", false));
+    const std::string demo = "'" + std::string(VK_DEMO_DIR) + "'";
+    for (const std::string& from : {Q("master.tar.gz"), demo}) {
+        ToolRun r = Tool("--from " + from + " -o " + Q("c.bin"));
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("reference: 96 signs, 16 markings, 31 fines; 112 pictures"),
+                  std::string::npos)
+            << r.out;
+        r = Pack("list " + Q("c.bin"));
+        EXPECT_NE(r.out.find(" reference.txt\n"), std::string::npos) << from;
+        EXPECT_NE(r.out.find(" ref-sign-3.24.j\n"), std::string::npos) << from;
+        ExpectUsable("c.bin", r.out.substr(14, r.out.find('\n') - 14));
+
+        r = Tool("--no-reference --from " + from + " -o " + Q("n.bin"));
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out.find("reference:"), std::string::npos) << r.out;
+        r = Pack("list " + Q("n.bin"));
+        EXPECT_EQ(r.out.find("reference.txt"), std::string::npos) << from;
+        EXPECT_EQ(r.out.find("ref-sign-"), std::string::npos) << from;
+    }
+}
+
 TEST_F(FetchTest, ALocalServerServesTheCollectionAlsoBehindARedirect) {
     const std::string archive = MakeArchive("pdd_russia-master/", false);
     Server server(archive, archive.substr(0, archive.size() / 2));
@@ -213,6 +294,328 @@ TEST_F(FetchTest, FailuresSayWhatWentWrongAndLeaveTheContainerAlone) {
     EXPECT_EQ(Tool("--category B").status, 2);
     EXPECT_EQ(Tool("--frobnicate").status, 2);
     EXPECT_EQ(Tool("--help").status, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The demo bank's entries under top/ with Билет 1.json replaced.
+std::vector<Entry> WithTicketOne(const std::string& top, const std::string& ticket) {
+    std::vector<Entry> entries = DemoEntries(top);
+    for (Entry& e : entries)
+        if (e.name == top + "questions/A_B/tickets/Билет 1.json") e.data = ticket;
+    return entries;
+}
+
+// The demo bank's entries whose first question's picture has a name fetch
+// does not take (a leading dot), though the archive holds it.
+std::vector<Entry> WithUntakenPicture(const std::string& top) {
+    std::vector<Entry> entries = DemoEntries(top);
+    for (Entry& e : entries) {
+        if (e.name != top + "questions/A_B/tickets/Билет 1.json") continue;
+        nlohmann::json ticket = nlohmann::json::parse(e.data);
+        for (nlohmann::json& q : ticket)
+            if (q.value("image", "").find("no_image") == std::string::npos) {
+                const std::string name = fs::path(q["image"].get<std::string>()).filename();
+                entries.push_back({top + "images/A_B/.hidden.jpg",
+                                   ReadText(fs::path(VK_DEMO_DIR) / "images/A_B" / name)});
+                q["image"] = "./images/A_B/.hidden.jpg";
+                break;
+            }
+        e.data = ticket.dump();
+        break;
+    }
+    return entries;
+}
+
+// A tar.gz whose one entry announces size bytes of data it does not carry.
+std::string AnnouncedOnly(const std::string& name, la_int64_t size) {
+    archive* a = archive_write_new();
+    archive_write_set_format_pax_restricted(a);
+    archive_write_set_bytes_per_block(a, 0);
+    std::vector<char> buffer(1 << 16);
+    std::size_t used = 0;
+    archive_write_open_memory(a, buffer.data(), buffer.size(), &used);
+    archive_entry* e = archive_entry_new();
+    archive_entry_set_pathname(e, name.c_str());
+    archive_entry_set_size(e, size);
+    archive_entry_set_filetype(e, AE_IFREG);
+    archive_write_header(a, e);
+    const std::string header(buffer.data(), used);
+    archive_entry_free(e);
+    archive_write_free(a);
+    return Gzip(header + std::string(1 << 16, '\0'));
+}
+
+// Each damaged, cut or oversized archive is refused with its reason, and
+// the container the learner had stays as it was.
+TEST_F(FetchTest, DamagedCutAndOversizedArchivesWriteNothing) {
+    const std::string top = "pdd_russia-master/";
+    // Its first entry's name is not ASCII: a pax header comes first.
+    const std::string tar =
+        WriteArchive({{top + "questions/A_B/tickets/Билет 1.json", "[]"}}, Kind::PlainTar);
+    const std::string zip = WriteArchive(DemoEntries(top), Kind::Zip);
+    std::vector<Entry> many = DemoEntries(top);
+    for (int i = 0; i < 50001; ++i) many.push_back({top + "e/" + std::to_string(i), ""});
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string message;
+    } cases[] = {
+        {"a plain tar ending at an entry boundary",
+         WriteArchive(DemoEntries(top), Kind::PlainTarWithoutEnd),
+         "cut short: the tar archive ends without its end blocks"},
+        {"the same compressed", Gzip(WriteArchive(DemoEntries(top), Kind::PlainTarWithoutEnd)),
+         "cut short: the tar archive ends without its end blocks"},
+        {"a tar cut right after a pax header", tar.substr(0, 512), "damaged or cut short"},
+        {"a tar cut inside the pax header's data", tar.substr(0, 700), "damaged or cut short"},
+        {"a zip without its central directory", zip.substr(0, zip.size() / 2),
+         "a zip archive without its central directory"},
+        {"a ticket nested deeper than any ticket",
+         WriteArchive(WithTicketOne(top, std::string(100000, '[')), Kind::TarGz),
+         "Билет 1.json: not valid JSON here: nested more than 32 levels deep"},
+        {"more entries than any collection", WriteArchive(many, Kind::TarGz),
+         "holds more than 50000 entries"},
+        {"4 GiB to pass over behind gzip", AnnouncedOnly(top + "zeros.bin", la_int64_t(4) << 30),
+         "holds more than 1024 MiB of other files"},
+        {"a picture of the collection that fetch does not take",
+         WriteArchive(WithUntakenPicture(top), Kind::TarGz),
+         "picture \".hidden.jpg\" is in the collection but did not reach"},
+    };
+    const std::string old = "the container the learner had before";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteText(Path("c.bin"), old);
+        WriteText(Path("archive"), c.bytes);
+        const ToolRun r = Tool("--from " + Q("archive") + " -o " + Q("c.bin"));
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("no container written"), std::string::npos) << r.err;
+        EXPECT_EQ(ReadText(Path("c.bin")), old);
+        EXPECT_TRUE(fs::is_empty(Path("tmp")));
+    }
+}
+
+// Archives that hold more than the one collection: the right files of the
+// right root are taken, names read as UTF-8 under any locale.
+TEST_F(FetchTest, TakesTheWholeSetOfItsCategoryFromTheRightFolder) {
+    const std::string top = "pdd_russia-master/";
+    // Another category's tickets and pictures under the same names, after
+    // this category's: questions of another text, pictures that are none.
+    std::vector<Entry> mixed = DemoEntries(top);
+    for (const Entry& e : DemoEntries(top)) {
+        std::string name = e.name;
+        const std::size_t at = name.find("/A_B/");
+        if (at == std::string::npos) continue;
+        name.replace(at, 5, "/C_D/");
+        std::string data = e.data;
+        if (name.find("/tickets/") != std::string::npos) {
+            nlohmann::json ticket = nlohmann::json::parse(data);
+            for (nlohmann::json& q : ticket) q["question"] = "ЧУЖОЙ ВОПРОС";
+            data = ticket.dump();
+        } else {
+            data = "not a picture";
+        }
+        mixed.push_back({name, data});
+    }
+    // A stray copy of one ticket in a folder that sorts first, and a whole
+    // copy deeper down: the set is the shortest complete one.
+    std::vector<Entry> stray = DemoEntries(top);
+    stray.insert(stray.begin(), {"aaa/questions/A_B/tickets/Билет 3.json", "[]"});
+    for (Entry& e : DemoEntries(top + "mirror/old/")) stray.push_back(std::move(e));
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string env;
+    } cases[] = {
+        {"C_D tickets and pictures of the same names", WriteArchive(mixed, Kind::TarGz), ""},
+        {"a stray ticket and a deeper copy", WriteArchive(stray, Kind::TarGz), ""},
+        {"a zip with UTF-8 names under the C locale", WriteArchive(DemoEntries(top), Kind::Zip),
+         "LC_ALL=C LANG=C "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteText(Path("archive"), c.bytes);
+        fs::remove(Path("c.bin"));
+        const ToolRun r = Pack("fetch --from " + Q("archive") + " -o " + Q("c.bin"), c.env);
+        ASSERT_EQ(r.status, 0) << r.err << r.out;
+        EXPECT_NE(r.out.find("collection: the archive's pdd_russia-master/ (40 ticket files"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_EQ(r.out.find("warning"), std::string::npos) << r.out;
+        ExpectUsable("c.bin", "Билеты A, B (pdd_russia-master, 15.03.2025)");
+        const ToolRun dump = Pack("dump " + Q("c.bin"));
+        EXPECT_EQ(dump.out.find("ЧУЖОЙ"), std::string::npos);
+        EXPECT_TRUE(fs::is_empty(Path("tmp")));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// vireskal-pack fetch started with TMPDIR=tmp, its outputs discarded.
+class RunningFetch {
+public:
+    RunningFetch(const fs::path& tmp, const std::vector<std::string>& args) {
+        std::vector<std::string> argv{VK_PACK_TOOL, "fetch"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const std::string env = "TMPDIR=" + tmp.string();
+        pid_ = fork();
+        if (pid_ == 0) {
+            const int devnull = open("/dev/null", O_RDWR);
+            dup2(devnull, 1);
+            dup2(devnull, 2);
+            std::vector<char*> v;
+            for (const std::string& a : argv) v.push_back(const_cast<char*>(a.c_str()));
+            v.push_back(nullptr);
+            putenv(const_cast<char*>(env.c_str()));
+            execv(v[0], v.data());
+            _exit(127);
+        }
+    }
+    ~RunningFetch() {
+        if (pid_ > 0 && !ended_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    void Signal(int number) { kill(pid_, number); }
+    // The raw wait status once the process ended within seconds; -1 if not.
+    int WaitStatus(int seconds) {
+        int status = 0;
+        ended_ = vktest::WaitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, seconds);
+        return ended_ ? status : -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool ended_ = false;
+};
+
+std::vector<fs::path> WorkFolders(const fs::path& tmp) {
+    std::vector<fs::path> found;
+    for (const auto& e : fs::directory_iterator(tmp))
+        if (e.path().filename().string().rfind("vireskal-fetch-", 0) == 0) found.push_back(e.path());
+    return found;
+}
+
+// A download that never ends, interrupted: the work folder goes with the
+// process, which ends by the signal. Killed outright, the folder stays, and
+// the next fetch removes it.
+TEST_F(FetchTest, InterruptedRunsLeaveNoWorkFolder) {
+    vktest::SilentListener silent;
+    const std::string address = "http://127.0.0.1:" + std::to_string(silent.Port()) + "/a.tar.gz";
+    for (int number : {SIGINT, SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(number);
+        RunningFetch run(Path("tmp"), {"--from", address, "-o", Path("c.bin").string()});
+        ASSERT_TRUE(vktest::WaitFor(
+            [&] {
+                const auto folders = WorkFolders(Path("tmp"));
+                return folders.size() == 1 && fs::exists(folders[0] / ".lock");
+            },
+            30));
+        run.Signal(number);
+        const int status = run.WaitStatus(30);
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), number);
+        EXPECT_EQ(WorkFolders(Path("tmp")).size(), number == SIGKILL ? 1u : 0u);
+    }
+    const ToolRun r = Tool("--from " + Q("nothing-here.tar.gz") + " -o " + Q("c.bin"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(fs::is_empty(Path("tmp"))) << "the killed run's folder is removed";
+    EXPECT_FALSE(fs::exists(Path("c.bin")));
+}
+
+// Of the work folders in the temporary folder, a run removes only this
+// user's private ones whose lock is free.
+TEST_F(FetchTest, RemovesOnlyAbandonedWorkFolders) {
+    struct Folder {
+        const char* name;
+        fs::perms mode;
+        bool lockFile, locked, removed;
+    } folders[] = {
+        {"vireskal-fetch-dead00", fs::perms::owner_all, true, false, true},
+        {"vireskal-fetch-live00", fs::perms::owner_all, true, true, false},
+        {"vireskal-fetch-open00", fs::perms::owner_all | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read |
+                                      fs::perms::others_exec,
+         true, false, false},
+        {"vireskal-fetch-young0", fs::perms::owner_all, false, false, false},
+        {"vireskal-other-dead00", fs::perms::owner_all, true, false, false},
+    };
+    std::vector<int> held;
+    for (const Folder& f : folders) {
+        const fs::path dir = Path("tmp") / f.name;
+        fs::create_directory(dir);
+        WriteText(dir / "collection.archive", "left behind");
+        if (f.lockFile) {
+            const int fd = open((dir / ".lock").c_str(), O_RDWR | O_CREAT, 0600);
+            ASSERT_GE(fd, 0);
+            if (f.locked) {
+                ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+                held.push_back(fd);
+            } else {
+                close(fd);
+            }
+        }
+        fs::permissions(dir, f.mode);
+    }
+    const ToolRun r = Tool("--from " + Q("nothing-here.tar.gz") + " -o " + Q("c.bin"));
+    EXPECT_EQ(r.status, 1);
+    for (const Folder& f : folders)
+        EXPECT_EQ(fs::exists(Path("tmp") / f.name), !f.removed) << f.name;
+    for (int fd : held) close(fd);
+}
+
+// A secure address is never followed to an insecure one: the redirect
+// fails and the insecure server is never asked. The same archive straight
+// from the secure server is fetched.
+TEST_F(FetchTest, AnHttpsAddressIsNotFollowedToHttp) {
+    const std::string archive = MakeArchive("pdd_russia-master/", false);
+    std::atomic<int> insecureRequests{0};
+    vktest::LocalHttpServer insecure;
+    insecure.Routes().Get("/master.tar.gz", [&](const httplib::Request&, httplib::Response& res) {
+        ++insecureRequests;
+        res.set_content(archive, "application/gzip");
+    });
+    insecure.Start();
+    vktest::LocalHttpsServer secure(dir_);
+    ASSERT_TRUE(secure.Valid());
+    secure.Routes().Get("/master.tar.gz", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(archive, "application/gzip");
+    });
+    const std::string target = insecure.Url("/master.tar.gz");
+    secure.Routes().Get("/moved", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect(target);
+    });
+    secure.Start();
+    const std::string trust = "CURL_CA_BUNDLE='" + secure.CertFile().string() + "' ";
+
+    ToolRun r = Pack("fetch --from " + secure.Url("/master.tar.gz") + " -o " + Q("c.bin"), trust);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string good = ReadText(Path("c.bin"));
+
+    r = Pack("fetch --from " + secure.Url("/moved") + " -o " + Q("c.bin"), trust);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("redirected to an address that is not secure; not followed"), std::string::npos) << r.err;
+    EXPECT_EQ(insecureRequests.load(), 0);
+    EXPECT_EQ(ReadText(Path("c.bin")), good);
+    EXPECT_TRUE(fs::is_empty(Path("tmp")));
+}
+
+// A server that accepts and never answers is given up after --max-time.
+TEST_F(FetchTest, ADownloadThatTakesTooLongIsGivenUp) {
+    vktest::SilentListener silent;
+    WriteText(Path("c.bin"), "old");
+    const ToolRun r = Tool("--max-time 1 --from http://127.0.0.1:" + std::to_string(silent.Port()) +
+                           "/a.tar.gz -o " + Q("c.bin"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("timed out"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadText(Path("c.bin")), "old");
+    EXPECT_TRUE(fs::is_empty(Path("tmp")));
+    EXPECT_EQ(Tool("--max-time 0").status, 2);
 }
 
 }  // namespace

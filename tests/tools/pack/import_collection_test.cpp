@@ -224,6 +224,16 @@ TEST_F(ImportCollectionTest, ImportsEveryQuestionWithItsTextsAndPictures) {
 
     RunOutput r = ImportDefault(c);
     ASSERT_EQ(r.status, 0) << r.err << r.out;
+    // One line per kind of warning with its count; the details on request.
+    for (const char* line : {"warning: pictures not found (no picture): 1\n",
+                             "warning: pictures that cannot be used (no picture): 1\n",
+                             "warning: answers whose final full stops the program drops: 1\n",
+                             "warning: characters written as an equivalent in code page 1251: 1\n"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+    EXPECT_EQ(r.out.find("missing.jpg"), std::string::npos) << r.out;
+
+    r = ImportDefault(c, {"--verbose"});
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
     EXPECT_NE(r.out.find("questions: 800 in 40 tickets, 6 with a picture"), std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("Билет 1.json, question 10: picture \"missing.jpg\" not found"),
@@ -482,7 +492,7 @@ TEST_F(ImportCollectionTest, DamagedPicturesAreReportedAndLeftOut) {
     c.Question(2, 3)["image"] = "./images/A_B/good.jpg";
     c.Write();
 
-    RunOutput r = ImportDefault(c);
+    RunOutput r = ImportDefault(c, {"--verbose"});
     ASSERT_EQ(r.status, 0) << r.err << r.out;
     const std::string all = r.out + r.err;
     EXPECT_NE(all.find("Билет 2.json, question 1: picture \"warned.jpg\" (JPEG) cannot be used: "
@@ -507,6 +517,30 @@ TEST_F(ImportCollectionTest, DamagedPicturesAreReportedAndLeftOut) {
     EXPECT_EQ(Utf8(l.bank->tickets[1].questions[1].pictureName.get()), "");
     EXPECT_NE(Utf8(l.bank->tickets[1].questions[2].pictureName.get()), "");
     EXPECT_EQ(l.pictures.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A picture the program would refuse (240 x 6000) goes in made smaller, and
+// the import says so.
+TEST_F(ImportCollectionTest, APictureTooTallForTheProgramIsMadeToFit) {
+    c.Picture("tall.jpg", testpic::Jpeg(240, 6000));
+    c.Question(3, 1)["image"] = "./images/A_B/tall.jpg";
+    c.Write();
+    RunOutput r = ImportDefault(c, {"--verbose"});
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    EXPECT_NE(r.out.find("Билет 3.json, question 1: picture \"tall.jpg\" is 240 x 6000; stored as "
+                         "163 x 4096"),
+              std::string::npos)
+        << r.out;
+    Loaded l = Load(c.Output(), c.Root());
+    ASSERT_TRUE(l.ok);
+    const std::string name = Utf8(l.bank->tickets[2].questions[0].pictureName.get());
+    testpic::Frame frame;
+    ASSERT_TRUE(testpic::FirstFrame(l.pictures[name], &frame)) << name;
+    EXPECT_EQ(frame.height, 4096);
 }
 
 }  // namespace

@@ -252,3 +252,45 @@ TEST(ImportImage, RefusesDamagedJpegsThatTheDecoderOnlyWarnsAbout) {
         }
     }
 }
+
+namespace {
+
+// Pictures the program would refuse (a side over 4096, more than 16
+// million pixels) are made to fit, keeping their shape, or refused when
+// nothing of them would be left.
+TEST(ImportImage, PicturesAreMadeToFitTheProgramsLimits) {
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        int maxWidth;
+        bool ok;
+        int width, height;
+    } cases[] = {
+        {"a tall baseline JPEG that fits the width", testpic::Jpeg(240, 6000), 240, true, 163,
+         4096},
+        {"a tall PNG", testpic::Png(100, 5000), 240, true, 81, 4096},
+        {"wide and tall at the largest width", testpic::Png(4096, 4000), 4096, true, 4047,
+         3952},
+        {"a line too long to keep", testpic::Png(1, 9000), 240, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ConvertedPicture p = ConvertPicture(c.bytes.data(), c.bytes.size(), c.maxWidth);
+        ASSERT_EQ(p.ok, c.ok) << p.error;
+        if (!c.ok) {
+            EXPECT_NE(p.error.find("too long to fit the program's limits"), std::string::npos);
+            continue;
+        }
+        EXPECT_TRUE(p.limited);
+        EXPECT_TRUE(p.reencoded);
+        testpic::Frame frame;
+        ASSERT_TRUE(testpic::FirstFrame(p.jpeg, &frame));
+        EXPECT_EQ(frame.marker, 0xC0);
+        EXPECT_EQ(frame.width, c.width);
+        EXPECT_EQ(frame.height, c.height);
+        EXPECT_LE(frame.height, 4096);
+        EXPECT_LE(static_cast<long long>(frame.width) * frame.height, 16000000);
+    }
+}
+
+}  // namespace

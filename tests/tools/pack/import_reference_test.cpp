@@ -134,7 +134,7 @@ protected:
     // Runs the import with the extra arguments; its status and its output.
     int Import(std::vector<std::string> extra, std::string* out) {
         std::vector<std::string> args = {"import", root.string(), "--category", "A_B", "-o",
-                                         Container()};
+                                         Container(), "--verbose"};
         args.insert(args.end(), extra.begin(), extra.end());
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());

@@ -1,12 +1,19 @@
-#include "core/app_core.h"
-#include "data/question_bank.h"
-#include "exercise/modes.h"
+// Painting the host's window and reaching it.
 #include "platform/window.h"
 #include "ui/panel.h"
 #include "ui/screen_host.h"
 #include "ui/widget.h"
 
-void PaintHostWindow(ScreenHost& host, std::int32_t mode, hh::HBITMAP scrollArrow) {
+hh::HWND HostWindow(const ScreenHost* host) {
+    if (host == nullptr || !host->windowRef) return nullptr;
+    return host->windowRef->window;
+}
+
+void InvalidateHostWindow(const ScreenHost* host) {
+    hh::InvalidateRect(HostWindow(host), nullptr, true);
+}
+
+void PaintHostWindow(ScreenHost& host, bool runPage, hh::HBITMAP scrollArrow) {
     if (host.windowRef == nullptr) return;
     hh::HWND window = host.windowRef->window;
     if (window == nullptr || !hh::GetUpdateRect(window, nullptr, 0)) return;
@@ -14,7 +21,7 @@ void PaintHostWindow(ScreenHost& host, std::int32_t mode, hh::HBITMAP scrollArro
     hh::HDC dc = hh::BeginPaint(window, &paint);
     if (dc == nullptr) return;
     host.Paint(dc);
-    if (IsRunMode(mode) && host.panel != nullptr && scrollArrow != nullptr) {
+    if (runPage && host.panel != nullptr && scrollArrow != nullptr) {
         hh::Rect client{};
         hh::GetClientRect(window, &client);
         const std::int32_t below =
@@ -27,10 +34,4 @@ void PaintHostWindow(ScreenHost& host, std::int32_t mode, hh::HBITMAP scrollArro
         }
     }
     hh::EndPaint(window, &paint);
-}
-
-void PaintWindow(AppCore& app) {
-    if (app.screenHost == nullptr) return;
-    const std::int32_t mode = app.bank != nullptr ? app.bank->mode : MODE_IDLE;
-    PaintHostWindow(*app.screenHost, mode, app.scrollArrowBitmap);
 }

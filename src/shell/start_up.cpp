@@ -1,24 +1,20 @@
 // The application object's construction: the program's start-up sequence.
-#include "core/app_core.h"
-
 #include <cstdlib>
 #include <string>
 
 #include "core/paths.h"
 #include "data/question_bank.h"
+#include "exercise/app_core.h"
 #include "exercise/engine.h"
-#include "exercise/run_state.h"
 #include "exercise/settings.h"
 #include "pages/pages.h"
 #include "platform/gdi.h"
 #include "platform/system.h"
 #include "platform/window.h"
 #include "resources/resource_ids.h"
-#include "shell/shell.h"
+#include "ui/full_screen.h"
 #include "ui/panel.h"
 #include "ui/screen_host.h"
-
-AppCore* theApp = nullptr;
 
 namespace {
 
@@ -51,6 +47,8 @@ AppCore::AppCore(hh::HWND mainWindow) {
     screenHost->clientRect = client;
     screenHost->SetPanel(rootPanel.get());
     rootPanel->y = 0;
+    page.host = screenHost.get();
+    page.panel = rootPanel.get();
 
     bank = std::make_unique<QuestionBank>();
     bank->chosenTicket = 1;
@@ -69,7 +67,7 @@ AppCore::AppCore(hh::HWND mainWindow) {
         }
     }
     bank->mistakeCount = 0;
-    bank->mode = MODE_IDLE;
+    run.mode = MODE_IDLE;
 
     const hh::HINSTANCE module = hh::GetModuleHandleW(nullptr);
     for (int i = 0; i < 6; ++i) answerIcons[i] = hh::LoadBitmapW(module, IDB_BADGE_FIRST + i);
@@ -81,7 +79,7 @@ AppCore::AppCore(hh::HWND mainWindow) {
     if (const std::u16string notice = TakeSettingsNotice(); !notice.empty()) {
         ShowModalBox(mainWindow, notice.c_str(), u"Вирескален", hh::MB_OK | hh::MB_ICONEXCLAMATION);
     }
-    ShowMainPage(*this);
+    ShowMainPage(page);
     hh::SetTimer(mainWindow, CLOCK_TIMER_ID, CLOCK_PERIOD_MS, &OnClockTimer);
 }
 
@@ -91,8 +89,8 @@ AppCore::~AppCore() {
     const hh::HWND window = MainWindowOf(*this);
     if (window != nullptr && hh::IsWindow(window)) hh::KillTimer(window, CLOCK_TIMER_ID);
     if (theApp == this) theApp = nullptr;
-    questionHeader = nullptr;
-    clockRunning = false;
+    page.header = nullptr;
+    run.clock.running = false;
     currentQuestion = nullptr;
     if (rootPanel) rootPanel->Clear();  // the main page's picture goes with its widget
     for (hh::HBITMAP& icon : answerIcons) {

@@ -1,7 +1,10 @@
 // Full screen, the modal message box that keeps it, and the soft-key menus.
-#include "platform/window.h"
-#include "shell/shell.h"
+#include "ui/full_screen.h"
 
+#include "platform/window.h"
+
+hh::HWND menuBar = nullptr;
+hh::HMENU menuBarMenu = nullptr;
 hh::ActivateInfo activateInfo{};
 bool fullScreen = false;
 

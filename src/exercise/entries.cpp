@@ -1,0 +1,25 @@
+#include "exercise/entries.h"
+
+#include "data/question_bank.h"
+#include "exercise/selection.h"
+
+bool Filled(const QuestionBank& bank, int t, int q) {
+    return bank.tickets[t].questions[q].ticket != 0;
+}
+
+std::vector<int> FilledEntries(const QuestionBank& bank) {
+    std::vector<int> out;
+    for (int t = 0; t < TICKET_COUNT; ++t)
+        for (int q = 0; q < QUESTIONS_PER_TICKET; ++q)
+            if (Filled(bank, t, q)) out.push_back(t * QUESTIONS_PER_TICKET + q);
+    return out;
+}
+
+Question* PrepareEntry(QuestionBank& bank, int entry) {
+    if (entry < 0 || entry >= TICKET_COUNT * QUESTIONS_PER_TICKET) return nullptr;
+    const int t = entry / QUESTIONS_PER_TICKET, n = entry % QUESTIONS_PER_TICKET;
+    if (!Filled(bank, t, n)) return nullptr;
+    Question& q = bank.tickets[t].questions[n];
+    PrepareQuestionPicture(bank, q);
+    return &q;
+}

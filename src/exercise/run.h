@@ -1,0 +1,20 @@
+// The run object: the mode, the run clock and the state of the run in
+// progress, owned by the application object.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "exercise/list_run.h"
+#include "exercise/modes.h"
+#include "exercise/official_exam.h"
+#include "exercise/topics.h"
+#include "ui/run_clock.h"
+
+struct Run {
+    Mode mode = MODE_IDLE;
+    RunClock clock;
+    ListRun list;       // the list run in progress
+    OfficialExam exam;  // the examination under today's rule, and its last outcome
+    std::optional<std::vector<Topic>> topics;  // the bank's topics once read
+};
