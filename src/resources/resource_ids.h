@@ -40,6 +40,11 @@ constexpr hh::UINT IDM_OFFICIAL_EXAM = 32810;
 constexpr hh::UINT IDM_REVIEW = 32811;
 constexpr hh::UINT IDM_MARATHON = 32812;
 constexpr hh::UINT IDM_TOPICS = 32813;
+// The reference in the "Помощь" popup.
+constexpr hh::UINT IDM_REF_SIGNS = 32820;
+constexpr hh::UINT IDM_REF_MARKINGS = 32821;
+constexpr hh::UINT IDM_REF_FINES = 32822;
+constexpr hh::UINT IDM_QUESTION_REFERENCE = 32823;  // also Ctrl+R
 constexpr hh::UINT IDM_QUIT_KEY = 40000;     // Ctrl+Q: translated, then has no effect
 constexpr hh::UINT IDM_HELP_BUTTON = 40001;  // menu-bar button "Помощь"
 constexpr hh::UINT IDM_ABOUT = 40002;
