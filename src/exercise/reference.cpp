@@ -25,7 +25,7 @@ constexpr std::int32_t kThumbWidth = 48;
 constexpr std::int32_t kThumbHeight = 32;
 // A list button's text past the number: the title, or the description's
 // first words for a marking.
-constexpr std::size_t kListTextUnits = 90;
+constexpr std::size_t kListTextUnits = 70;
 
 const hh::WCHAR* const kBack = u"\u2039 Назад";
 const hh::WCHAR* const kBackToQuestion = u"\u2039 К вопросу";
@@ -245,6 +245,7 @@ void ShowEntry(AppCore& app, std::size_t i) {
     view.picturePath = picture.empty() ? nullptr : picture.c_str();
     view.heading = Heading(item);
     view.title = Wide(item.title);
+    view.centredTitle = item.kind != ReferenceKind::Fine;
     view.text = item.kind == ReferenceKind::Fine ? u"Наказание: " + Wide(item.text) : Wide(item.text);
     ShowReferenceEntry(app.page, view);  // the picture is read here
     if (!picture.empty()) hh::DeleteFileW(picture.c_str());

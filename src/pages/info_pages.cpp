@@ -79,6 +79,14 @@ const hh::WCHAR* const kHelpTopics =
     u"билетов, "
     u"по правилам тренировки.";
 
+const hh::WCHAR* const kHelpReference =
+    u"В меню «Помощь» — справочник знаков, разметки и штрафов из набора вопросов: выберите "
+    u"группу, затем знак, линию разметки или статью КоАП, чтобы увидеть ее рисунок и описание; "
+    u"кнопка «Назад» и клавиша Esc возвращают на шаг назад.\n"
+    u"«Справка к вопросу» (Ctrl+R) показывает знаки, разметку и статьи, о которых говорят вопрос "
+    u"и подсказка, — на вопросе в режимах «Работа над ошибками», «Марафон» и «Темы» и на "
+    u"странице результата экзамена ГИБДД.";
+
 const hh::WCHAR* const kMobileText =
     u"«Вирескален Mobile» — отдельная версия нашего тренажера для мобильных телефонов. Она "
     u"работает на любом телефоне с поддержкой Java 2 ME.\n"
@@ -107,6 +115,7 @@ void ShowHelpPage(PageSite& site) {
         {u"Обучение", kHelpLearning},          {u"Экзамен", kHelpExam},
         {u"Экзамен ГИБДД", kHelpOfficialExam}, {u"Работа над ошибками", kHelpReview},
         {u"Марафон", kHelpMarathon},           {u"Темы", kHelpTopics},
+        {u"Справочник", kHelpReference},
     };
     for (const auto& section : sections) {
         AddLabel(panel, section.heading, kBlue);

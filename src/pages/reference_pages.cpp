@@ -56,7 +56,8 @@ void ShowReferenceEntry(PageSite& site, const ReferenceEntryView& view) {
     }
     panel.AddChild(std::make_unique<Widget>(3));
     AddLabel(panel, site.Keep(view.heading), kBlue, ALIGN_CENTER);
-    if (!view.title.empty()) AddLabel(panel, site.Keep(view.title), kBlack, ALIGN_CENTER);
+    if (!view.title.empty())
+        AddLabel(panel, site.Keep(view.title), kBlack, view.centredTitle ? ALIGN_CENTER : ALIGN_LEFT);
     panel.AddChild(std::make_unique<Widget>(3));
     if (!view.text.empty()) AddLabel(panel, site.Keep(view.text), kBlack);
 }

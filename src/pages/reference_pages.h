@@ -33,6 +33,7 @@ struct ReferenceEntryView {
     const hh::WCHAR* picturePath = nullptr;  // a JPEG file, or null; read now
     std::u16string heading;                  // "Знак 3.24", "ст. 12.9 ч. 2 КоАП"
     std::u16string title;                    // a sign's name, a fine's offence
+    bool centredTitle = true;                // short titles centred, long ones not
     std::u16string text;                     // the description, or "Наказание: …"
 };
 // Does not repaint.
