@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string path = fuzz::Scratch() + "container.bin";
     if (!fuzz::WriteInput(path, data, size)) return 0;
     QuestionBank bank;
-    const bool loaded = LoadBank(bank, DuplicateString(fuzz::Wide(path).c_str()));
+    const bool loaded = LoadBank(bank, DuplicateString(WideOf(path).c_str()));
     DataContainer& c = *bank.container;
     if (c.entries) {
         long long next = c.entries[0].offset;

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string path = fuzz::Scratch() + "tmp.jpg";
     if (!fuzz::WriteInput(path, data, size)) return 0;
-    if (hh::HBITMAP bitmap = hh::SHLoadImageFile(fuzz::Wide(path).c_str())) {
+    if (hh::HBITMAP bitmap = hh::SHLoadImageFile(WideOf(path).c_str())) {
         hh::DeleteObject(reinterpret_cast<hh::HGDIOBJ>(bitmap));
     }
     return 0;

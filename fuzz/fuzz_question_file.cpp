@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string path = fuzz::Scratch() + "exam.txt";
     if (!fuzz::WriteInput(path, data, size)) return 0;
     static QuestionBank bank;  // 800 records: made once
-    ParseQuestionFile(fuzz::Wide(path).c_str(), bank);
+    ParseQuestionFile(WideOf(path).c_str(), bank);
     int filled = 0;
     bool runnable = true;
     for (int t = 0; t < TICKET_COUNT; ++t) {

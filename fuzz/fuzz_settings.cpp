@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::filesystem::create_directory(dir);
     const std::string path = dir + "vireskal.cfg";
     if (!fuzz::WriteInput(path, data, size)) return 0;
-    const std::u16string wide = fuzz::Wide(path);
+    const std::u16string wide = WideOf(path);
     SetSettingsPathForTesting(wide.c_str());
     SettingsRecord record;
     LoadSettingsRecord(record);

@@ -10,31 +10,14 @@
 #include <string>
 
 #include "core/paths.h"
+#include "data/utf8.h"
 #include "platform/system.h"
 
 namespace fuzz {
 
-inline std::string Utf8(const std::u16string& wide) {
-    std::string out(wide.size() * 3 + 1, '\0');
-    const int n =
-        hh::WideCharToMultiByte(hh::CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                out.data(), static_cast<int>(out.size()));
-    out.resize(static_cast<std::size_t>(n > 0 ? n : 0));
-    return out;
-}
-
-inline std::u16string Wide(const std::string& utf8) {
-    std::u16string out(utf8.size() + 1, u'\0');
-    const int n =
-        hh::MultiByteToWideChar(hh::CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                out.data(), static_cast<int>(out.size()));
-    out.resize(static_cast<std::size_t>(n > 0 ? n : 0));
-    return out;
-}
-
 // The process's private temporary directory, with its final "/".
 inline const std::string& Scratch() {
-    static const std::string dir = Utf8(TempFilePath(u""));
+    static const std::string dir = Utf8Of(TempFilePath(u""));
     return dir;
 }
 

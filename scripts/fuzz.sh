@@ -10,7 +10,12 @@
 # Prints per harness: executions and crashes. Exit status 1 on any crash.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-ALL=(container question_file settings update_answer replay_script jpeg_imaging import_picture import_text import_json fetch_unpack reference_index)
+# Every harness: each fuzz/fuzz_NAME.cpp is the harness NAME.
+ALL=()
+for source in fuzz/fuzz_*.cpp; do
+  name=${source#fuzz/fuzz_}
+  ALL+=("${name%.cpp}")
+done
 brief=0
 seconds=0
 if [ "${1:-}" = "--brief" ]; then

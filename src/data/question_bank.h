@@ -63,6 +63,21 @@ struct QuestionBank {
     bool tempFolderFailed = false;
 };
 
+// The tables kept per question (statistics, run orders, topics) hold one
+// entry per question, ticket by ticket and in each ticket question by question.
+constexpr int ENTRY_COUNT = TICKET_COUNT * QUESTIONS_PER_TICKET;
+// The entry of question `number` of ticket `ticket`, both counted from 1.
+constexpr int EntryIndex(int ticket, int number) {
+    return (ticket - 1) * QUESTIONS_PER_TICKET + (number - 1);
+}
+// The question of an entry, 0 <= entry < ENTRY_COUNT.
+inline Question& EntryQuestion(QuestionBank& bank, int entry) {
+    return bank.tickets[entry / QUESTIONS_PER_TICKET].questions[entry % QUESTIONS_PER_TICKET];
+}
+inline const Question& EntryQuestion(const QuestionBank& bank, int entry) {
+    return bank.tickets[entry / QUESTIONS_PER_TICKET].questions[entry % QUESTIONS_PER_TICKET];
+}
+
 // Opens the container at containerPath (ownership passes to the bank's
 // container), extracts "exam.txt" to the temporary directory, parses it and
 // deletes it. False when the container cannot be opened or lacks "exam.txt",

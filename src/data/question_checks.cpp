@@ -9,22 +9,12 @@
 
 #include "data/question_bank.h"
 #include "data/question_parser.h"
+#include "data/utf8.h"
 #include "platform/system.h"
 
 namespace {
 
-std::string Utf8Of1251(const std::string& bytes) {
-    if (bytes.empty()) return {};
-    std::u16string wide(bytes.size(), u'\0');
-    hh::MultiByteToWideChar(hh::CP_1251, 0, bytes.data(), static_cast<int>(bytes.size()),
-                            wide.data(), static_cast<int>(wide.size()));
-    std::string out(bytes.size() * 3, '\0');
-    const int n =
-        hh::WideCharToMultiByte(hh::CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                out.data(), static_cast<int>(out.size()));
-    out.resize(static_cast<std::size_t>(n));
-    return out;
-}
+std::string Utf8Of1251(const std::string& bytes) { return Utf8Of(WideOf(bytes, hh::CP_1251)); }
 
 long long NumberOf(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 10); }
 

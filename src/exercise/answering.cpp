@@ -25,7 +25,7 @@ void OnAnswer(AppCore& app, int k) {
 
     if (q->ticket >= 1 && q->ticket <= TICKET_COUNT && q->number >= 1 &&
         q->number <= QUESTIONS_PER_TICKET) {
-        const int entry = (q->ticket - 1) * QUESTIONS_PER_TICKET + (q->number - 1);
+        const int entry = EntryIndex(q->ticket, q->number);
         CountAnswer(app.settings.questionStats[entry], right);
     }
     SaveSettings(app);

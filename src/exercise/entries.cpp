@@ -11,15 +11,14 @@ std::vector<int> FilledEntries(const QuestionBank& bank) {
     std::vector<int> out;
     for (int t = 0; t < TICKET_COUNT; ++t)
         for (int q = 0; q < QUESTIONS_PER_TICKET; ++q)
-            if (Filled(bank, t, q)) out.push_back(t * QUESTIONS_PER_TICKET + q);
+            if (Filled(bank, t, q)) out.push_back(EntryIndex(t + 1, q + 1));
     return out;
 }
 
 Question* PrepareEntry(QuestionBank& bank, int entry) {
-    if (entry < 0 || entry >= TICKET_COUNT * QUESTIONS_PER_TICKET) return nullptr;
-    const int t = entry / QUESTIONS_PER_TICKET, n = entry % QUESTIONS_PER_TICKET;
-    if (!Filled(bank, t, n)) return nullptr;
-    Question& q = bank.tickets[t].questions[n];
+    if (entry < 0 || entry >= ENTRY_COUNT) return nullptr;
+    Question& q = EntryQuestion(bank, entry);
+    if (q.ticket == 0) return nullptr;
     PrepareQuestionPicture(bank, q);
     return &q;
 }

@@ -24,7 +24,7 @@ namespace {
 constexpr char kMagic[4] = {'V', 'K', 'M', 'R'};
 constexpr int kVersion = 1;
 constexpr std::size_t kHeaderSize = 10;
-constexpr int kEntryCount = TICKET_COUNT * QUESTIONS_PER_TICKET;
+constexpr int kEntryCount = ENTRY_COUNT;
 
 std::u16string& TestPath() {
     static std::u16string path;
@@ -100,8 +100,7 @@ bool LoadMarathon(const QuestionBank& bank, MarathonProgress* progress) {
     for (std::size_t i = 0; i < n; ++i) {
         const unsigned entry = Get16(bytes, kHeaderSize + 2 * i);
         if (entry >= static_cast<unsigned>(kEntryCount) || seen[entry]) return false;
-        const Question& q =
-            bank.tickets[entry / QUESTIONS_PER_TICKET].questions[entry % QUESTIONS_PER_TICKET];
+        const Question& q = EntryQuestion(bank, static_cast<int>(entry));
         if (q.ticket == 0) return false;
         seen[entry] = true;
         read.order.push_back(static_cast<int>(entry));

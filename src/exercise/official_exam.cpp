@@ -61,7 +61,7 @@ void AddAdditionalQuestions(QuestionBank& bank, OfficialExam& exam, int own) {
         const int other = DrawOtherTicket(bank, own, block);
         if (other < 0) continue;
         for (int q = block * OFFICIAL_BLOCK_SIZE; q < (block + 1) * OFFICIAL_BLOCK_SIZE; ++q)
-            if (Filled(bank, other, q)) exam.entries.push_back(other * QUESTIONS_PER_TICKET + q);
+            if (Filled(bank, other, q)) exam.entries.push_back(EntryIndex(other + 1, q + 1));
         exam.limit += OFFICIAL_EXTRA_TIME;
     }
 }
@@ -80,7 +80,7 @@ void StartOfficialExam(AppCore& app, int ticket) {
     QuestionBank& bank = *app.bank;
     std::vector<int> entries;
     for (int q = 0; q < QUESTIONS_PER_TICKET; ++q)
-        if (Filled(bank, ticket - 1, q)) entries.push_back((ticket - 1) * QUESTIONS_PER_TICKET + q);
+        if (Filled(bank, ticket - 1, q)) entries.push_back(EntryIndex(ticket, q + 1));
     if (entries.empty()) return;  // nothing to ask: the chooser stays
     OfficialExam& exam = app.run.exam;
     exam = OfficialExam{};

@@ -11,6 +11,7 @@
 #include "core/paths.h"
 #include "data/container.h"
 #include "data/question_bank.h"
+#include "data/utf8.h"
 #include "exercise/app_core.h"
 #include "exercise/engine.h"
 #include "exercise/entries.h"
@@ -31,15 +32,6 @@ int Decimal(const std::string& text) {
         value = value * 10 + (c - '0');
     }
     return value;
-}
-
-std::u16string FromUtf8(const std::string& text) {
-    const int length = static_cast<int>(text.size());
-    const int wide = hh::MultiByteToWideChar(hh::CP_UTF8, 0, text.data(), length, nullptr, 0);
-    if (wide <= 0) return {};
-    std::u16string out(static_cast<std::size_t>(wide), u'\0');
-    hh::MultiByteToWideChar(hh::CP_UTF8, 0, text.data(), length, out.data(), wide);
-    return out;
 }
 
 std::u16string Trimmed(std::u16string text) {
@@ -104,13 +96,13 @@ std::vector<Topic> ParseTopics(const QuestionBank& bank, const std::string& text
         if (ticket < 1 || ticket > TICKET_COUNT || number < 1 || number > QUESTIONS_PER_TICKET)
             continue;
         if (!Filled(bank, ticket - 1, number - 1)) continue;
-        std::u16string name = Trimmed(FromUtf8(line.substr(bar2 + 1)));
+        std::u16string name = Trimmed(WideOf(line.substr(bar2 + 1)));
         if (name.empty()) continue;
         if (name.size() > kMaxNameUnits) name.resize(kMaxNameUnits);
         auto [at, added] = index.try_emplace(name, topics.size());
         if (added) topics.push_back({name, {}});
         std::vector<int>& entries = topics[at->second].entries;
-        const int entry = (ticket - 1) * QUESTIONS_PER_TICKET + (number - 1);
+        const int entry = EntryIndex(ticket, number);
         if (std::find(entries.begin(), entries.end(), entry) == entries.end())
             entries.push_back(entry);
     }

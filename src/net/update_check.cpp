@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/site.h"
+#include "data/utf8.h"
 #include "platform/system.h"
 #include "platform/window.h"
 
@@ -112,10 +113,7 @@ UpdateMessage UpdateMessageFor(UpdateOutcome outcome) {
 void FormatUpdateUrl(hh::WCHAR* url) {
     std::u16string base = SITE_ADDRESS;
     if (const char* override = std::getenv("VK_SITE_ADDRESS"); override && *override) {
-        const int n = hh::MultiByteToWideChar(hh::CP_UTF8, 0, override, -1, nullptr, 0);
-        std::u16string wide(std::size_t(n > 0 ? n : 0), u'\0');
-        if (n > 0) hh::MultiByteToWideChar(hh::CP_UTF8, 0, override, -1, wide.data(), n);
-        base.assign(wide.c_str());
+        base = WideOf(override);
     }
     hh::FormatW(url, UPDATE_URL_CHARS, u"%s/checkUpdate.php?prog=2&code=%d", base.c_str(),
                 UPDATE_VERSION_CODE);

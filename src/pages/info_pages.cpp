@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr hh::COLORREF kBlue = 0xFF0000;
-constexpr hh::COLORREF kBlack = 0;
+constexpr hh::COLORREF kBlue = palette::HEADING;
+constexpr hh::COLORREF kBlack = palette::TEXT;
 
 // A text followed by one blank and the site address, built once and kept
 // for the whole process (labels do not copy their texts).

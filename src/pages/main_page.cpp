@@ -16,7 +16,7 @@ void ShowMainPage(PageSite& site) {
     const hh::HBITMAP emblem = hh::LoadBitmapW(hh::GetModuleHandleW(nullptr), IDB_EMBLEM);
     Panel& panel = *site.panel;
 
-    auto title = std::make_unique<TextLabel>(u"Вирескален", 0);
+    auto title = std::make_unique<TextLabel>(u"Вирескален", palette::TEXT);
     title->align = ALIGN_CENTER;
     panel.AddChild(std::move(title));
 
@@ -29,7 +29,8 @@ void ShowMainPage(PageSite& site) {
     panel.AddChild(std::make_unique<Widget>(10));
 
     auto link =
-        std::make_unique<Button>(SITE_ADDRESS, nullptr, 2, 0xFF0000, 0xFCC8AB, MSG_LINK_ACTIVATED);
+        std::make_unique<Button>(SITE_ADDRESS, nullptr, 2, palette::LINK, palette::LINK_PRESSED,
+                                 MSG_LINK_ACTIVATED);
     link->minHeight = 1;
     link->frame = false;
     link->align = ALIGN_CENTER;

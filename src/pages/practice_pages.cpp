@@ -11,11 +11,11 @@
 
 namespace {
 
-constexpr hh::COLORREF kBlue = 0xFF0000;
-constexpr hh::COLORREF kBlack = 0;
-constexpr hh::COLORREF kGreen = 0x008000;
-constexpr hh::COLORREF kRed = 0x0000C0;
-constexpr hh::COLORREF kTopicPressed = 0xDAFFCC;  // light green
+constexpr hh::COLORREF kBlue = palette::HEADING;
+constexpr hh::COLORREF kBlack = palette::TEXT;
+constexpr hh::COLORREF kGreen = palette::PASSED;
+constexpr hh::COLORREF kRed = palette::FAILED;
+constexpr hh::COLORREF kTopicPressed = palette::GOOD;
 
 std::u16string Or(const hh::WCHAR* text) { return text != nullptr ? text : u""; }
 

@@ -12,10 +12,10 @@
 #include "ui/picture.h"
 
 namespace {
-constexpr hh::COLORREF kBlue = 0xFF0000;
-constexpr hh::COLORREF kExamPressed = 0xE5FFF8;   // pale yellow: tells nothing
-constexpr hh::COLORREF kRightPressed = 0xDAFFCC;  // light green
-constexpr hh::COLORREF kWrongPressed = 0xE6CCFF;  // light pink
+constexpr hh::COLORREF kBlue = palette::HEADING;
+constexpr hh::COLORREF kExamPressed = palette::NEUTRAL;  // tells nothing
+constexpr hh::COLORREF kRightPressed = palette::GOOD;
+constexpr hh::COLORREF kWrongPressed = palette::POOR;
 }  // namespace
 
 void ShowQuestion(PageSite& site, const Question& q, const QuestionLook& look) {
@@ -43,7 +43,7 @@ void ShowQuestion(PageSite& site, const Question& q, const QuestionLook& look) {
                                                                : kWrongPressed;
         const hh::HBITMAP icon =
             look.answerIcons != nullptr ? (*look.answerIcons)[slot - 1] : nullptr;
-        auto button = std::make_unique<Button>(q.answers[slot - 1].get(), icon, slot, 0, pressed,
+        auto button = std::make_unique<Button>(q.answers[slot - 1].get(), icon, slot, palette::TEXT, pressed,
                                                MSG_ANSWER_CHOSEN);
         button->SetPictureAlign(1);
         button->minHeight = minHeight;

@@ -13,7 +13,7 @@ void CountLearned(const SettingsRecord& settings, int learned[TICKET_COUNT]) {
     for (int t = 0; t < TICKET_COUNT; ++t) {
         learned[t] = 0;
         for (int q = 0; q < QUESTIONS_PER_TICKET; ++q)
-            learned[t] += QuestionLearned(settings.questionStats[t * QUESTIONS_PER_TICKET + q]);
+            learned[t] += QuestionLearned(settings.questionStats[EntryIndex(t + 1, q + 1)]);
     }
 }
 
@@ -22,7 +22,7 @@ void ShowStatisticsPage(PageSite& site, const SettingsRecord& settings) {
     CountLearned(settings, learned);
     BeginPage(site, true);
     Panel& panel = *site.panel;
-    auto title = std::make_unique<TextLabel>(u"Статистика", 0);
+    auto title = std::make_unique<TextLabel>(u"Статистика", palette::TEXT);
     title->align = ALIGN_CENTER;
     panel.AddChild(std::move(title));
     panel.AddChild(std::make_unique<Widget>(5));

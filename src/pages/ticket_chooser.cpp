@@ -7,6 +7,6 @@
 
 void ShowTicketChooser(PageSite& site) {
     BeginPage(site, false);
-    site.panel->AddChild(std::make_unique<TextLabel>(u"Выберите билет", 0xFF0000));
+    site.panel->AddChild(std::make_unique<TextLabel>(u"Выберите билет", palette::HEADING));
     site.panel->AddChild(std::make_unique<TicketGrid>());
 }

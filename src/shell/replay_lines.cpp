@@ -3,6 +3,7 @@
 #include <string>
 
 #include "data/question_bank.h"
+#include "data/utf8.h"
 #include "exercise/app_core.h"
 #include "exercise/engine.h"
 #include "platform/runtime.h"
@@ -20,12 +21,7 @@ namespace {
 // UTF-8 of a UTF-16 text, with line feeds, quotes and backslashes escaped.
 std::string Escaped(const hh::WCHAR* text) {
     if (text == nullptr || *text == 0) return {};
-    const int length = static_cast<int>(hh::WideLength(text));
-    std::string utf8(
-        static_cast<std::size_t>(hh::WideCharToMultiByte(hh::CP_UTF8, 0, text, length, nullptr, 0)),
-        '\0');
-    hh::WideCharToMultiByte(hh::CP_UTF8, 0, text, length, utf8.data(),
-                            static_cast<int>(utf8.size()));
+    const std::string utf8 = Utf8Of(std::u16string_view(text, hh::WideLength(text)));
     std::string out;
     out.reserve(utf8.size());
     for (char c : utf8) {

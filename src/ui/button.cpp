@@ -1,6 +1,7 @@
 #include "ui/button.h"
 
 #include "platform/window.h"
+#include "ui/painter.h"
 #include "ui/panel.h"
 
 Button::Button(const hh::WCHAR* buttonText, hh::HBITMAP picture, std::int32_t buttonParam,
@@ -16,62 +17,66 @@ Button::Button(const hh::WCHAR* buttonText, hh::HBITMAP picture, std::int32_t bu
     BitmapSize(bitmap, &bitmapWidth, &bitmapHeight);
 }
 
+hh::Rect Button::TextArea() const {
+    // Right of the picture, the pad on either side of the text.
+    return Painter::Inset(
+        Painter::BoxOf(*this), spacing::BUTTON_PAD + bitmapWidth + spacing::BUTTON_PAD,
+        spacing::TEXT_INSET + textOffset, spacing::BUTTON_PAD, spacing::TEXT_INSET);
+}
+
 void Button::Layout(hh::HDC given) {
     const std::int32_t clientWidth = ClientWidth();
-    hh::Rect measure{x + bitmapWidth + 4, 0, x + clientWidth - 9, 100};
+    width = clientWidth;
+    // Measured as wide as the text is drawn, one pad further left.
+    const hh::Rect area = TextArea();
+    hh::Rect measure{area.left - spacing::BUTTON_PAD, 0, area.right - spacing::BUTTON_PAD, 100};
     if (hh::HDC dc = given != nullptr ? given : Surface(); dc != nullptr) {
         hh::DrawTextW(dc, text != nullptr ? text : u"", -1, &measure,
                       hh::DT_CALCRECT | hh::DT_WORDBREAK);
     }
-    width = clientWidth;
+    // The text with the width rule's extra row, or the picture if taller.
     std::int32_t content = measure.bottom - measure.top + 1;
     if (bitmapHeight > content) content = bitmapHeight;
-    if (minHeight > content + 4) {
-        textOffset = (minHeight - content - 4) >> 1;
+    const std::int32_t natural = content + 2 * spacing::TEXT_INSET;
+    if (minHeight > natural) {
+        textOffset = (minHeight - natural) >> 1;
         height = minHeight;
     } else {
-        height = content + 4;
+        height = natural;
     }
 }
 
 void Button::Paint(hh::HDC given) {
-    hh::HDC dc = given != nullptr ? given : Surface();
-    if (dc == nullptr) return;
-    const int ox = OriginX();
-    const int oy = OriginY();
+    const Painter painter(*this, given);
+    if (!painter.Ready()) return;
+    hh::HDC dc = painter.Dc();
+    const hh::Rect box = painter.Box();
     hh::SetBkMode(dc, hh::TRANSPARENT);
     if (pressed == 1) {
-        hh::SelectObject(dc, AsObject(brush.get()));
-        hh::SelectObject(dc, AsObject(pen.get()));
-        hh::Rectangle(dc, ox + x, oy + y, ox + x + width - 1, oy + y + height - 1);
+        painter.UseWidgetTools();
+        painter.Rectangle(box);
     } else if (frame) {
         hh::SelectObject(dc, AsObject(pen.get()));
-        DrawFrame(x, y, x + width - 1, y + height - 1);
+        painter.Frame(box);
     }
-    hh::SetTextColor(dc, textColor);
-    hh::SelectObject(dc, AsObject(brush.get()));
-    hh::SelectObject(dc, AsObject(pen.get()));
-    hh::SetBkMode(dc, hh::TRANSPARENT);
-    hh::Rect box{ox + x + bitmapWidth + 8, oy + y + textOffset + 2, ox + x + width - 5,
-                 oy + y + height - 3};
+    painter.PrepareText(textColor);
     const hh::UINT alignment =
         align == ALIGN_CENTER ? hh::DT_CENTER : (align == ALIGN_RIGHT ? hh::DT_RIGHT : hh::DT_LEFT);
-    if (text != nullptr) hh::DrawTextW(dc, text, -1, &box, alignment | hh::DT_WORDBREAK);
+    if (text != nullptr) painter.Text(text, -1, TextArea(), alignment | hh::DT_WORDBREAK);
     if (bitmap != nullptr) {
-        int top = y + 2;
+        int top = box.top + spacing::TEXT_INSET;
         if (pictureAlign == 1) {
             top = y + ((height - bitmapHeight) >> 1);
         } else if (pictureAlign == 2) {
-            top = y + height - bitmapHeight - 2;
+            top = y + height - spacing::TEXT_INSET - bitmapHeight;
         }
-        DrawTransparentBitmap(bitmap, x + 4, top);
+        painter.KeyedBitmap(bitmap, box.left + spacing::BUTTON_PAD, top);
     }
 }
 
 bool Button::InBand(const hh::Point& point) const {
-    const int top = OriginY() + y;
-    const int bottom = top + height - 1;
-    return top <= point.y && point.y <= bottom;
+    const hh::Rect box = ToClient(Painter::BoxOf(*this));
+    return box.top <= point.y && point.y <= box.bottom;
 }
 
 void Button::OnPenDown(hh::WPARAM, hh::Point* point) {

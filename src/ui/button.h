@@ -42,4 +42,6 @@ public:
 
 private:
     bool InBand(const hh::Point& point) const;
+    // Where the text is drawn, in the button's coordinates.
+    hh::Rect TextArea() const;
 };

@@ -1,6 +1,7 @@
 #include "ui/labels.h"
 
 #include "platform/system.h"
+#include "ui/painter.h"
 
 TextLabel::TextLabel(const hh::WCHAR* labelText, hh::COLORREF color) : text(labelText) {
     textColor = color;
@@ -11,36 +12,33 @@ TextLabel::TextLabel(const hh::WCHAR* labelText, hh::COLORREF color) : text(labe
 
 TextLabel::~TextLabel() = default;
 
-void TextLabel::PrepareText(hh::HDC dc) {
-    hh::SetTextColor(dc, textColor);
-    hh::SelectObject(dc, AsObject(brush.get()));
-    hh::SelectObject(dc, AsObject(pen.get()));
-    hh::SetBkMode(dc, hh::TRANSPARENT);
-}
+void TextLabel::PrepareText(hh::HDC dc) { Painter(*this, dc).PrepareText(textColor); }
 
 hh::Rect TextLabel::TextBox() const {
-    const int ox = OriginX();
-    const int oy = OriginY();
-    return hh::Rect{ox + x + 2, oy + y + 2, ox + x + width - 3, oy + y + height - 3};
+    return ToClient(Painter::Inset(Painter::BoxOf(*this), spacing::TEXT_INSET));
 }
 
 void TextLabel::Layout(hh::HDC given) {
     const std::int32_t clientWidth = ClientWidth();
-    hh::Rect measure{x + 2, 0, x + clientWidth - 5, 100};
+    width = clientWidth;
+    // Measured across the text's box, less the slack.
+    const hh::Rect band = Painter::Inset(Painter::BoxOf(*this), spacing::TEXT_INSET, 0,
+                                         spacing::TEXT_INSET + spacing::MEASURE_SLACK, 0);
+    hh::Rect measure{band.left, 0, band.right, 100};
     if (hh::HDC dc = given != nullptr ? given : Surface(); dc != nullptr) {
         hh::DrawTextW(dc, text != nullptr ? text : u"", -1, &measure,
                       hh::DT_CALCRECT | hh::DT_WORDBREAK);
     }
-    width = clientWidth;
-    height = measure.bottom - measure.top + 5;
+    // The text, its insets and the width rule's extra row.
+    height = measure.bottom - measure.top + 2 * spacing::TEXT_INSET + 1;
 }
 
 void TextLabel::Paint(hh::HDC given) {
-    hh::HDC dc = given != nullptr ? given : Surface();
-    if (dc == nullptr || text == nullptr) return;
-    PrepareText(dc);
-    hh::Rect box = TextBox();
+    const Painter painter(*this, given);
+    if (!painter.Ready() || text == nullptr) return;
+    painter.PrepareText(textColor);
     const hh::UINT alignment =
         align == ALIGN_LEFT ? hh::DT_LEFT : (align == ALIGN_CENTER ? hh::DT_CENTER : hh::DT_RIGHT);
-    hh::DrawTextW(dc, text, -1, &box, alignment | hh::DT_WORDBREAK);
+    painter.Text(text, -1, Painter::Inset(painter.Box(), spacing::TEXT_INSET),
+                 alignment | hh::DT_WORDBREAK);
 }

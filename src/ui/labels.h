@@ -21,7 +21,6 @@ public:
     void Layout(hh::HDC dc) override;
 
     const hh::WCHAR* text = nullptr;
-    GdiOwner<hh::Font> font;          // never set: the surface's font is used
     std::int32_t align = ALIGN_LEFT;  // 0 left, 1 centre, anything else right
 
 protected:

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/window.h"
+#include "ui/painter.h"
 #include "ui/screen_host.h"
 
 Panel::Panel() = default;
@@ -73,8 +74,10 @@ Widget* Panel::HitTest(const hh::Point& point) const {
     const int screenHeight = hh::GetSystemMetrics(hh::SM_CYSCREEN);
     for (Widget* child = firstChild; child != nullptr; child = child->next) {
         if (!OnScreen(*child, screenHeight)) continue;
-        const int top = child->y + y;
-        if (top <= point.y && point.y <= top + child->height - 1) return child;
+        // Any of the child's `height` rows: its box and the row below it, so
+        // that the children's bands tile the page.
+        const hh::Rect box = child->ToClient(Painter::BoxOf(*child));
+        if (box.top <= point.y && point.y <= box.bottom) return child;
     }
     return nullptr;
 }

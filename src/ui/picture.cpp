@@ -1,6 +1,7 @@
 #include "ui/picture.h"
 
 #include "platform/window.h"
+#include "ui/painter.h"
 
 PictureWidget::PictureWidget(hh::HBITMAP bitmapHandle) : bitmap(bitmapHandle) {
     std::int32_t bitmapWidth = 0;
@@ -18,14 +19,13 @@ PictureWidget::~PictureWidget() {
 }
 
 void PictureWidget::Paint(hh::HDC given) {
-    hh::HDC dc = given != nullptr ? given : Surface();
-    if (dc == nullptr || bitmap == nullptr) return;
-    DrawFromBitmap(dc, bitmap,
+    const Painter painter(*this, given);
+    if (!painter.Ready() || bitmap == nullptr) return;
+    DrawFromBitmap(painter.Dc(), bitmap,
                    [&](hh::HDC memory, std::int32_t bitmapWidth, std::int32_t bitmapHeight) {
                        // Halving by a shift rounds towards minus infinity, as a wide picture needs.
                        const int left = align == 1 ? x + ((ClientWidth() - bitmapWidth) >> 1) : x;
-                       hh::BitBlt(dc, OriginX() + left, OriginY() + y, bitmapWidth, bitmapHeight,
-                                  memory, 0, 0, hh::SRCCOPY);
+                       painter.Copy(memory, left, y, bitmapWidth, bitmapHeight);
                    });
 }
 
@@ -35,25 +35,14 @@ ShapeWidget::ShapeWidget(std::int32_t shapeHeight, std::int32_t shapeKind) : kin
 }
 
 void ShapeWidget::Paint(hh::HDC given) {
-    hh::HDC dc = given != nullptr ? given : Surface();
-    if (dc == nullptr) return;
-    hh::SelectObject(dc, AsObject(pen.get()));
-    hh::SelectObject(dc, AsObject(brush.get()));
-    const int ox = OriginX();
-    const int oy = OriginY();
-    switch (kind) {
-        case SHAPE_LINE: {
-            const int middle = height >> 1;
-            hh::Rectangle(dc, ox + x, oy + y + middle, ox + x + width - 1, oy + y + middle + 1);
-            break;
-        }
-        case SHAPE_FRAME:
-            DrawRect(x, y, x + width - 1, y + height - 1);
-            break;
-        case SHAPE_ELLIPSE:
-            hh::Ellipse(dc, ox + x, oy + y, ox + x + width - 1, oy + y + height - 1);
-            break;
-        default:
-            break;
-    }
+    const Painter painter(*this, given);
+    if (!painter.Ready()) return;
+    hh::SelectObject(painter.Dc(), AsObject(pen.get()));
+    hh::SelectObject(painter.Dc(), AsObject(brush.get()));
+    if (kind != SHAPE_LINE) return;
+    // One row across the box, halfway down.
+    hh::Rect line = painter.Box();
+    line.top = y + (height >> 1);
+    line.bottom = line.top + 1;
+    painter.Rectangle(line);
 }

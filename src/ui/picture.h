@@ -1,5 +1,5 @@
-// A bitmap at its natural size, centred across the page, and simple figures
-// (a line, a frame, an ellipse) across the page.
+// A bitmap at its natural size, centred across the page, and a dividing
+// line across the page.
 #pragma once
 
 #include <cstdint>
@@ -25,8 +25,6 @@ public:
 };
 
 constexpr std::int32_t SHAPE_LINE = 0;
-constexpr std::int32_t SHAPE_FRAME = 1;
-constexpr std::int32_t SHAPE_ELLIPSE = 2;
 
 class ShapeWidget : public Widget {
 public:

@@ -32,7 +32,8 @@ public:
     // Paints the current panel into the surface, laying it out first when a
     // new page has been set.
     void Paint(hh::HDC dc);
-    // From clientRect (right - left + 1, bottom - top + 1); 0 without a window.
+    // From clientRect (right - left + 1, bottom - top + 1), one more than the
+    // pixels across and down: the width rule of ui/painter.h. 0 without a window.
     std::int32_t ClientWidth() const;
     std::int32_t ClientHeight() const;
     // Routes a window message to the page. Key down: scrolls (and consumes the

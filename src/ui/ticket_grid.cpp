@@ -2,46 +2,38 @@
 
 #include "platform/system.h"
 #include "platform/window.h"
+#include "ui/painter.h"
 #include "ui/panel.h"
 
-namespace {
-
-constexpr hh::COLORREF CELL_PRESSED = 0xDAFFCC;  // light green
-constexpr hh::COLORREF CURSOR_PEN = 0x0000FF;    // red
-constexpr hh::COLORREF CELL_PEN = 0x000000;      // black
-
-}  // namespace
-
 TicketGrid::TicketGrid() {
-    brush.reset(hh::CreateSolidBrush(CELL_PRESSED));
-    textColor = 0;
+    brush.reset(hh::CreateSolidBrush(palette::GOOD));  // the cell under the stylus
+    textColor = palette::TEXT;
     height = 240;
 }
 
 hh::Rect TicketGrid::CellRect(int column, int row) const {
-    const int left = x + (cellWidth + 2) * column;
-    const int top = y + (cellHeight + 2) * row;
+    const int left = x + (cellWidth + spacing::CELL_GAP) * column;
+    const int top = y + (cellHeight + spacing::CELL_GAP) * row;
     return hh::Rect{left, top, left + cellWidth, top + cellHeight};
 }
 
 void TicketGrid::Layout(hh::HDC) {
     const std::int32_t clientWidth = ClientWidth();
     const std::int32_t clientHeight = ClientHeight();
-    cellWidth = (clientWidth - 2) / COLUMNS - 2;
-    cellHeight = (clientHeight - y - 2) / ROWS - 2;
+    cellWidth = (clientWidth - spacing::CELL_GAP) / COLUMNS - spacing::CELL_GAP;
+    cellHeight = (clientHeight - y - spacing::CELL_GAP) / ROWS - spacing::CELL_GAP;
     height = cellHeight * ROWS + 18;
     width = clientWidth;
-    x = (clientWidth - (cellWidth + 2) * COLUMNS) >> 1;
+    x = (clientWidth - (cellWidth + spacing::CELL_GAP) * COLUMNS) >> 1;
 }
 
 void TicketGrid::Paint(hh::HDC given) {
-    hh::HDC dc = given != nullptr ? given : Surface();
-    if (dc == nullptr) return;
+    const Painter painter(*this, given);
+    if (!painter.Ready()) return;
+    hh::HDC dc = painter.Dc();
     hh::SetBkMode(dc, hh::TRANSPARENT);
-    GdiOwner<hh::Pen> cursorPen(hh::CreatePen(hh::PS_SOLID, 1, CURSOR_PEN));
-    GdiOwner<hh::Pen> cellPen(hh::CreatePen(hh::PS_SOLID, 1, CELL_PEN));
-    const int ox = OriginX();
-    const int oy = OriginY();
+    GdiOwner<hh::Pen> cursorPen(hh::CreatePen(hh::PS_SOLID, 1, palette::CURSOR));
+    GdiOwner<hh::Pen> cellPen(hh::CreatePen(hh::PS_SOLID, 1, palette::TEXT));
     for (int column = 0; column < COLUMNS; ++column) {
         for (int row = 0; row < ROWS; ++row) {
             const bool cursor = column == cursorColumn && row == cursorRow;
@@ -49,17 +41,15 @@ void TicketGrid::Paint(hh::HDC given) {
             hh::SetTextColor(dc, textColor);
             const hh::Rect cell = CellRect(column, row);
             if (pressed == 1 && cursor) {
-                hh::SelectObject(dc, AsObject(brush.get()));
-                hh::SelectObject(dc, AsObject(pen.get()));
-                hh::Rectangle(dc, ox + cell.left, oy + cell.top, ox + cell.right, oy + cell.bottom);
+                painter.UseWidgetTools();
+                painter.Rectangle(cell);
             } else {
-                DrawFrame(cell.left, cell.top, cell.right, cell.bottom);
+                painter.Frame(cell);
             }
             hh::WCHAR number[8];
             hh::FormatW(number, sizeof number / sizeof number[0], u"%d",
                         row * COLUMNS + column + 1);
-            hh::Rect box{ox + cell.left, oy + cell.top, ox + cell.right, oy + cell.bottom};
-            hh::DrawTextW(dc, number, -1, &box, hh::DT_CENTER | hh::DT_VCENTER);
+            painter.Text(number, -1, cell, hh::DT_CENTER | hh::DT_VCENTER);
         }
     }
     // The temporary pens must not stay selected when they are deleted.
@@ -69,20 +59,18 @@ void TicketGrid::Paint(hh::HDC given) {
 void TicketGrid::InvalidateCell(int column, int row) {
     hh::HWND window = WindowHandle();
     if (window == nullptr) return;
-    const hh::Rect cell = CellRect(column, row);
-    const int ox = OriginX();
-    const int oy = OriginY();
-    const hh::Rect box{ox + cell.left - 2, oy + cell.top - 2, ox + cell.right + 2,
-                       oy + cell.bottom + 2};
+    // The cell and the gap around it, where the cursor's frame is drawn.
+    const hh::Rect box = ToClient(Painter::Inset(CellRect(column, row), -spacing::CELL_GAP));
     hh::InvalidateRect(window, &box, 1);
 }
 
 bool TicketGrid::CellAt(const hh::Point& point, int* column, int* row) const {
-    const int stepX = cellWidth + 2;
-    const int stepY = cellHeight + 2;
+    const int stepX = cellWidth + spacing::CELL_GAP;
+    const int stepY = cellHeight + spacing::CELL_GAP;
     if (stepX <= 0 || stepY <= 0) return false;  // not laid out for a real window
+    const hh::Point corner = ToClient(x, y);
     const int gridX = point.x - x;
-    const int gridY = point.y - (OriginY() + y);
+    const int gridY = point.y - corner.y;
     // Truncation towards zero: a point less than one cell above or left of
     // the grid still counts as row or column 0.
     const int c = gridX / stepX;
@@ -95,8 +83,9 @@ bool TicketGrid::CellAt(const hh::Point& point, int* column, int* row) const {
 }
 
 void TicketGrid::OnPenDown(hh::WPARAM, hh::Point* point) {
-    const int top = OriginY() + y;
-    if (point->y < top || point->y > top + height - 1) return;
+    const hh::Rect box = ToClient(Painter::BoxOf(*this));
+    const int top = box.top;
+    if (point->y < top || point->y > box.bottom) return;
     int column = 0;
     int row = 0;
     if (!CellAt(*point, &column, &row)) return;
@@ -120,7 +109,7 @@ void TicketGrid::OnPenUp(hh::WPARAM wParam, hh::Point* point) {
     int row = 0;
     const bool onCell = CellAt(*point, &column, &row);
     point->x -= x;
-    point->y -= OriginY() + y;
+    point->y -= ToClient(x, y).y;
     // Last statement: the notification's handler may destroy this grid.
     if (onCell && column == cursorColumn && row == cursorRow) OnClick(wParam, point);
 }

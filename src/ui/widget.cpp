@@ -1,10 +1,13 @@
 #include "ui/widget.h"
 
 #include "platform/window.h"
+#include "ui/painter.h"
 #include "ui/panel.h"
 #include "ui/screen_host.h"
 
-Widget::Widget() : pen(hh::CreatePen(hh::PS_SOLID, 0, 0)), brush(hh::CreateSolidBrush(0xFFFFFF)) {}
+Widget::Widget()
+    : pen(hh::CreatePen(hh::PS_SOLID, 0, palette::TEXT)),
+      brush(hh::CreateSolidBrush(palette::BACKGROUND)) {}
 
 Widget::Widget(std::int32_t spacerHeight) : Widget() {
     height = spacerHeight;
@@ -53,6 +56,16 @@ void Widget::Dispatch(InputMessage* input) {
 int Widget::OriginX() const { return parent != nullptr ? parent->x : 0; }
 int Widget::OriginY() const { return parent != nullptr ? parent->y : 0; }
 
+hh::Rect Widget::ToClient(const hh::Rect& r) const {
+    const int ox = OriginX();
+    const int oy = OriginY();
+    return hh::Rect{ox + r.left, oy + r.top, ox + r.right, oy + r.bottom};
+}
+
+hh::Point Widget::ToClient(int px, int py) const {
+    return hh::Point{OriginX() + px, OriginY() + py};
+}
+
 hh::HWND Widget::WindowHandle() const {
     if (parent == nullptr || parent->windowRef == nullptr) return nullptr;
     return parent->windowRef->window;
@@ -62,39 +75,23 @@ std::int32_t Widget::ClientWidth() const { return parent != nullptr ? parent->Cl
 std::int32_t Widget::ClientHeight() const { return parent != nullptr ? parent->ClientHeight() : 0; }
 
 void Widget::DrawRect(int left, int top, int right, int bottom) {
-    hh::HDC dc = Surface();
-    if (dc == nullptr) return;
-    hh::SelectObject(dc, AsObject(brush.get()));
-    hh::SelectObject(dc, AsObject(pen.get()));
-    const int ox = OriginX();
-    const int oy = OriginY();
-    hh::Rectangle(dc, ox + left, oy + top, ox + right, oy + bottom);
+    const Painter painter(*this, nullptr);
+    painter.UseWidgetTools();
+    painter.Rectangle(hh::Rect{left, top, right, bottom});
 }
 
 void Widget::DrawFrame(int left, int top, int right, int bottom) {
-    hh::HDC dc = Surface();
-    if (dc == nullptr) return;
-    const int ox = OriginX();
-    const int oy = OriginY();
-    const hh::Point points[5] = {
-        {ox + left, oy + top},        {ox + right - 1, oy + top}, {ox + right - 1, oy + bottom - 1},
-        {ox + left, oy + bottom - 1}, {ox + left, oy + top},
-    };
-    hh::Polyline(dc, points, 5);
+    Painter(*this, nullptr).Frame(hh::Rect{left, top, right, bottom});
 }
 
 void Widget::DrawTransparentBitmap(hh::HBITMAP bitmap, int left, int top) {
-    hh::HDC dc = Surface();
-    if (dc == nullptr) return;
-    DrawKeyedBitmap(dc, bitmap, OriginX() + left, OriginY() + top);
+    Painter(*this, nullptr).KeyedBitmap(bitmap, left, top);
 }
 
 void Widget::Invalidate() {
     hh::HWND window = WindowHandle();
     if (window == nullptr) return;
-    const int ox = OriginX();
-    const int oy = OriginY();
-    const hh::Rect box{ox + x, oy + y, ox + x + width - 1, oy + y + height - 1};
+    const hh::Rect box = ToClient(Painter::BoxOf(*this));
     hh::InvalidateRect(window, &box, 1);
 }
 

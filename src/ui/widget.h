@@ -11,6 +11,7 @@
 
 #include "platform/gdi.h"
 #include "platform/types.h"
+#include "ui/palette.h"
 
 class Panel;
 
@@ -63,23 +64,31 @@ public:
     Widget(const Widget&) = delete;
     Widget& operator=(const Widget&) = delete;
 
-    // Virtual operations, in slot order.
-    virtual ~Widget();                                            // 0
-    virtual void Paint(hh::HDC dc);                               // 1: draws nothing
-    virtual void Layout(hh::HDC dc);                              // 2: after the panel set `y`
-    virtual hh::HDC Surface();                                    // 3: the paint in progress
-    virtual void OnPenDown(hh::WPARAM wParam, hh::Point* point);  // 4: client coordinates
-    virtual void OnPenUp(hh::WPARAM wParam, hh::Point* point);    // 5
-    virtual bool OnKeyDown(hh::WPARAM key, hh::LPARAM lParam);    // 6: true when handled
-    virtual bool OnKeyUp(hh::WPARAM key, hh::LPARAM lParam);      // 7
-    // 8: turns key and stylus messages into calls of slots 4 to 7; a handled
-    // key consumes the message, a stylus message is never consumed. The
-    // handler called may destroy this widget: nothing of it is touched after.
+    virtual ~Widget();
+    // Draws the widget into dc (the surface of the paint in progress when
+    // null); the base draws nothing.
+    virtual void Paint(hh::HDC dc);
+    // Sets the widget's size once the panel has set `y`; the base keeps it.
+    virtual void Layout(hh::HDC dc);
+    // The surface of the paint in progress, the root panel's; null before
+    // the first paint.
+    virtual hh::HDC Surface();
+    // Stylus down and up at point, in client coordinates.
+    virtual void OnPenDown(hh::WPARAM wParam, hh::Point* point);
+    virtual void OnPenUp(hh::WPARAM wParam, hh::Point* point);
+    // A key pressed or released; true when the widget handled it.
+    virtual bool OnKeyDown(hh::WPARAM key, hh::LPARAM lParam);
+    virtual bool OnKeyUp(hh::WPARAM key, hh::LPARAM lParam);
+    // Hands a key or stylus message to OnKeyDown, OnKeyUp, OnPenDown or
+    // OnPenUp; a handled key consumes the message, a stylus message is never
+    // consumed. The handler called may destroy this widget: nothing of it is
+    // touched after.
     virtual void Dispatch(InputMessage* message);
-    virtual void OnClick(hh::WPARAM wParam, hh::Point* point);  // 9: tappable widgets
+    // The widget was tapped: tappable widgets notify the main window.
+    virtual void OnClick(hh::WPARAM wParam, hh::Point* point);
 
-    // A rectangle with this widget's pen and brush, offset by the parent's
-    // origin; right and bottom exclusive.
+    // A rectangle with this widget's pen and brush on the surface of the paint
+    // in progress, offset by the parent's origin; right and bottom exclusive.
     void DrawRect(int left, int top, int right, int bottom);
     // The same border pixels as DrawRect, as one five-point polyline drawn with
     // whatever pen is selected.
@@ -91,16 +100,18 @@ public:
     void Invalidate();
 
     // Plain accessors used by the pages.
-    void SetNext(Widget* widget) { next = widget; }
     std::int32_t Height() const { return height; }
     std::int32_t Y() const { return y; }
-    void SetY(std::int32_t value) { y = value; }
     void SetX(std::int32_t value) { x = value; }
 
     // The parent panel's origin (0, 0 without a parent) and window.
     int OriginX() const;
     int OriginY() const;
     hh::HWND WindowHandle() const;
+    // A rectangle or point of this widget's coordinates (its parent's) in the
+    // window's client coordinates: moved by the parent's origin.
+    hh::Rect ToClient(const hh::Rect& r) const;
+    hh::Point ToClient(int x, int y) const;
     // The screen host's client width and height; 0 without a window.
     std::int32_t ClientWidth() const;
     std::int32_t ClientHeight() const;
@@ -114,7 +125,7 @@ public:
     Panel* parent = nullptr;  // the panel that owns this widget
     GdiOwner<hh::Pen> pen;
     GdiOwner<hh::Brush> brush;
-    hh::COLORREF textColor = 0;
+    hh::COLORREF textColor = palette::TEXT;
 };
 
 // Draws a bitmap at (x, y) of the surface in its own size, leaving out every

@@ -270,18 +270,13 @@ TEST_F(WidgetsTest, LineOnTheSecondRowOfATwoPixelShape) {
     }
 }
 
-TEST_F(WidgetsTest, FrameEllipseAndUnknownShapes) {
-    auto* frame = panel.AddChild(std::make_unique<ShapeWidget>(20, SHAPE_FRAME));
-    auto* ellipse = panel.AddChild(std::make_unique<ShapeWidget>(40, SHAPE_ELLIPSE));
-    auto* nothing = panel.AddChild(std::make_unique<ShapeWidget>(20, 9));
+TEST_F(WidgetsTest, ShapesOtherThanTheLineDrawNothing) {
+    std::vector<ShapeWidget*> shapes;
+    for (std::int32_t kind : {1, 2, 9})
+        shapes.push_back(panel.AddChild(std::make_unique<ShapeWidget>(20, kind)));
     Repaint();
-    EXPECT_EQ(Pixel(0, frame->y), BLACK);
-    EXPECT_EQ(Pixel(CLIENT_WIDTH - 1, frame->y + 18), BLACK);
-    EXPECT_EQ(Pixel(100, frame->y + 10), WHITE);
-    EXPECT_EQ(Pixel(120, ellipse->y), BLACK);       // top of the ellipse, centred
-    EXPECT_EQ(Pixel(2, ellipse->y + 1), WHITE);     // outside, in the corner
-    EXPECT_EQ(Pixel(120, ellipse->y + 20), WHITE);  // inside
-    EXPECT_EQ(InkColumns(nothing->y, nothing->y + nothing->height).second, -1);
+    for (const ShapeWidget* shape : shapes)
+        EXPECT_EQ(InkColumns(shape->y, shape->y + shape->height).second, -1) << shape->kind;
 }
 
 TEST(ProgressBarColour, ByShareOfTheTotal) {

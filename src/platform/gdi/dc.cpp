@@ -151,14 +151,6 @@ GdiObject* DefaultBitmap() {
     return bitmap;
 }
 
-Rect Intersect(const Rect& a, const Rect& b) {
-    Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-           std::min(a.bottom, b.bottom)};
-    if (r.right < r.left) r.right = r.left;
-    if (r.bottom < r.top) r.bottom = r.top;
-    return r;
-}
-
 bool ResolveTarget(Dc* dc, Target* out) {
     Surface* surface = DcSurface(dc);
     if (!surface) return false;

@@ -2,12 +2,25 @@
 // and the backends). Not part of the program's interface.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "platform/gdi.h"
 
 namespace hh::gdi {
+
+// The overlap of two rectangles, right and bottom exclusive. Rectangles that
+// do not overlap give an empty one (right = left or bottom = top) at the
+// corner where they would meet, so that it still bounds spans and loops;
+// callers that keep or join rectangles test it for emptiness first.
+inline Rect Intersect(const Rect& a, const Rect& b) {
+    Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+           std::min(a.bottom, b.bottom)};
+    if (r.right < r.left) r.right = r.left;
+    if (r.bottom < r.top) r.bottom = r.top;
+    return r;
+}
 
 // A 32-bit drawing target: 0x00RRGGBB pixels, row-major, no padding.
 struct Surface {

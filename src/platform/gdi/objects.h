@@ -126,8 +126,6 @@ struct Target {
 // False when the context draws nowhere (a memory context without a bitmap).
 bool ResolveTarget(Dc* dc, Target* out);
 
-Rect Intersect(const Rect& a, const Rect& b);
-
 // Fills [x0, x1) of row y (surface coordinates) within the target's clip.
 void FillSpan(const Target& t, int y, int x0, int x1, std::uint32_t pixel);
 // n pixels set to one value.

@@ -13,10 +13,10 @@
 
 namespace hh::win {
 
-System* g = nullptr;
+System* device = nullptr;
 
 const ClassInfo* FindClass(const std::u16string& name) {
-    for (auto& c : g->classes)
+    for (auto& c : device->classes)
         if (c->name == name) return c.get();
     return nullptr;
 }
@@ -28,12 +28,12 @@ void Fatal(const char* text) {
 }
 
 void StartDevice(const DeviceConfig& config, std::unique_ptr<backend::Backend> backend) {
-    if (g) StopDevice();
-    g = new System();
-    g->config = config;
-    g->backend = std::move(backend);
+    if (device) StopDevice();
+    device = new System();
+    device->config = config;
+    device->backend = std::move(backend);
     if (config.virtualClock) sys::UseVirtualClock(config.clockStartLocalMicros);
-    g->screen.Resize(config.width, config.height, 0);
+    device->screen.Resize(config.width, config.height, 0);
     gdi::SetWindowDcProvider(&WindowDc, &ReleaseWindowDc);
     RegisterShellClasses();
     CreateShellWindows();
@@ -41,37 +41,37 @@ void StartDevice(const DeviceConfig& config, std::unique_ptr<backend::Backend> b
 }
 
 void StopDevice() {
-    if (!g) return;
+    if (!device) return;
     StopInstanceRegistry();
     // Destroy program windows first, then the shell's; no messages reach the
     // program after this point.
-    while (!g->z.empty()) {
-        Window* top = g->z.back();
+    while (!device->z.empty()) {
+        Window* top = device->z.back();
         HWND h = top;
         if (!DestroyWindow(h)) {
             RemoveZ(top);
             DestroyWindowObject(top);
         }
     }
-    g->windows.clear();
+    device->windows.clear();
     gdi::SetWindowDcProvider(nullptr, nullptr);
-    for (HDC dc : g->paintDcs) gdi::DestroySurfaceDc(dc);
-    delete g;
-    g = nullptr;
+    for (HDC dc : device->paintDcs) gdi::DestroySurfaceDc(dc);
+    delete device;
+    device = nullptr;
     ResetResourceCaches();
     if (sys::IsVirtualClock()) sys::UseRealClock();
 }
 
-bool DeviceRunning() { return g != nullptr; }
+bool DeviceRunning() { return device != nullptr; }
 
-int ScreenWidth() { return g ? g->config.width : 240; }
+int ScreenWidth() { return device ? device->config.width : 240; }
 
-int ScreenHeight() { return g ? g->config.height : 320; }
+int ScreenHeight() { return device ? device->config.height : 320; }
 
-backend::Backend* CurrentBackend() { return g ? g->backend.get() : nullptr; }
+backend::Backend* CurrentBackend() { return device ? device->backend.get() : nullptr; }
 
 void ShutdownBackend() {
-    if (g) g->backend = backend::MakeHeadless();
+    if (device) device->backend = backend::MakeHeadless();
 }
 
 namespace {
@@ -89,18 +89,18 @@ void SetHostTitle(const std::string& utf8Title) {
 }
 
 void RefreshHostTitle() {
-    if (!g || !g->backend) return;
+    if (!device || !device->backend) return;
     std::string title;
     if (ExplicitHostTitle()) title = *ExplicitHostTitle();
-    else if (Window* main = Live(g->main)) title = sys::Utf8Of(main->title);
-    if (g->titleSent && title == g->titleShown) return;
-    g->titleShown = title;
-    g->titleSent = true;
-    g->backend->SetTitle(title);
+    else if (Window* main = Live(device->main)) title = sys::Utf8Of(main->title);
+    if (device->titleSent && title == device->titleShown) return;
+    device->titleShown = title;
+    device->titleSent = true;
+    device->backend->SetTitle(title);
 }
 
 void SetIdleHook(std::function<void()> hook) {
-    if (g) g->idle = std::move(hook);
+    if (device) device->idle = std::move(hook);
 }
 
 void RegisterSystemClass(const char16_t* name, WNDPROC proc, HBRUSH background) {
@@ -110,18 +110,18 @@ void RegisterSystemClass(const char16_t* name, WNDPROC proc, HBRUSH background) 
     c->wc.wndProc = proc;
     c->wc.background = background;
     c->system = true;
-    g->classes.push_back(std::move(c));
+    device->classes.push_back(std::move(c));
 }
 
 }  // namespace hh::win
 
 namespace hh {
 
-using win::g;
+using win::device;
 using win::Live;
 
 ATOM RegisterClassW(const WindowClass* windowClass) {
-    if (!g || !windowClass || !windowClass->className || !windowClass->wndProc) return 0;
+    if (!device || !windowClass || !windowClass->className || !windowClass->wndProc) return 0;
     std::u16string name = win::FromWide(windowClass->className);
     if (name.empty() || win::FindClass(name)) return 0;
     auto c = std::make_unique<win::ClassInfo>();
@@ -129,8 +129,8 @@ ATOM RegisterClassW(const WindowClass* windowClass) {
     c->wc = *windowClass;
     c->wc.className = nullptr;
     c->wc.menuName = nullptr;
-    g->classes.push_back(std::move(c));
-    return static_cast<ATOM>(0xC000 + g->classes.size());
+    device->classes.push_back(std::move(c));
+    return static_cast<ATOM>(0xC000 + device->classes.size());
 }
 
 }  // namespace hh

@@ -53,16 +53,11 @@ struct System {
     std::int64_t advanceTarget = 0;  // local micros of the virtual clock
 };
 
-extern System* g;
+// The running device's state: made by StartDevice, null while the device is down.
+extern System* device;
 
 // Rectangles, right and bottom exclusive.
 inline bool EmptyRect(const Rect& r) { return r.left >= r.right || r.top >= r.bottom; }
-inline Rect Intersect(const Rect& a, const Rect& b) {
-    Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-           std::min(a.bottom, b.bottom)};
-    if (EmptyRect(r)) return Rect{0, 0, 0, 0};
-    return r;
-}
 inline Rect Union(const Rect& a, const Rect& b) {
     return Rect{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
                 std::max(a.bottom, b.bottom)};

@@ -29,33 +29,33 @@ LPARAM ClientPoint(HWND target, int x, int y) {
 }  // namespace
 
 void InputPenDown(int x, int y) {
-    if (!g) return;
+    if (!device) return;
     HWND target = PenTarget(x, y);
-    g->pen = target;
+    device->pen = target;
     if (!target) return;
     Window* w = Live(target);
-    if (!TopModal() && Activatable(w) && g->active != target) Activate(target);
+    if (!TopModal() && Activatable(w) && device->active != target) Activate(target);
     Enqueue(target, WM_LBUTTONDOWN, 1, ClientPoint(target, x, y));
 }
 
 void InputPenMove(int x, int y) {
-    if (!g) return;
-    Window* w = Live(g->pen);
+    if (!device) return;
+    Window* w = Live(device->pen);
     // Only the platform's own windows follow the stylus (a box scrolls its
     // text); the program is told of downs and ups only.
     if (!w || w->kind == Kind::Program) return;
     LPARAM lp = ClientPoint(w, x, y);
     // One pending move is enough: a newer one replaces it.
-    if (!g->posted.empty() && g->posted.back().message == WM_MOUSEMOVE &&
-        g->posted.back().hwnd == w) {
-        g->posted.back().lParam = lp;
+    if (!device->posted.empty() && device->posted.back().message == WM_MOUSEMOVE &&
+        device->posted.back().hwnd == w) {
+        device->posted.back().lParam = lp;
         return;
     }
     Enqueue(w, WM_MOUSEMOVE, 1, lp);
 }
 
 void InputWheel(int x, int y, int notches) {
-    if (!g || notches == 0) return;
+    if (!device || notches == 0) return;
     HWND target = PenTarget(x, y);
     Window* w = Live(target);
     if (!w || w->kind == Kind::Popup) target = TopModal() ? TopModal() : target;
@@ -69,18 +69,19 @@ void InputWheel(int x, int y, int notches) {
 }
 
 void InputPenUp(int x, int y) {
-    if (!g) return;
-    HWND target = Live(g->pen) ? g->pen : PenTarget(x, y);
-    g->pen = nullptr;
+    if (!device) return;
+    HWND target = Live(device->pen) ? device->pen : PenTarget(x, y);
+    device->pen = nullptr;
     if (!target) return;
     Enqueue(target, WM_LBUTTONUP, 0, ClientPoint(target, x, y));
 }
 
 void InputKey(UINT virtualKey, bool down, bool ctrl) {
-    if (!g) return;
+    if (!device) return;
     HWND target = TopModal();
-    if (!target && virtualKey == VK_APP1 && Live(g->appKeyWindow)) target = g->appKeyWindow;
-    if (!target) target = g->active;
+    if (!target && virtualKey == VK_APP1 && Live(device->appKeyWindow))
+        target = device->appKeyWindow;
+    if (!target) target = device->active;
     if (!Live(target)) return;
     LPARAM lp = 1 | (ctrl ? KEY_CTRL_FLAG : 0);
     if (!down) lp |= static_cast<LPARAM>(0xC0000000u);
@@ -88,8 +89,8 @@ void InputKey(UINT virtualKey, bool down, bool ctrl) {
 }
 
 void InputCloseMain() {
-    if (!g) return;
-    if (Live(g->main)) PostMessageW(g->main, WM_CLOSE, 0, 0);
+    if (!device) return;
+    if (Live(device->main)) PostMessageW(device->main, WM_CLOSE, 0, 0);
 }
 
 namespace {
@@ -105,8 +106,8 @@ public:
     void CloseRequested() override { InputCloseMain(); }
     void FocusChanged(bool focused) override { SetDeviceFocus(focused); }
     void Exposed() override {
-        if (!g) return;
-        g->presented.clear();
+        if (!device) return;
+        device->presented.clear();
         MarkScreenDirty();
     }
 };

@@ -142,6 +142,9 @@ inline bool Contains(const Rect& r, int x, int y) {
 backend::InputSink* DeviceInput();
 
 // --- Device ----------------------------------------------------------------
+// Where the virtual clock starts unless told otherwise (replay runs, tests).
+inline constexpr char DEFAULT_CLOCK[] = "2026-01-01T10:00:00";
+
 struct DeviceConfig {
     int width = 240;
     int height = 320;

@@ -25,24 +25,24 @@ void Enqueue(HWND target, UINT message, WPARAM wParam, LPARAM lParam) {
     m.wParam = wParam;
     m.lParam = lParam;
     m.time = static_cast<DWORD>(NowMillis());
-    g->posted.push_back(m);
+    device->posted.push_back(m);
 }
 
 bool PeekNext(MSG* msg) {
-    if (!g) return false;
+    if (!device) return false;
     *msg = MSG{};
-    if (!g->posted.empty()) {
-        *msg = g->posted.front();
-        g->posted.pop_front();
+    if (!device->posted.empty()) {
+        *msg = device->posted.front();
+        device->posted.pop_front();
         return true;
     }
-    if (g->quitPending) {
-        g->quitPending = false;
+    if (device->quitPending) {
+        device->quitPending = false;
         msg->message = WM_QUIT;
-        msg->wParam = static_cast<WPARAM>(g->quitCode);
+        msg->wParam = static_cast<WPARAM>(device->quitCode);
         return true;
     }
-    for (auto it = g->z.rbegin(); it != g->z.rend(); ++it) {
+    for (auto it = device->z.rbegin(); it != device->z.rend(); ++it) {
         Window* w = *it;
         if (w->visible && w->hasUpdate && !w->destroying) {
             msg->hwnd = w;
@@ -64,16 +64,16 @@ bool PeekNext(MSG* msg) {
     return false;
 }
 
-void PushModal(HWND window) { g->modal.push_back(window); }
+void PushModal(HWND window) { device->modal.push_back(window); }
 
 void PopModal(HWND window) {
-    auto it = std::find(g->modal.rbegin(), g->modal.rend(), window);
-    if (it != g->modal.rend()) g->modal.erase(std::next(it).base());
+    auto it = std::find(device->modal.rbegin(), device->modal.rend(), window);
+    if (it != device->modal.rend()) device->modal.erase(std::next(it).base());
 }
 
 HWND TopModal() {
-    if (!g) return nullptr;
-    for (auto it = g->modal.rbegin(); it != g->modal.rend(); ++it)
+    if (!device) return nullptr;
+    for (auto it = device->modal.rbegin(); it != device->modal.rend(); ++it)
         if (Live(*it)) return *it;
     return nullptr;
 }
@@ -99,7 +99,7 @@ bool RunModalLoop(HWND window, const std::function<bool()>& done) {
 
 namespace hh {
 
-using win::g;
+using win::device;
 using win::Live;
 
 LRESULT DefWindowProcW(HWND window, UINT message, WPARAM, LPARAM) {
@@ -127,22 +127,22 @@ LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (!g) return 0;
+    if (!device) return 0;
     if (window && (!Live(window) || Live(window)->kind == win::Kind::Remote)) return 0;
     win::Enqueue(window, message, wParam, lParam);
     return 1;
 }
 
 void PostQuitMessage(int exitCode) {
-    if (!g) return;
-    g->quitPending = true;
-    g->quitCode = exitCode;
+    if (!device) return;
+    device->quitPending = true;
+    device->quitCode = exitCode;
 }
 
 BOOL GetMessageW(MSG* msg, HWND, UINT, UINT) {
     MSG local{};
     if (!msg) msg = &local;
-    if (!g) {
+    if (!device) {
         *msg = MSG{};
         msg->message = WM_QUIT;
         return 0;
@@ -153,20 +153,20 @@ BOOL GetMessageW(MSG* msg, HWND, UINT, UINT) {
         if (win::PeekNext(msg)) return msg->message != WM_QUIT;
         win::PresentIfDirty();
         if (win::StepClockAdvance()) continue;
-        if (g->idle) {
-            g->idle();
+        if (device->idle) {
+            device->idle();
             continue;
         }
-        if (g->config.virtualClock)
+        if (device->config.virtualClock)
             win::Fatal(
                 "the message loop waits for input, but nothing can give it "
                 "(virtual clock without a script)");
-        g->backend->Wait(win::MillisToNextTimer());
+        device->backend->Wait(win::MillisToNextTimer());
     }
 }
 
 BOOL TranslateMessage(const MSG* msg) {
-    if (!msg || msg->message != WM_KEYDOWN || !g) return 0;
+    if (!msg || msg->message != WM_KEYDOWN || !device) return 0;
     UINT vk = static_cast<UINT>(msg->wParam);
     bool ctrl = (msg->lParam & win::KEY_CTRL_FLAG) != 0;
     WCHAR ch = 0;
@@ -179,14 +179,14 @@ BOOL TranslateMessage(const MSG* msg) {
     MSG m = *msg;
     m.message = WM_CHAR;
     m.wParam = ch;
-    g->posted.push_front(m);
+    device->posted.push_front(m);
     return 1;
 }
 
 LRESULT DispatchMessageW(const MSG* msg) {
-    if (!msg || !g) return 0;
+    if (!msg || !device) return 0;
     if (msg->message == WM_TIMER && msg->lParam != 0) {
-        for (auto& t : g->timers) {
+        for (auto& t : device->timers) {
             if (t.hwnd == msg->hwnd && t.id == msg->wParam && t.callback &&
                 reinterpret_cast<LPARAM>(t.callback) == msg->lParam) {
                 TIMERPROC cb = t.callback;

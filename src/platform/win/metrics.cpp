@@ -4,7 +4,7 @@
 
 namespace hh {
 
-using win::g;
+using win::device;
 using win::Live;
 
 int GetSystemMetrics(int index) {
@@ -27,9 +27,9 @@ BOOL SystemParametersInfoW(UINT action, UINT, void* out, UINT) {
 }
 
 BOOL SHSetAppKeyWndAssoc(BYTE virtualKey, HWND window) {
-    if (!g || virtualKey != VK_APP1) return 0;
+    if (!device || virtualKey != VK_APP1) return 0;
     if (window && !Live(window)) return 0;
-    g->appKeyWindow = window;
+    device->appKeyWindow = window;
     return 1;
 }
 

@@ -13,8 +13,8 @@
 namespace hh::win {
 
 HDC WindowDc(HWND window) {
-    if (!g) return nullptr;
-    if (!window) return gdi::CreateSurfaceDc(&g->screen);
+    if (!device) return nullptr;
+    if (!window) return gdi::CreateSurfaceDc(&device->screen);
     Window* w = Live(window);
     if (!w || w->kind == Kind::Remote) return nullptr;
     return gdi::CreateSurfaceDc(&w->surface);
@@ -26,13 +26,13 @@ void ReleaseWindowDc(HWND, HDC dc) {
 }
 
 void Compose() {
-    gdi::Surface& s = g->screen;
-    if (s.width != g->config.width || s.height != g->config.height)
-        s.Resize(g->config.width, g->config.height, 0);
+    gdi::Surface& s = device->screen;
+    if (s.width != device->config.width || s.height != device->config.height)
+        s.Resize(device->config.width, device->config.height, 0);
     std::fill(s.pixels.begin(), s.pixels.end(), 0x202020u);
-    for (Window* w : g->z) {
+    for (Window* w : device->z) {
         if (!w->visible || w->destroying) continue;
-        Rect r = Intersect(w->rect, Rect{0, 0, s.width, s.height});
+        Rect r = gdi::Intersect(w->rect, Rect{0, 0, s.width, s.height});
         if (EmptyRect(r)) continue;
         for (int y = r.top; y < r.bottom; ++y) {
             int sy = y - w->rect.top;
@@ -45,27 +45,27 @@ void Compose() {
             std::copy(src, src + n, &s.pixels[static_cast<std::size_t>(y) * s.width + r.left]);
         }
     }
-    g->composeDirty = false;
+    device->composeDirty = false;
 }
 
 void MarkScreenDirty() {
-    if (!g) return;
-    g->composeDirty = true;
-    g->presentDirty = true;
+    if (!device) return;
+    device->composeDirty = true;
+    device->presentDirty = true;
 }
 
 void PresentIfDirty() {
-    if (!g) return;
+    if (!device) return;
     RefreshHostTitle();
-    if (!g->presentDirty || !g->backend || !g->backend->Shows()) return;
-    if (g->composeDirty) Compose();
-    g->presentDirty = false;
-    const gdi::Surface& s = g->screen;
+    if (!device->presentDirty || !device->backend || !device->backend->Shows()) return;
+    if (device->composeDirty) Compose();
+    device->presentDirty = false;
+    const gdi::Surface& s = device->screen;
     backend::Frame frame;
     frame.pixels = s.pixels.data();
     frame.width = s.width;
     frame.height = s.height;
-    if (g->presented.size() != s.pixels.size()) {
+    if (device->presented.size() != s.pixels.size()) {
         frame.changedRight = s.width;
         frame.changedBottom = s.height;
     } else {
@@ -74,7 +74,7 @@ void PresentIfDirty() {
         int top = s.height, bottom = 0, left = s.width, right = 0;
         for (int y = 0; y < s.height; ++y) {
             const std::uint32_t* now = &s.pixels[static_cast<std::size_t>(y) * s.width];
-            const std::uint32_t* was = &g->presented[static_cast<std::size_t>(y) * s.width];
+            const std::uint32_t* was = &device->presented[static_cast<std::size_t>(y) * s.width];
             if (std::equal(now, now + s.width, was)) continue;
             top = std::min(top, y);
             bottom = y + 1;
@@ -90,20 +90,20 @@ void PresentIfDirty() {
         frame.changedRight = right;
         frame.changedBottom = bottom;
     }
-    g->backend->Present(frame);
-    g->presented = s.pixels;
+    device->backend->Present(frame);
+    device->presented = s.pixels;
 }
 
 const gdi::Surface& ComposedScreen() {
-    if (g->composeDirty) Compose();
-    return g->screen;
+    if (device->composeDirty) Compose();
+    return device->screen;
 }
 
 }  // namespace hh::win
 
 namespace hh {
 
-using win::g;
+using win::device;
 using win::Live;
 
 BOOL UpdateWindow(HWND window) {
@@ -114,16 +114,16 @@ BOOL UpdateWindow(HWND window) {
 }
 
 BOOL InvalidateRect(HWND window, const Rect* rect, BOOL erase) {
-    if (!g) return 0;
+    if (!device) return 0;
     if (!window) {
-        for (auto& w : g->windows)
+        for (auto& w : device->windows)
             if (w->kind != win::Kind::Remote) InvalidateRect(w.get(), nullptr, erase);
         return 1;
     }
     Window* w = Live(window);
     if (!w || w->kind == win::Kind::Remote) return 0;
     Rect client = win::ClientOf(w);
-    Rect r = rect ? win::Intersect(*rect, client) : client;
+    Rect r = rect ? gdi::Intersect(*rect, client) : client;
     if (win::EmptyRect(r)) return 1;
     w->update = w->hasUpdate ? win::Union(w->update, r) : r;
     w->hasUpdate = true;
@@ -189,15 +189,15 @@ HDC BeginPaint(HWND window, PaintStruct* paint) {
     paint->paint = region;
     w->hasUpdate = false;
     w->eraseUpdate = false;
-    g->paintDcs.push_back(dc);
+    device->paintDcs.push_back(dc);
     return dc;
 }
 
 BOOL EndPaint(HWND, const PaintStruct* paint) {
-    if (!g || !paint) return 0;
-    auto it = std::find(g->paintDcs.begin(), g->paintDcs.end(), paint->hdc);
-    if (it == g->paintDcs.end()) return 0;
-    g->paintDcs.erase(it);
+    if (!device || !paint) return 0;
+    auto it = std::find(device->paintDcs.begin(), device->paintDcs.end(), paint->hdc);
+    if (it == device->paintDcs.end()) return 0;
+    device->paintDcs.erase(it);
     gdi::DestroySurfaceDc(paint->hdc);
     win::MarkScreenDirty();
     return 1;

@@ -15,7 +15,7 @@ namespace hh::win {
 // Due timer with the earliest due time, or null.
 Timer* EarliestTimer() {
     Timer* best = nullptr;
-    for (auto& t : g->timers)
+    for (auto& t : device->timers)
         if (!best || t.due < best->due) best = &t;
     return best;
 }
@@ -23,7 +23,7 @@ Timer* EarliestTimer() {
 std::int64_t NowMillis() { return sys::NowTickMillis(); }
 
 std::int64_t NextTimerDue(bool* any) {
-    Timer* t = g ? EarliestTimer() : nullptr;
+    Timer* t = device ? EarliestTimer() : nullptr;
     *any = t != nullptr;
     return t ? t->due : 0;
 }
@@ -39,26 +39,26 @@ int MillisToNextTimer() {
 }
 
 void RequestClockAdvance(std::int64_t micros) {
-    if (!g || !g->config.virtualClock || micros <= 0) return;
-    std::int64_t base = g->advancePending ? g->advanceTarget : sys::NowLocalMicros();
-    g->advanceTarget = base + micros;
-    g->advancePending = true;
+    if (!device || !device->config.virtualClock || micros <= 0) return;
+    std::int64_t base = device->advancePending ? device->advanceTarget : sys::NowLocalMicros();
+    device->advanceTarget = base + micros;
+    device->advancePending = true;
 }
 
 bool StepClockAdvance() {
-    if (!g || !g->advancePending) return false;
+    if (!device || !device->advancePending) return false;
     std::int64_t now = sys::NowLocalMicros();
     bool any = false;
     std::int64_t due = NextTimerDue(&any);
     if (any) {
         std::int64_t dueLocal = now + (due - NowMillis()) * 1000;
-        if (dueLocal <= g->advanceTarget) {
+        if (dueLocal <= device->advanceTarget) {
             if (dueLocal > now) sys::AdvanceVirtualClock(dueLocal - now);
             return true;
         }
     }
-    if (g->advanceTarget > now) sys::AdvanceVirtualClock(g->advanceTarget - now);
-    g->advancePending = false;
+    if (device->advanceTarget > now) sys::AdvanceVirtualClock(device->advanceTarget - now);
+    device->advancePending = false;
     return true;
 }
 
@@ -66,19 +66,19 @@ bool StepClockAdvance() {
 
 namespace hh {
 
-using win::g;
+using win::device;
 using win::Live;
 
 UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT periodMs, TIMERPROC callback) {
-    if (!g) return 0;
+    if (!device) return 0;
     if (window && !Live(window)) return 0;
     if (!window) {
-        bool exists = std::any_of(g->timers.begin(), g->timers.end(),
+        bool exists = std::any_of(device->timers.begin(), device->timers.end(),
                                   [&](const win::Timer& t) { return !t.hwnd && t.id == id; });
-        if (!exists || id == 0) id = ++g->nextTimerId;
+        if (!exists || id == 0) id = ++device->nextTimerId;
     }
     std::int64_t due = win::NowMillis() + std::max<UINT>(periodMs, 1);
-    for (auto& t : g->timers) {
+    for (auto& t : device->timers) {
         if (t.hwnd == window && t.id == id) {
             t.period = periodMs;
             t.callback = callback;
@@ -86,18 +86,18 @@ UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT periodMs, TIMERPROC callback) {
             return id ? id : 1;
         }
     }
-    g->timers.push_back(win::Timer{window, id, periodMs, callback, due});
+    device->timers.push_back(win::Timer{window, id, periodMs, callback, due});
     return id ? id : 1;
 }
 
 BOOL KillTimer(HWND window, UINT_PTR id) {
-    if (!g) return 0;
-    auto before = g->timers.size();
-    g->timers.erase(
-        std::remove_if(g->timers.begin(), g->timers.end(),
+    if (!device) return 0;
+    auto before = device->timers.size();
+    device->timers.erase(
+        std::remove_if(device->timers.begin(), device->timers.end(),
                        [&](const win::Timer& t) { return t.hwnd == window && t.id == id; }),
-        g->timers.end());
-    return g->timers.size() != before ? 1 : 0;
+        device->timers.end());
+    return device->timers.size() != before ? 1 : 0;
 }
 
 }  // namespace hh

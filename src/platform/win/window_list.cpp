@@ -21,18 +21,21 @@ bool Activatable(const Window* w) {
 
 void InsertZ(Window* w) {
     if (w->topmost) {
-        g->z.push_back(w);
+        device->z.push_back(w);
         return;
     }
     // Ordinary windows go above every ordinary window, below the topmost band.
-    auto it = std::find_if(g->z.begin(), g->z.end(), [](Window* o) { return o->topmost; });
-    g->z.insert(it, w);
+    auto it =
+        std::find_if(device->z.begin(), device->z.end(), [](Window* o) { return o->topmost; });
+    device->z.insert(it, w);
 }
 
-void RemoveZ(Window* w) { g->z.erase(std::remove(g->z.begin(), g->z.end(), w), g->z.end()); }
+void RemoveZ(Window* w) {
+    device->z.erase(std::remove(device->z.begin(), device->z.end(), w), device->z.end());
+}
 
 HWND HitTest(int x, int y) {
-    for (auto it = g->z.rbegin(); it != g->z.rend(); ++it) {
+    for (auto it = device->z.rbegin(); it != device->z.rend(); ++it) {
         Window* w = *it;
         if (w->visible && !w->destroying && Contains(w->rect, x, y)) return w;
     }
@@ -45,26 +48,26 @@ bool TopModalBlocks(HWND window) {
 }
 
 void DestroyWindowObject(Window* w) {
-    for (auto it = g->windows.begin(); it != g->windows.end(); ++it) {
+    for (auto it = device->windows.begin(); it != device->windows.end(); ++it) {
         if (it->get() == w) {
-            g->windows.erase(it);
+            device->windows.erase(it);
             return;
         }
     }
 }
 
 Window* Live(HWND window) {
-    if (!g || !window) return nullptr;
-    for (auto& w : g->windows)
+    if (!device || !window) return nullptr;
+    for (auto& w : device->windows)
         if (w.get() == window) return w.get();
     return nullptr;
 }
 
-const std::vector<Window*>& ZOrder() { return g->z; }
+const std::vector<Window*>& ZOrder() { return device->z; }
 
-HWND MainWindow() { return g ? g->main : nullptr; }
+HWND MainWindow() { return device ? device->main : nullptr; }
 
-HWND ActiveWindow() { return g ? g->active : nullptr; }
+HWND ActiveWindow() { return device ? device->active : nullptr; }
 
 void BringToTop(Window* w) {
     RemoveZ(w);
@@ -75,28 +78,28 @@ void BringToTop(Window* w) {
 void Activate(HWND window) {
     Window* w = Live(window);
     if (!w || !Activatable(w) || w->destroying) return;
-    if (!g->deviceFocused) {
-        g->suspended = window;
+    if (!device->deviceFocused) {
+        device->suspended = window;
         BringToTop(w);
         return;
     }
     BringToTop(w);
-    if (g->active == window) return;
-    HWND old = g->active;
-    g->active = window;
+    if (device->active == window) return;
+    HWND old = device->active;
+    device->active = window;
     if (Live(old)) SendMessageW(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(window));
     if (Live(window)) SendMessageW(window, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(old));
     OnActiveWindowChanged();
 }
 
 void ReactivateAfter(HWND gone) {
-    if (g->active == gone) g->active = nullptr;
+    if (device->active == gone) device->active = nullptr;
     Window* gw = Live(gone);
     Window* owner = gw ? Live(gw->owner) : nullptr;
     HWND next = nullptr;
     if (owner && owner->visible && !owner->destroying && Activatable(owner)) next = owner;
     if (!next) {
-        for (auto it = g->z.rbegin(); it != g->z.rend(); ++it) {
+        for (auto it = device->z.rbegin(); it != device->z.rend(); ++it) {
             Window* w = *it;
             if (w != gone && w->visible && !w->destroying && Activatable(w)) {
                 next = w;
@@ -112,18 +115,18 @@ void ReactivateAfter(HWND gone) {
 }
 
 void SetDeviceFocus(bool focused) {
-    if (!g || focused == g->deviceFocused) return;
+    if (!device || focused == device->deviceFocused) return;
     if (!focused) {
-        HWND old = g->active;
-        g->active = nullptr;
-        g->deviceFocused = false;
-        g->suspended = old;
+        HWND old = device->active;
+        device->active = nullptr;
+        device->deviceFocused = false;
+        device->suspended = old;
         if (Live(old)) SendMessageW(old, WM_ACTIVATE, WA_INACTIVE, 0);
         OnActiveWindowChanged();
     } else {
-        g->deviceFocused = true;
-        HWND back = g->suspended;
-        g->suspended = nullptr;
+        device->deviceFocused = true;
+        HWND back = device->suspended;
+        device->suspended = nullptr;
         if (Live(back)) Activate(back);
         else ReactivateAfter(nullptr);
     }
@@ -145,7 +148,7 @@ HWND CreatePlatformWindow(Kind kind, const char16_t* className, const char16_t* 
     w->extra = std::move(extra);
     w->surface.Resize(rect.right - rect.left, rect.bottom - rect.top, 0xFFFFFF);
     Window* raw = w.get();
-    g->windows.push_back(std::move(w));
+    device->windows.push_back(std::move(w));
     InsertZ(raw);
     SendMessageW(raw, WM_CREATE, 0, 0);
     if (!Live(raw)) return nullptr;
@@ -160,7 +163,7 @@ HWND CreatePlatformWindow(Kind kind, const char16_t* className, const char16_t* 
 
 HWND CreateRemoteWindow(const std::string& path, const std::u16string& className,
                         const std::u16string& title) {
-    for (auto& w : g->windows)
+    for (auto& w : device->windows)
         if (w->kind == Kind::Remote && w->remotePath == path) return w.get();
     auto w = std::make_unique<Window>();
     w->kind = Kind::Remote;
@@ -168,7 +171,7 @@ HWND CreateRemoteWindow(const std::string& path, const std::u16string& className
     w->title = title;
     w->remotePath = path;
     Window* raw = w.get();
-    g->windows.push_back(std::move(w));
+    device->windows.push_back(std::move(w));
     return raw;
 }
 
@@ -176,12 +179,12 @@ HWND CreateRemoteWindow(const std::string& path, const std::u16string& className
 
 namespace hh {
 
-using win::g;
+using win::device;
 using win::Live;
 
 HWND CreateWindowExW(DWORD, const WCHAR* className, const WCHAR* title, DWORD style, int x, int y,
                      int width, int height, HWND parent, HMENU, HINSTANCE, void* param) {
-    if (!g || !className) return nullptr;
+    if (!device || !className) return nullptr;
     const win::ClassInfo* cls = win::FindClass(win::FromWide(className));
     if (!cls) return nullptr;
     Rect work{};
@@ -207,9 +210,9 @@ HWND CreateWindowExW(DWORD, const WCHAR* className, const WCHAR* title, DWORD st
     w->proc = cls->wc.wndProc;
     w->surface.Resize(width, height, 0xFFFFFF);
     Window* raw = w.get();
-    g->windows.push_back(std::move(w));
+    device->windows.push_back(std::move(w));
     win::InsertZ(raw);
-    if (!g->main) g->main = raw;
+    if (!device->main) device->main = raw;
     if (SendMessageW(raw, WM_CREATE, 0, reinterpret_cast<LPARAM>(param)) == -1) {
         DestroyWindow(raw);
         return nullptr;
@@ -227,31 +230,32 @@ BOOL DestroyWindow(HWND window) {
     // Windows it owns go first (boxes, dialogs, popups, the menu bar).
     for (;;) {
         Window* owned = nullptr;
-        for (auto& o : g->windows)
+        for (auto& o : device->windows)
             if (o->owner == window && !o->destroying) owned = o.get();
         if (!owned) break;
         DestroyWindow(owned);
     }
-    bool wasActive = g->active == window;
+    bool wasActive = device->active == window;
     if (w->kind != win::Kind::Remote) SendMessageW(window, WM_DESTROY, 0, 0);
     win::UnregisterInstanceWindow(w);
-    g->timers.erase(std::remove_if(g->timers.begin(), g->timers.end(),
-                                   [&](const win::Timer& t) { return t.hwnd == window; }),
-                    g->timers.end());
-    g->posted.erase(std::remove_if(g->posted.begin(), g->posted.end(),
-                                   [&](const MSG& m) { return m.hwnd == window; }),
-                    g->posted.end());
-    if (g->pen == window) g->pen = nullptr;
-    if (g->appKeyWindow == window) g->appKeyWindow = nullptr;
-    if (g->suspended == window) g->suspended = nullptr;
-    if (g->main == window) g->main = nullptr;
-    g->modal.erase(std::remove(g->modal.begin(), g->modal.end(), window), g->modal.end());
+    device->timers.erase(std::remove_if(device->timers.begin(), device->timers.end(),
+                                        [&](const win::Timer& t) { return t.hwnd == window; }),
+                         device->timers.end());
+    device->posted.erase(std::remove_if(device->posted.begin(), device->posted.end(),
+                                        [&](const MSG& m) { return m.hwnd == window; }),
+                         device->posted.end());
+    if (device->pen == window) device->pen = nullptr;
+    if (device->appKeyWindow == window) device->appKeyWindow = nullptr;
+    if (device->suspended == window) device->suspended = nullptr;
+    if (device->main == window) device->main = nullptr;
+    device->modal.erase(std::remove(device->modal.begin(), device->modal.end(), window),
+                        device->modal.end());
     win::RemoveZ(w);
     win::MarkScreenDirty();
     if (wasActive) {
         // The window is out of the z-order but still live here, so its owner
         // is preferred, as when a box closes.
-        g->active = nullptr;
+        device->active = nullptr;
         win::ReactivateAfter(window);
     }
     win::DestroyWindowObject(w);
@@ -266,9 +270,9 @@ BOOL IsWindow(HWND window) {
 }
 
 HWND FindWindowW(const WCHAR* className, const WCHAR* title) {
-    if (!g) return nullptr;
+    if (!device) return nullptr;
     std::u16string cls = win::FromWide(className), text = win::FromWide(title);
-    for (auto it = g->z.rbegin(); it != g->z.rend(); ++it) {
+    for (auto it = device->z.rbegin(); it != device->z.rend(); ++it) {
         Window* w = *it;
         if (w->destroying || w->kind == win::Kind::Remote) continue;
         if (className && w->className != cls) continue;
@@ -280,7 +284,7 @@ HWND FindWindowW(const WCHAR* className, const WCHAR* title) {
 }
 
 BOOL SetForegroundWindow(HWND window) {
-    if (!g) return 0;
+    if (!device) return 0;
     bool withOwned = (reinterpret_cast<std::uintptr_t>(window) & 1u) != 0;
     HWND h = reinterpret_cast<HWND>(reinterpret_cast<std::uintptr_t>(window) & ~std::uintptr_t(1));
     Window* w = Live(h);
@@ -289,7 +293,7 @@ BOOL SetForegroundWindow(HWND window) {
     HWND target = h;
     if (withOwned) {
         // The topmost open box or dialog it owns (directly or through another).
-        for (auto it = g->z.rbegin(); it != g->z.rend(); ++it) {
+        for (auto it = device->z.rbegin(); it != device->z.rend(); ++it) {
             Window* o = *it;
             if (o->kind != win::Kind::MessageBox && o->kind != win::Kind::Dialog) continue;
             for (HWND up = o->owner; Live(up); up = Live(up)->owner) {
@@ -303,13 +307,13 @@ BOOL SetForegroundWindow(HWND window) {
     }
     if (target != h) win::BringToTop(w);
     win::Activate(target);
-    if (g->backend) g->backend->Raise();
+    if (device->backend) device->backend->Raise();
     return 1;
 }
 
-HWND GetForegroundWindow() { return g ? g->active : nullptr; }
+HWND GetForegroundWindow() { return device ? device->active : nullptr; }
 
-HWND GetActiveWindow() { return g ? g->active : nullptr; }
+HWND GetActiveWindow() { return device ? device->active : nullptr; }
 
 BOOL ShowWindow(HWND window, int command) {
     Window* w = Live(window);
@@ -319,7 +323,7 @@ BOOL ShowWindow(HWND window, int command) {
         if (!was) return 0;
         w->visible = false;
         win::MarkScreenDirty();
-        if (g->active == window) win::ReactivateAfter(window);
+        if (device->active == window) win::ReactivateAfter(window);
         return 1;
     }
     if (!was) {
