@@ -30,7 +30,8 @@ public:
 
     std::vector<Citation> Run() {
         while (at_ < text_.size()) {
-            if (!Letter(text_[at_]) || (at_ > 0 && (Letter(text_[at_ - 1]) || Digit(text_[at_ - 1])))) {
+            if (!Letter(text_[at_]) ||
+                (at_ > 0 && (Letter(text_[at_ - 1]) || Digit(text_[at_ - 1])))) {
                 ++at_;
                 continue;
             }
@@ -102,7 +103,8 @@ private:
 
     void Add(ReferenceKind kind, std::string number, std::string part = {}) {
         Citation c{kind, std::move(number), std::move(part)};
-        if (std::find(found_.begin(), found_.end(), c) == found_.end()) found_.push_back(std::move(c));
+        if (std::find(found_.begin(), found_.end(), c) == found_.end())
+            found_.push_back(std::move(c));
     }
 
     // A list of sign or marking numbers after the word.

@@ -94,9 +94,8 @@ bool Unescape(std::string_view field, bool lineBreaks, std::string* out) {
 }
 
 bool PictureNameFits(const std::string& name) {
-    return name.empty() ||
-           (name.size() > 2 && name.compare(name.size() - 2, 2, ".j") == 0 &&
-            ContainerNameFits(name));
+    return name.empty() || (name.size() > 2 && name.compare(name.size() - 2, 2, ".j") == 0 &&
+                            ContainerNameFits(name));
 }
 
 bool ParseRecord(std::string_view line, ReferenceItem* item) {
@@ -169,7 +168,8 @@ bool ParseReferenceIndex(std::string_view bytes, ReferenceIndex* index) {
         return true;
     };
     std::string_view line;
-    const std::string header = std::string(REFERENCE_MAGIC) + " " + std::to_string(REFERENCE_VERSION);
+    const std::string header =
+        std::string(REFERENCE_MAGIC) + " " + std::to_string(REFERENCE_VERSION);
     if (!nextLine(&line) || line != header) return false;
     if (!nextLine(&line) || line.substr(0, 6) != "items ") return false;
     const std::string_view digits = line.substr(6);

@@ -199,7 +199,7 @@ void ShowItems(AppCore& app, std::int32_t scroll) {
         view.rows.push_back(std::move(row));
     }
     ShowReferenceList(app.page, view);
-    app.page.panel->SetY(scroll);
+    app.page.panel->y = scroll;  // back where the list was left
     Shown(app);
 }
 
@@ -222,7 +222,8 @@ void ShowCited(AppCore& app, std::int32_t scroll) {
             const ReferenceItem& item = Items(app)[i];
             if (item.kind != ReferenceKind::Fine) {
                 const std::size_t line = row.text.find(u'\n');
-                row.text = Heading(item) + (line == std::u16string::npos ? u"" : row.text.substr(line));
+                row.text =
+                    Heading(item) + (line == std::u16string::npos ? u"" : row.text.substr(line));
             }
             row.param = static_cast<std::int32_t>(b.rows.size());
             b.rows.push_back(i);
@@ -230,7 +231,7 @@ void ShowCited(AppCore& app, std::int32_t scroll) {
         }
     }
     ShowReferenceList(app.page, view);
-    app.page.panel->SetY(scroll);
+    app.page.panel->y = scroll;  // back where the list was left
     Shown(app);
 }
 
@@ -246,7 +247,8 @@ void ShowEntry(AppCore& app, std::size_t i) {
     view.heading = Heading(item);
     view.title = Wide(item.title);
     view.centredTitle = item.kind != ReferenceKind::Fine;
-    view.text = item.kind == ReferenceKind::Fine ? u"Наказание: " + Wide(item.text) : Wide(item.text);
+    view.text =
+        item.kind == ReferenceKind::Fine ? u"Наказание: " + Wide(item.text) : Wide(item.text);
     ShowReferenceEntry(app.page, view);  // the picture is read here
     if (!picture.empty()) hh::DeleteFileW(picture.c_str());
     Shown(app);
@@ -330,7 +332,8 @@ bool OnReferenceMessage(AppCore& app, hh::UINT message, hh::WPARAM wParam) {
             b.group = groups[wParam];
             ShowItems(app, 0);
         }
-    } else if (b.level == ReferenceBrowser::Level::Items || b.level == ReferenceBrowser::Level::Cited) {
+    } else if (b.level == ReferenceBrowser::Level::Items ||
+               b.level == ReferenceBrowser::Level::Cited) {
         if (wParam < b.rows.size()) {
             b.listScroll = app.page.panel->Y();
             if (b.level == ReferenceBrowser::Level::Items) b.kind = Items(app)[b.rows[wParam]].kind;
@@ -367,4 +370,6 @@ bool ReferenceBack(AppCore& app) {
     return false;
 }
 
-bool ReferenceCoversRun(const AppCore& app) { return OnScreen(app) && app.run.reference.fromQuestion; }
+bool ReferenceCoversRun(const AppCore& app) {
+    return OnScreen(app) && app.run.reference.fromQuestion;
+}

@@ -16,8 +16,8 @@ constexpr hh::COLORREF kPressed = 0xDAFFCC;  // light green, as the topics'
 
 void AddBack(PageSite& site, const std::u16string& text) {
     if (text.empty()) return;
-    auto back = std::make_unique<Button>(site.Keep(text), nullptr, 0, kBlue, kPressed,
-                                         MSG_REFERENCE_BACK);
+    auto back =
+        std::make_unique<Button>(site.Keep(text), nullptr, 0, kBlue, kPressed, MSG_REFERENCE_BACK);
     back->minHeight = 24;
     site.panel->AddChild(std::move(back));
 }
@@ -57,7 +57,8 @@ void ShowReferenceEntry(PageSite& site, const ReferenceEntryView& view) {
     panel.AddChild(std::make_unique<Widget>(3));
     AddLabel(panel, site.Keep(view.heading), kBlue, ALIGN_CENTER);
     if (!view.title.empty())
-        AddLabel(panel, site.Keep(view.title), kBlack, view.centredTitle ? ALIGN_CENTER : ALIGN_LEFT);
+        AddLabel(panel, site.Keep(view.title), kBlack,
+                 view.centredTitle ? ALIGN_CENTER : ALIGN_LEFT);
     panel.AddChild(std::make_unique<Widget>(3));
     if (!view.text.empty()) AddLabel(panel, site.Keep(view.text), kBlack);
 }

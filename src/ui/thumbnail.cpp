@@ -13,14 +13,17 @@ hh::HBITMAP MakeThumbnail(hh::HBITMAP source, std::int32_t maxWidth, std::int32_
     // The largest size within the box, never larger than the source.
     std::int32_t w = width, h = height;
     if (w > maxWidth || h > maxHeight) {
-        if (static_cast<std::int64_t>(width) * maxHeight > static_cast<std::int64_t>(height) * maxWidth) {
+        if (static_cast<std::int64_t>(width) * maxHeight >
+            static_cast<std::int64_t>(height) * maxWidth) {
             w = maxWidth;
-            h = std::max<std::int32_t>(1, static_cast<std::int32_t>(
-                                              (static_cast<std::int64_t>(height) * maxWidth + width / 2) / width));
+            h = std::max<std::int32_t>(
+                1, static_cast<std::int32_t>(
+                       (static_cast<std::int64_t>(height) * maxWidth + width / 2) / width));
         } else {
             h = maxHeight;
-            w = std::max<std::int32_t>(1, static_cast<std::int32_t>(
-                                              (static_cast<std::int64_t>(width) * maxHeight + height / 2) / height));
+            w = std::max<std::int32_t>(
+                1, static_cast<std::int32_t>(
+                       (static_cast<std::int64_t>(width) * maxHeight + height / 2) / height));
         }
     }
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h);

@@ -15,8 +15,8 @@ std::vector<ReferenceItem> SampleItems() {
         {ReferenceKind::Sign, "Запрещающие знаки", "3.24", "Ограничение максимальной скорости",
          "ref-sign-3.24.j", "Запрещает ехать быстрее.\nДействует до перекрёстка; путь C:\\x"},
         {ReferenceKind::Marking, "Горизонтальная разметка", "1.1", "", "", ""},
-        {ReferenceKind::Fine, "Глава 12 КоАП", "12.9 ч. 2", "Превышение скорости на 20–40 км/ч",
-         "", "штраф"},
+        {ReferenceKind::Fine, "Глава 12 КоАП", "12.9 ч. 2", "Превышение скорости на 20–40 км/ч", "",
+         "штраф"},
     };
 }
 
@@ -58,11 +58,13 @@ TEST(ReferenceIndex, DamagedOrForeignIndexesAreRefusedWhole) {
         {"negative count", kHeader + "items -1\n"},
         {"count beyond the bound", kHeader + "items 20001\n"},
         {"count that overflows", kHeader + "items 99999999999999999999\n"},
-        {"more records announced than held", kHeader + "items 4\n" + good.substr(kHeader.size() + 8)},
+        {"more records announced than held",
+         kHeader + "items 4\n" + good.substr(kHeader.size() + 8)},
         {"cut short inside a record", good.substr(0, good.size() - 5)},
         {"last line without its LF", good.substr(0, good.size() - 1)},
         {"more records than announced", good + "S\tg\t1\t\t\t\n"},
-        {"larger than the bound", kHeader + "items 0\n" + std::string(MAX_REFERENCE_INDEX_BYTES, 'x')},
+        {"larger than the bound",
+         kHeader + "items 0\n" + std::string(MAX_REFERENCE_INDEX_BYTES, 'x')},
     };
     for (const auto& c : cases) {
         ReferenceIndex index;
@@ -75,23 +77,23 @@ TEST(ReferenceIndex, DamagedOrForeignIndexesAreRefusedWhole) {
 TEST(ReferenceIndex, UnusableRecordsAreSkippedAndCounted) {
     const std::string good = "S\tЗнаки\t1.1\tПереезд\t\tОписание";
     const std::string records[] = {
-        "X\tЗнаки\t1.1\t\t\t",                                  // unknown kind
-        "SS\tЗнаки\t1.1\t\t\t",                                 // kind of two letters
-        "S\tЗнаки\t1.1\t\t",                                    // five fields
-        "S\tЗнаки\t1.1\t\t\t\t",                                // seven fields
-        "S\t\t1.1\t\t\t",                                       // no group
-        "S\tЗнаки\t\t\t\t",                                     // no number
-        "S\tЗнаки\t1.1\t\tpicture.jpg\t",                       // a picture not "NAME.j"
-        "S\tЗнаки\t1.1\t\tbad;name.j\t",                        // a name the directory cannot hold
-        "S\tЗнаки\t1.1\t\t\t\\x",                               // an unknown escape
-        "S\tЗнаки\t1.1\t\t\tend\\",                             // an escape cut off
-        "S\tЗнаки\t1.1\tline\\nbreak\t\t",                      // a line break outside the text
-        "S\tЗнаки\t1.1\t\t\tcontrol\x01",                       // a control character
-        "S\tЗнаки\t1.1\t\t\t\xD0",                              // UTF-8 cut off
-        "S\tЗнаки\t1.1\t\t\t\xC0\xAF",                          // overlong UTF-8
-        "S\tЗнаки\t1.1\t\t\t\xED\xA0\x80",                      // a surrogate
+        "X\tЗнаки\t1.1\t\t\t",              // unknown kind
+        "SS\tЗнаки\t1.1\t\t\t",             // kind of two letters
+        "S\tЗнаки\t1.1\t\t",                // five fields
+        "S\tЗнаки\t1.1\t\t\t\t",            // seven fields
+        "S\t\t1.1\t\t\t",                   // no group
+        "S\tЗнаки\t\t\t\t",                 // no number
+        "S\tЗнаки\t1.1\t\tpicture.jpg\t",   // a picture not "NAME.j"
+        "S\tЗнаки\t1.1\t\tbad;name.j\t",    // a name the directory cannot hold
+        "S\tЗнаки\t1.1\t\t\t\\x",           // an unknown escape
+        "S\tЗнаки\t1.1\t\t\tend\\",         // an escape cut off
+        "S\tЗнаки\t1.1\tline\\nbreak\t\t",  // a line break outside the text
+        "S\tЗнаки\t1.1\t\t\tcontrol\x01",   // a control character
+        "S\tЗнаки\t1.1\t\t\t\xD0",          // UTF-8 cut off
+        "S\tЗнаки\t1.1\t\t\t\xC0\xAF",      // overlong UTF-8
+        "S\tЗнаки\t1.1\t\t\t\xED\xA0\x80",  // a surrogate
         "S\t" + std::string(MAX_REFERENCE_NAME_BYTES + 1, 'g') + "\t1\t\t\t",  // group too long
-        "S\tg\t1\t\t\t" + std::string(MAX_REFERENCE_TEXT_BYTES + 1, 't'),    // text too long
+        "S\tg\t1\t\t\t" + std::string(MAX_REFERENCE_TEXT_BYTES + 1, 't'),      // text too long
     };
     for (const std::string& record : records) {
         const std::string text = kHeader + "items 3\n" + good + "\n" + record + "\n" + good + "\n";

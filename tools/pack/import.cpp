@@ -241,7 +241,7 @@ int RunImportJob(const ImportJob& args) {
         if (!args.reference.empty()) {
             std::vector<std::string> taken;
             for (const ContainerInput& e : entries) taken.push_back(e.name);
-            ImportReference(args.reference, args.width, taken, &reference);
+            ImportReference(args.reference, args.width, taken, &reference, options.workers);
             for (ContainerInput& e : ReferenceEntries(reference)) entries.push_back(std::move(e));
             for (const ReferenceWarning& w : reference.warnings)
                 result.warnings.push_back({w.kind, w.text});

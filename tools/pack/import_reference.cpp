@@ -5,6 +5,7 @@
 #include <librsvg/rsvg.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <thread>
 
 #include "import_image.h"
 #include "import_text.h"
@@ -55,11 +57,10 @@ bool ReadFile(const fs::path& path, std::uintmax_t bound, std::string* bytes, st
 bool ParseJson(const std::string& text, ojson* document, std::string* error) {
     bool tooDeep = false;
     try {
-        *document = ojson::parse(
-            text, [&tooDeep](int depth, ojson::parse_event_t, ojson&) {
-                if (depth > MAX_JSON_DEPTH) tooDeep = true;
-                return !tooDeep;
-            });
+        *document = ojson::parse(text, [&tooDeep](int depth, ojson::parse_event_t, ojson&) {
+            if (depth > MAX_JSON_DEPTH) tooDeep = true;
+            return !tooDeep;
+        });
     } catch (const ojson::exception& e) {
         *error = std::string("not valid JSON (") + e.what() + ")";
         return false;
@@ -80,12 +81,12 @@ std::string StringField(const ojson& object, const char* key) {
 
 const std::map<std::string, std::string>& Entities() {
     static const std::map<std::string, std::string> entities = {
-        {"nbsp", "\u00A0"}, {"amp", "&"},       {"quot", "\""},      {"apos", "'"},
-        {"lt", "<"},        {"gt", ">"},        {"laquo", "\u00AB"}, {"raquo", "\u00BB"},
+        {"nbsp", "\u00A0"},  {"amp", "&"},        {"quot", "\""},       {"apos", "'"},
+        {"lt", "<"},         {"gt", ">"},         {"laquo", "\u00AB"},  {"raquo", "\u00BB"},
         {"mdash", "\u2014"}, {"ndash", "\u2013"}, {"hellip", "\u2026"}, {"shy", ""},
-        {"deg", "\u00B0"},  {"times", "\u00D7"}, {"minus", "\u2212"}, {"thinsp", "\u2009"},
-        {"bdquo", "\u201E"}, {"ldquo", "\u201C"}, {"rdquo", "\u201D"}, {"lsquo", "\u2018"},
-        {"rsquo", "\u2019"}, {"sect", "\u00A7"}, {"numero", "\u2116"}};
+        {"deg", "\u00B0"},   {"times", "\u00D7"}, {"minus", "\u2212"},  {"thinsp", "\u2009"},
+        {"bdquo", "\u201E"}, {"ldquo", "\u201C"}, {"rdquo", "\u201D"},  {"lsquo", "\u2018"},
+        {"rsquo", "\u2019"}, {"sect", "\u00A7"},  {"numero", "\u2116"}};
     return entities;
 }
 
@@ -124,15 +125,16 @@ std::string DecodeMarkup(const std::string& text) {
                     char32_t value = 0;
                     bool ok = !digits.empty();
                     for (const char d : digits) {
-                        const int v = d >= '0' && d <= '9'             ? d - '0'
-                                      : hex && d >= 'a' && d <= 'f'    ? d - 'a' + 10
-                                      : hex && d >= 'A' && d <= 'F'    ? d - 'A' + 10
-                                                                       : -1;
+                        const int v = d >= '0' && d <= '9'          ? d - '0'
+                                      : hex && d >= 'a' && d <= 'f' ? d - 'a' + 10
+                                      : hex && d >= 'A' && d <= 'F' ? d - 'A' + 10
+                                                                    : -1;
                         if (v < 0 || value > 0x10FFFF) ok = false;
                         if (!ok) break;
                         value = value * (hex ? 16 : 10) + char32_t(v);
                     }
-                    if (ok && value > 0 && value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF)) {
+                    if (ok && value > 0 && value <= 0x10FFFF &&
+                        (value < 0xD800 || value > 0xDFFF)) {
                         AppendUtf8(&out, value);
                         i = semi;
                         continue;
@@ -196,7 +198,8 @@ bool LooksLikeSvg(const std::uint8_t* data, std::size_t size, const std::string&
     std::transform(ext.begin(), ext.end(), ext.begin(),
                    [](char ch) { return char(std::tolower((unsigned char)ch)); });
     if (ext == ".svg" || ext == ".svgz") return true;
-    const std::string_view head(reinterpret_cast<const char*>(data), std::min<std::size_t>(size, 512));
+    const std::string_view head(reinterpret_cast<const char*>(data),
+                                std::min<std::size_t>(size, 512));
     return head.find("<svg") != std::string_view::npos;
 }
 
@@ -212,7 +215,8 @@ struct GObjectUnref {
 
 bool DecodeGif(const std::uint8_t* data, std::size_t size, RgbImage* image, std::string* error) {
     GError* gerror = nullptr;
-    std::unique_ptr<GdkPixbufLoader, GObjectUnref> loader(gdk_pixbuf_loader_new_with_type("gif", &gerror));
+    std::unique_ptr<GdkPixbufLoader, GObjectUnref> loader(
+        gdk_pixbuf_loader_new_with_type("gif", &gerror));
     if (!loader) {
         *error = gerror ? gerror->message : "no GIF decoder";
         if (gerror) g_error_free(gerror);
@@ -263,8 +267,8 @@ bool MakeReferencePicture(const std::uint8_t* data, std::size_t size, const std:
         const bool decoded = LooksLikeGif(data, size) ? DecodeGif(data, size, &image, error)
                                                       : DecodePicture(data, size, &image, error);
         if (!decoded) return false;
-        const double scale = std::min({1.0, double(maxWidth) / image.width,
-                                       double(maxHeight) / image.height});
+        const double scale =
+            std::min({1.0, double(maxWidth) / image.width, double(maxHeight) / image.height});
         if (scale < 1.0) {
             const int w = std::max(1, int(std::lround(image.width * scale)));
             const int h = std::max(1, int(std::lround(image.height * scale)));
@@ -284,10 +288,11 @@ public:
         for (const std::string& name : reserved) used_.insert(name);
     }
 
-    void Run() {
+    void Run(int workers) {
         ReadGrouped(SIGNS_FILE, ReferenceKind::Sign);
         ReadGrouped(MARKUP_FILE, ReferenceKind::Marking);
         ReadPenalties();
+        ConvertPictures(workers);
     }
 
 private:
@@ -300,7 +305,8 @@ private:
         out_->found = true;
         std::string error;
         if (!ReadFile(path, MAX_REFERENCE_FILE_BYTES, text, &error)) {
-            Warn("reference file or group left out", std::string(file) + ": " + error + "; left out");
+            Warn("reference file or group left out",
+                 std::string(file) + ": " + error + "; left out");
             return false;
         }
         return true;
@@ -308,7 +314,9 @@ private:
 
     bool Room() {
         if (out_->items.size() < MAX_REFERENCE_ITEMS) return true;
-        if (!full_) Warn("reference entries beyond the bound left out", "more reference entries than the program keeps; the rest left out");
+        if (!full_)
+            Warn("reference entries beyond the bound left out",
+                 "more reference entries than the program keeps; the rest left out");
         full_ = true;
         return false;
     }
@@ -318,14 +326,17 @@ private:
         if (!Open(file, &text)) return;
         ojson document;
         if (!ParseJson(text, &document, &error) || !document.is_object()) {
-            Warn("reference file or group left out", std::string(file) + ": " + (error.empty() ? "not an object of groups" : error) +
-                 "; left out");
+            Warn("reference file or group left out",
+                 std::string(file) + ": " + (error.empty() ? "not an object of groups" : error) +
+                     "; left out");
             return;
         }
         for (const auto& [groupKey, group] : document.items()) {
-            const std::string groupTitle = Field(CleanReferenceText(groupKey), MAX_REFERENCE_NAME_BYTES);
+            const std::string groupTitle =
+                Field(CleanReferenceText(groupKey), MAX_REFERENCE_NAME_BYTES);
             if (!group.is_object() || groupTitle.empty()) {
-                Warn("reference file or group left out", std::string(file) + ": group \"" + groupKey + "\" is not an object; left out");
+                Warn("reference file or group left out",
+                     std::string(file) + ": group \"" + groupKey + "\" is not an object; left out");
                 continue;
             }
             for (const auto& [key, entry] : group.items()) {
@@ -373,19 +384,24 @@ private:
             start = end + 1;
             ++line;
             if (record.find_first_not_of(" \t\r") == std::string::npos) continue;
-            const std::string place = std::string(PENALTIES_FILE) + ", line " + std::to_string(line);
+            const std::string place =
+                std::string(PENALTIES_FILE) + ", line " + std::to_string(line);
             ojson document;
             std::string error;
             if (!ParseJson(record, &document, &error) || !document.is_object()) {
-                Warn("reference entry left out", place + ": " + (error.empty() ? "not an object" : error) + "; left out");
+                Warn("reference entry left out",
+                     place + ": " + (error.empty() ? "not an object" : error) + "; left out");
                 ++out_->stats.skipped;
                 continue;
             }
             ReferenceItem item;
             item.kind = ReferenceKind::Fine;
-            item.number = Field(NormalFineNumber(CleanReferenceText(StringField(document, "article_part"))), 64);
-            item.title = Field(CleanReferenceText(StringField(document, "text")), MAX_REFERENCE_TEXT_BYTES);
-            item.text = Field(CleanReferenceText(StringField(document, "penalty")), MAX_REFERENCE_TEXT_BYTES);
+            item.number = Field(
+                NormalFineNumber(CleanReferenceText(StringField(document, "article_part"))), 64);
+            item.title =
+                Field(CleanReferenceText(StringField(document, "text")), MAX_REFERENCE_TEXT_BYTES);
+            item.text = Field(CleanReferenceText(StringField(document, "penalty")),
+                              MAX_REFERENCE_TEXT_BYTES);
             if (item.number.empty() || (item.title.empty() && item.text.empty())) {
                 Warn("reference entry left out", place + ": no article or no text; left out");
                 ++out_->stats.skipped;
@@ -395,9 +411,10 @@ private:
             fines.push_back(std::move(item));
         }
         // Shown by chapter, the criminal code last, then by article and part.
-        std::stable_sort(fines.begin(), fines.end(), [](const ReferenceItem& a, const ReferenceItem& b) {
-            return FineOrder(a.number) < FineOrder(b.number);
-        });
+        std::stable_sort(fines.begin(), fines.end(),
+                         [](const ReferenceItem& a, const ReferenceItem& b) {
+                             return FineOrder(a.number) < FineOrder(b.number);
+                         });
         for (ReferenceItem& fine : fines) {
             if (!Room()) return;
             ++out_->stats.fines;
@@ -452,7 +469,8 @@ private:
                         const std::string& place) {
         const fs::path relative = fs::path(image).lexically_normal();
         if (relative.is_absolute() || relative.empty() || *relative.begin() == "..") {
-            Warn("reference picture unusable, its entry kept without it", place + ": picture \"" + image + "\" lies outside the collection; left out");
+            Warn("reference picture unusable, its entry kept without it",
+                 place + ": picture \"" + image + "\" lies outside the collection; left out");
             ++out_->stats.refused;
             return {};
         }
@@ -463,31 +481,65 @@ private:
         std::string bytes, error;
         std::error_code ec;
         if (!fs::is_regular_file(path, ec)) {
-            Warn("reference picture missing", place + ": picture " + relative.string() + " is missing");
+            Warn("reference picture missing",
+                 place + ": picture " + relative.string() + " is missing");
             ++out_->stats.missing;
             return {};
         }
         if (!ReadFile(path, MAX_PICTURE_FILE_BYTES, &bytes, &error)) {
-            Warn("reference picture unusable, its entry kept without it", place + ": picture " + relative.string() + " " + error + "; left out");
+            Warn("reference picture unusable, its entry kept without it",
+                 place + ": picture " + relative.string() + " " + error + "; left out");
             ++out_->stats.refused;
             return {};
         }
-        std::vector<std::uint8_t> jpeg;
-        bool fromSvg = false;
-        if (!MakeReferencePicture(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(),
-                                  key, maxWidth_, maxHeight_, &fromSvg, &jpeg, &error)) {
-            Warn("reference picture unusable, its entry kept without it", place + ": picture " + relative.string() + " cannot be used (" + error +
-                 "); the entry is kept without it");
-            ++out_->stats.refused;
-            converted_[key] = "";
-            return {};
-        }
+        // Converted once every file is read (ConvertPictures), on several threads.
         const std::string name = EntryName(kind, number);
-        out_->pictures.push_back({name, std::move(jpeg)});
-        ++out_->stats.pictures;
-        if (fromSvg) ++out_->stats.rasterised;
+        Job job;
+        job.key = key;
+        job.place = place;
+        job.name = name;
+        job.bytes = std::move(bytes);
+        jobs_.push_back(std::move(job));
         converted_[key] = name;
         return name;
+    }
+
+    // Converts the pictures read; an entry whose picture cannot be used is
+    // kept without it.
+    void ConvertPictures(int workers) {
+        std::atomic<std::size_t> next{0};
+        auto work = [&] {
+            for (std::size_t i = next++; i < jobs_.size(); i = next++) {
+                Job& job = jobs_[i];
+                job.ok = MakeReferencePicture(
+                    reinterpret_cast<const std::uint8_t*>(job.bytes.data()), job.bytes.size(),
+                    job.key, maxWidth_, maxHeight_, &job.fromSvg, &job.jpeg, &job.error);
+                job.bytes.clear();
+                job.bytes.shrink_to_fit();
+            }
+        };
+        std::vector<std::thread> threads;
+        for (int t = 1; t < workers && std::size_t(t) < jobs_.size(); ++t)
+            threads.emplace_back(work);
+        work();
+        for (std::thread& t : threads) t.join();
+        std::set<std::string> refused;
+        for (Job& job : jobs_) {
+            if (!job.ok) {
+                Warn("reference picture unusable, its entry kept without it",
+                     job.place + ": picture " + job.key + " cannot be used (" + job.error +
+                         "); the entry is kept without it");
+                ++out_->stats.refused;
+                refused.insert(job.name);
+                continue;
+            }
+            ++out_->stats.pictures;
+            if (job.fromSvg) ++out_->stats.rasterised;
+            out_->pictures.push_back({job.name, std::move(job.jpeg)});
+        }
+        for (ReferenceItem& item : out_->items)
+            if (refused.count(item.picture)) item.picture.clear();
+        jobs_.clear();
     }
 
     // "ref-sign-3.24.j": printable ASCII, clear of every other entry.
@@ -508,7 +560,15 @@ private:
     int maxWidth_, maxHeight_;
     ReferenceImport* out_;
     std::set<std::string> used_;
-    std::map<std::string, std::string> converted_;  // picture path -> entry ("" refused)
+    std::map<std::string, std::string> converted_;  // picture path -> its entry's name
+    struct Job {
+        std::string key, place, name;
+        std::string bytes;  // the file, until converted
+        bool ok = false, fromSvg = false;
+        std::vector<std::uint8_t> jpeg;
+        std::string error;
+    };
+    std::vector<Job> jobs_;
     bool full_ = false;
 };
 
@@ -544,7 +604,8 @@ std::string NormalFineNumber(const std::string& articlePart) {
     if (at == std::string::npos) return articlePart;
     std::string part = articlePart.substr(at + mark.size());
     // The collection writes part 3.1 as "31": two digits without a point.
-    if (part.size() == 2 && std::isdigit((unsigned char)part[0]) && std::isdigit((unsigned char)part[1]))
+    if (part.size() == 2 && std::isdigit((unsigned char)part[0]) &&
+        std::isdigit((unsigned char)part[1]))
         part = part.substr(0, 1) + "." + part.substr(1);
     return articlePart.substr(0, at) + mark + part;
 }
@@ -553,7 +614,8 @@ bool RasteriseSvg(const std::uint8_t* data, std::size_t size, int maxWidth, int 
                   RgbImage* image, std::string* error) {
     GError* gerror = nullptr;
     // From memory, without a base file: the picture can refer to no other file.
-    std::unique_ptr<RsvgHandle, GObjectUnref> handle(rsvg_handle_new_from_data(data, size, &gerror));
+    std::unique_ptr<RsvgHandle, GObjectUnref> handle(
+        rsvg_handle_new_from_data(data, size, &gerror));
     if (!handle) {
         *error = gerror ? gerror->message : "not an SVG document";
         if (gerror) g_error_free(gerror);
@@ -610,27 +672,28 @@ bool RasteriseSvg(const std::uint8_t* data, std::size_t size, int maxWidth, int 
 }
 
 void ImportReference(const std::string& root, int maxWidth,
-                     const std::vector<std::string>& reservedNames, ReferenceImport* out) {
-    Importer(root, maxWidth, reservedNames, out).Run();
+                     const std::vector<std::string>& reservedNames, ReferenceImport* out,
+                     int workers) {
+    Importer(root, maxWidth, reservedNames, out).Run(std::max(1, workers));
 }
 
 std::vector<ContainerInput> ReferenceEntries(const ReferenceImport& reference) {
     std::vector<ContainerInput> entries;
     if (!reference.found) return entries;
     const std::string index = ReferenceIndexText(reference.items);
-    entries.push_back({REFERENCE_ENTRY_NAME, std::vector<std::uint8_t>(index.begin(), index.end())});
+    entries.push_back(
+        {REFERENCE_ENTRY_NAME, std::vector<std::uint8_t>(index.begin(), index.end())});
     for (const ContainerInput& picture : reference.pictures) entries.push_back(picture);
     return entries;
 }
 
 std::string ReferenceSummary(const ReferenceImport& reference) {
     const ReferenceImportStats& s = reference.stats;
-    std::string line = "reference: " + std::to_string(s.signs) + " signs, " +
-                       std::to_string(s.markings) + " markings, " + std::to_string(s.fines) +
-                       " fines; " + std::to_string(s.pictures) + " pictures (" +
-                       std::to_string(s.rasterised) + " rasterised from SVG), " +
-                       std::to_string(s.refused) + " refused, " + std::to_string(s.missing) +
-                       " missing";
+    std::string line =
+        "reference: " + std::to_string(s.signs) + " signs, " + std::to_string(s.markings) +
+        " markings, " + std::to_string(s.fines) + " fines; " + std::to_string(s.pictures) +
+        " pictures (" + std::to_string(s.rasterised) + " rasterised from SVG), " +
+        std::to_string(s.refused) + " refused, " + std::to_string(s.missing) + " missing";
     if (s.skipped) line += ", " + std::to_string(s.skipped) + " entries left out";
     return line;
 }

@@ -19,11 +19,11 @@ struct ReferenceImportStats {
     int signs = 0;
     int markings = 0;
     int fines = 0;
-    int pictures = 0;        // pictures stored
-    int rasterised = 0;      // of those, drawn from SVG
-    int refused = 0;         // pictures that could not be used (entry kept without)
-    int missing = 0;         // entries naming a picture file that is not there
-    int skipped = 0;         // entries left out (no number, malformed)
+    int pictures = 0;    // pictures stored
+    int rasterised = 0;  // of those, drawn from SVG
+    int refused = 0;     // pictures that could not be used (entry kept without)
+    int missing = 0;     // entries naming a picture file that is not there
+    int skipped = 0;     // entries left out (no number, malformed)
 };
 
 struct ReferenceWarning {
@@ -40,10 +40,12 @@ struct ReferenceImport {
 };
 
 // Reads the reference under root (the collection's root folder). Pictures
-// fit within maxWidth x (maxWidth * 2 / 3) pixels. reservedNames are the
-// container's other entry names, which picture names keep clear of.
+// fit within maxWidth x (maxWidth * 2 / 3) pixels and are converted by
+// `workers` threads. reservedNames are the container's other entry names,
+// which picture names keep clear of.
 void ImportReference(const std::string& root, int maxWidth,
-                     const std::vector<std::string>& reservedNames, ReferenceImport* out);
+                     const std::vector<std::string>& reservedNames, ReferenceImport* out,
+                     int workers = 1);
 
 // The container entries: the index, then the pictures. Empty when the
 // import found nothing.

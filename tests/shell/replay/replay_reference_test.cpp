@@ -23,8 +23,9 @@ namespace {
 std::string Cp1251(const std::string& utf8) {
     const std::u16string wide = vktest::Wide(utf8);
     std::string out(wide.size(), '\0');
-    const int n = hh::WideCharToMultiByte(hh::CP_1251, 0, wide.data(), static_cast<int>(wide.size()),
-                                          out.data(), static_cast<int>(out.size()));
+    const int n =
+        hh::WideCharToMultiByte(hh::CP_1251, 0, wide.data(), static_cast<int>(wide.size()),
+                                out.data(), static_cast<int>(out.size()));
     out.resize(static_cast<std::size_t>(n > 0 ? n : 0));
     return out;
 }
@@ -44,8 +45,9 @@ void WriteContainer(const fs::path& path, bool withReference) {
             std::string question = "Question " + id + ".", hint = "Hint " + id + ".";
             if (id == "1-1") {
                 question = "Что означает знак 3.24?";
-                hint = "Знак 3.24 ограничивает скорость; за её превышение на 20–40 км/ч — штраф "
-                       "по ч. 2 ст. 12.9, а линию разметки 1.1 пересекать нельзя.";
+                hint =
+                    "Знак 3.24 ограничивает скорость; за её превышение на 20–40 км/ч — штраф "
+                    "по ч. 2 ст. 12.9, а линию разметки 1.1 пересекать нельзя.";
             }
             text += std::to_string(t) + "|" + std::to_string(n) + "||1|" + Cp1251(hint) + "|" +
                     Cp1251(question) + "|Right|Wrong 2|Wrong 3\r\n";
@@ -65,7 +67,9 @@ void WriteContainer(const fs::path& path, bool withReference) {
              "", "штраф"},
         };
         entries.push_back({REFERENCE_ENTRY_NAME, Bytes(ReferenceIndexText(items))});
-        const auto red = [](int, int, std::uint8_t* rgb) { rgb[0] = 220, rgb[1] = 20, rgb[2] = 20; };
+        const auto red = [](int, int, std::uint8_t* rgb) {
+            rgb[0] = 220, rgb[1] = 20, rgb[2] = 20;
+        };
         entries.push_back({"ref-sign-3.24.j", vktest::EncodeJpeg(120, 120, red)});
         entries.push_back({"ref-mark-1.1.j", vktest::EncodeJpeg(240, 80, red)});
     }
@@ -122,13 +126,14 @@ TEST_F(ReferenceTest, GroupsEntriesAndAnEntrysPageAndBackAgain) {
     EXPECT_EQ(Screen(), groups);
 
     TapText("Запрещающие знаки\\nВсего: 2");
-    const Texts entries = {"‹ Назад", "Запрещающие знаки", "3.24\\nОграничение максимальной скорости",
+    const Texts entries = {"‹ Назад", "Запрещающие знаки",
+                           "3.24\\nОграничение максимальной скорости",
                            "3.27\\nОстановка запрещена"};
     EXPECT_EQ(Screen(), entries);
     TapText("3.24\\nОграничение максимальной скорости");
-    EXPECT_EQ(Screen(), (Texts{"‹ Назад", "picture h=120", "Знак 3.24",
-                               "Ограничение максимальной скорости",
-                               "Запрещает ехать быстрее, чем указано на знаке."}));
+    EXPECT_EQ(Screen(),
+              (Texts{"‹ Назад", "picture h=120", "Знак 3.24", "Ограничение максимальной скорости",
+                     "Запрещает ехать быстрее, чем указано на знаке."}));
     s->Send("key Escape");
     EXPECT_EQ(Screen(), entries);
     TapText("3.27\\nОстановка запрещена");  // an entry without a picture
@@ -176,10 +181,9 @@ TEST_F(ReferenceTest, TheQuestionsReferenceListsWhatItsHintCitesAndGoesBackToThe
     const int key = ButtonWithText(question, "Right");  // the answers were shuffled again
 
     s->Send("key Ctrl+R");
-    const Texts cited = {"‹ К вопросу", "Справка к вопросу",
-                         "Знак 3.24\\nОграничение максимальной скорости",
-                         "ст. 12.9 ч. 2 КоАП\\nПревышение скорости на 20–40 км/ч",
-                         "Разметка 1.1\\nСплошная линия."};
+    const Texts cited = {
+        "‹ К вопросу", "Справка к вопросу", "Знак 3.24\\nОграничение максимальной скорости",
+        "ст. 12.9 ч. 2 КоАП\\nПревышение скорости на 20–40 км/ч", "Разметка 1.1\\nСплошная линия."};
     EXPECT_EQ(Screen(), cited);
     // The question is not on screen: the digit keys answer nothing.
     s->Send("key " + std::to_string(key));
@@ -199,8 +203,9 @@ TEST_F(ReferenceTest, TheQuestionsReferenceListsWhatItsHintCitesAndGoesBackToThe
 
     // A question that cites nothing.
     s->Send("command " + std::to_string(IDM_QUESTION_REFERENCE));
-    EXPECT_EQ(Screen(), (Texts{"‹ К вопросу", "Справка к вопросу",
-                               "Вопрос не ссылается ни на знаки, ни на разметку, ни на статьи КоАП."}));
+    EXPECT_EQ(Screen(),
+              (Texts{"‹ К вопросу", "Справка к вопросу",
+                     "Вопрос не ссылается ни на знаки, ни на разметку, ни на статьи КоАП."}));
     s->Send("key Escape");
     EXPECT_EQ(Field(s->State(), "question"), "1-2");
     EXPECT_EQ(Shown(s->Widgets())[0], "Вопрос 1-2\\nПройдено 1, осталось 1");
@@ -238,7 +243,8 @@ TEST_F(ReferenceTest, InAClassicRunItSaysWhereItOpens) {
     const std::vector<std::string> page = s->Widgets();
     s->Send("key Ctrl+R");
     const std::vector<std::string> lines = s->Sync();
-    ASSERT_EQ(LinesStarting(lines, "box \"Вирескален\" \"Справка к вопросу открывается").size(), 1u);
+    ASSERT_EQ(LinesStarting(lines, "box \"Вирескален\" \"Справка к вопросу открывается").size(),
+              1u);
     s->Send("box OK");
     EXPECT_EQ(s->Widgets(), page) << "the training page stays as it was";
     EXPECT_EQ(s->Finish().status, 0);

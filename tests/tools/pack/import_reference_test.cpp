@@ -30,9 +30,8 @@ const char kRedDisc[] =
     R"(<?xml version="1.0"?><svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">)"
     R"(<circle cx="50" cy="50" r="45" fill="#ff0000"/></svg>)";
 // No width or height: the size comes from the viewBox (3 : 1).
-const char kBlueBand[] =
-    R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 300 100">)"
-    R"(<rect width="300" height="100" fill="#0000ff"/></svg>)";
+const char kBlueBand[] = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 300 100">)"
+                         R"(<rect width="300" height="100" fill="#0000ff"/></svg>)";
 const char kBroken[] = R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><circ)";
 
 struct Rgb {
@@ -100,31 +99,44 @@ protected:
     void WriteReference() const {
         nlohmann::ordered_json signs = {
             {"Предупреждающие знаки",
-             {{"1.1", {{"number", "1.1"}, {"title", "Переезд &quot;со шлагбаумом&quot;"},
-                       {"image", "./images/signs/1_1.svg"},
-                       {"description", "Ставится  за 150&nbsp;м.<br>Второй абзац."}}},
-              {"1.2", {{"number", "1.2"}, {"title", "Переезд без шлагбаума"},
-                       {"image", "./images/signs/1_2.png"}, {"description", nullptr}}}}},
+             {{"1.1",
+               {{"number", "1.1"},
+                {"title", "Переезд &quot;со шлагбаумом&quot;"},
+                {"image", "./images/signs/1_1.svg"},
+                {"description", "Ставится  за 150&nbsp;м.<br>Второй абзац."}}},
+              {"1.2",
+               {{"number", "1.2"},
+                {"title", "Переезд без шлагбаума"},
+                {"image", "./images/signs/1_2.png"},
+                {"description", nullptr}}}}},
             {"Запрещающие знаки",
-             {{"3.24", {{"number", "3.24"}, {"title", "Ограничение скорости"},
-                        {"image", "./images/signs/broken.svg"}, {"description", "Сломан."}}},
-              {"3.25", {{"number", "3.25"}, {"title", "Конец ограничения"},
-                        {"image", "../../outside.png"}, {"description", "Вне."}}}}}};
+             {{"3.24",
+               {{"number", "3.24"},
+                {"title", "Ограничение скорости"},
+                {"image", "./images/signs/broken.svg"},
+                {"description", "Сломан."}}},
+              {"3.25",
+               {{"number", "3.25"},
+                {"title", "Конец ограничения"},
+                {"image", "../../outside.png"},
+                {"description", "Вне."}}}}}};
         // The groups in the file's order, which is not alphabetical.
         std::string text = signs.dump();
         Write("signs/signs.json", text);
-        Write("markup/markup.json",
-              json{{"Горизонтальная разметка",
-                    {{"1.1", {{"number", "1.1"}, {"image", "./images/markup/1_1.svg"},
-                              {"description", "Сплошная линия."}}}}}}
-                  .dump());
-        Write("penalties/penalties.json",
-              "{\"article_part\":\"12.9 ч. 2\",\"text\":\"Превышение\",\"penalty\":\"штраф\"}\n"
-              "{\"article_part\":\"264.1 УК РФ\",\"text\":\"Повторно\",\"penalty\":\"лишение\"}\n"
-              "\n"
-              "{not json\n"
-              "{\"article_part\":\"12.5 ч. 31\",\"text\":\"Огни\",\"penalty\":\"лишение\"}\n"
-              "{\"article_part\":\"12.18\",\"text\":\"Не уступил пешеходу\",\"penalty\":\"штраф\"}");
+        Write("markup/markup.json", json{{"Горизонтальная разметка",
+                                          {{"1.1",
+                                            {{"number", "1.1"},
+                                             {"image", "./images/markup/1_1.svg"},
+                                             {"description", "Сплошная линия."}}}}}}
+                                        .dump());
+        Write(
+            "penalties/penalties.json",
+            "{\"article_part\":\"12.9 ч. 2\",\"text\":\"Превышение\",\"penalty\":\"штраф\"}\n"
+            "{\"article_part\":\"264.1 УК РФ\",\"text\":\"Повторно\",\"penalty\":\"лишение\"}\n"
+            "\n"
+            "{not json\n"
+            "{\"article_part\":\"12.5 ч. 31\",\"text\":\"Огни\",\"penalty\":\"лишение\"}\n"
+            "{\"article_part\":\"12.18\",\"text\":\"Не уступил пешеходу\",\"penalty\":\"штраф\"}");
         Write("images/signs/1_1.svg", std::string(kRedDisc));
         Write("images/signs/1_2.png", testpic::Png(480, 480));
         Write("images/signs/broken.svg", std::string(kBroken));
@@ -133,8 +145,8 @@ protected:
 
     // Runs the import with the extra arguments; its status and its output.
     int Import(std::vector<std::string> extra, std::string* out) {
-        std::vector<std::string> args = {"import", root.string(), "--category", "A_B", "-o",
-                                         Container(), "--verbose"};
+        std::vector<std::string> args = {"import", root.string(), "--category", "A_B",
+                                         "-o",     Container(),   "--verbose"};
         args.insert(args.end(), extra.begin(), extra.end());
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
@@ -279,13 +291,13 @@ TEST(ReferenceText, CleanedLikeTheQuestions) {
     } cases[] = {
         {"  Знак  &laquo;Стоп&raquo;  ", "Знак «Стоп»"},
         {"150&nbsp;м", "150\u00A0м"},
-        {"150 \u00A0 м", "150\u00A0м"},           // a no-break space beside blanks stands for both
-        {"\u00A0в начале", "в начале"},           // none at a paragraph's ends
-        {"&#1040;&#x411;", "АБ"},                 // numeric entities
+        {"150 \u00A0 м", "150\u00A0м"},  // a no-break space beside blanks stands for both
+        {"\u00A0в начале", "в начале"},  // none at a paragraph's ends
+        {"&#1040;&#x411;", "АБ"},        // numeric entities
         {"&unknown; &#xZZ; & a", "&unknown; &#xZZ; & a"},  // left as they stand
         {"один<br/>два<BR>три\r\nчетыре\n\n", "один\nдва\nтри\nчетыре"},
-        {"a\u2009b", "a b"},                      // a thin space has no form in code page 1251
-        {"x\u2212y", "x-y"},                      // nor a minus sign
+        {"a\u2009b", "a b"},  // a thin space has no form in code page 1251
+        {"x\u2212y", "x-y"},  // nor a minus sign
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(CleanReferenceText(c.in), c.out) << c.in;
@@ -295,8 +307,10 @@ TEST(ReferenceText, FineNumbers) {
     const struct {
         const char* in;
         const char* out;
-    } cases[] = {{"12.9 ч. 2", "12.9 ч. 2"}, {"12.5 ч. 31", "12.5 ч. 3.1"},
-                 {"12.17 ч. 1.1", "12.17 ч. 1.1"}, {"12.18", "12.18"},
+    } cases[] = {{"12.9 ч. 2", "12.9 ч. 2"},
+                 {"12.5 ч. 31", "12.5 ч. 3.1"},
+                 {"12.17 ч. 1.1", "12.17 ч. 1.1"},
+                 {"12.18", "12.18"},
                  {"264.1 УК РФ", "264.1 УК РФ"}};
     for (const auto& c : cases) EXPECT_EQ(NormalFineNumber(c.in), c.out) << c.in;
 }
