@@ -1,5 +1,6 @@
-// Reading the data container: header, directory (through "header.tmp" in
-// the temporary directory) and extraction of entries in chunks.
+// Reading the data container: header, directory (written to "header.tmp"
+// in the temporary directory, parsed from memory) and extraction of entries
+// in chunks.
 //
 // A malformed directory makes OpenContainer fail rather than guess: a count
 // beyond what the directory text can hold or beyond its lines, a line
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "core/paths.h"
+#include "data/entry_bytes.h"
 #include "data/scramble.h"
 #include "platform/system.h"
 
@@ -62,7 +64,12 @@ bool ReadDirectory(DataContainer& container, std::FILE* header, long long fileSi
     if (CONTAINER_HEADER_SIZE + static_cast<long long>(length) > fileSize) return false;
 
     const std::u16string directoryFile = TempFilePath(u"header.tmp");
-    if (directoryFile.empty()) return false;
+    if (directoryFile.empty()) {
+        // No usable temporary directory (none could be made, or its path is
+        // too long): not a fault of the container.
+        container.tempFailed = true;
+        return false;
+    }
     const hh::WCHAR* directoryPath = directoryFile.c_str();
 
     ContainerEntry directory;
@@ -70,17 +77,19 @@ bool ReadDirectory(DataContainer& container, std::FILE* header, long long fileSi
     directory.stream = header;
     directory.offset = CONTAINER_HEADER_SIZE;
     directory.size = length;
-    const ExtractResult extracted = ExtractEntryTo(directory, directoryPath);
-    if (extracted.destinationFailed || extracted.written != length) {
+    // "header.tmp" is written whole in one write; the lines are then read
+    // from the same bytes in memory rather than from the file again.
+    ByteBuffer bytes;
+    const ExtractResult extracted = ReadEntryBytes(directory, &bytes);
+    if (extracted.written != length || !WriteWholeFile(directoryPath, bytes.data(), bytes.size())) {
         // The header promised these bytes, so only the destination can be at fault.
         container.tempFailed = true;
         hh::DeleteFileW(directoryPath);
         return false;
     }
 
-    StreamHolder text(hh::OpenFileW(directoryPath, "r"));
+    StreamHolder text(length > 0 ? fmemopen(bytes.data(), bytes.size(), "r") : nullptr);
     bool ok = false;
-    if (!text) container.tempFailed = true;
     if (text && StreamSize(text.get()) == length) {
         hh::WCHAR line[DIRECTORY_LINE_CHARS];
         ok = ReadDirectoryLine(text.get(), line);
@@ -132,9 +141,9 @@ bool ReadDirectory(DataContainer& container, std::FILE* header, long long fileSi
 
 bool OpenContainer(DataContainer& container) {
     if (!container.path) return false;
-    container.mainStream.reset(hh::OpenFileW(container.path.get(), "rb"));
+    container.mainStream.reset(hh::OpenRegularFileW(container.path.get(), "rb"));
     if (!container.mainStream) return false;
-    container.headerStream.reset(hh::OpenFileW(container.path.get(), "rb"));
+    container.headerStream.reset(hh::OpenRegularFileW(container.path.get(), "rb"));
     if (!container.headerStream) return false;
     std::FILE* header = container.headerStream.get();
     const long long fileSize = StreamSize(header);
@@ -146,11 +155,17 @@ bool OpenContainer(DataContainer& container) {
 
 ContainerEntry* FindEntry(DataContainer& container, const hh::WCHAR* name) {
     if (!name || !container.entries) return nullptr;
+    // Compared character by character: most names differ within their
+    // first few characters, so no name's length is measured.
     for (int i = 0; i < container.entryCount; ++i) {
-        const hh::WCHAR* candidate = container.entries[i].name.get();
-        if (candidate && std::u16string_view(candidate) == std::u16string_view(name)) {
-            return &container.entries[i];
+        const hh::WCHAR* a = container.entries[i].name.get();
+        if (!a) continue;
+        const hh::WCHAR* b = name;
+        while (*a && *a == *b) {
+            ++a;
+            ++b;
         }
+        if (*a == *b) return &container.entries[i];
     }
     return nullptr;
 }
@@ -165,7 +180,7 @@ ExtractResult ExtractEntryInto(ContainerEntry& entry, std::FILE* out) {
     StreamHolder owned;
     if (!entry.stream) {
         if (!entry.container || !entry.container->path) return result;
-        owned.reset(hh::OpenFileW(entry.container->path.get(), "rb"));
+        owned.reset(hh::OpenRegularFileW(entry.container->path.get(), "rb"));
         if (!owned) return result;
         entry.stream = owned.get();
     }

@@ -79,6 +79,11 @@ const hh::WCHAR* const kHelpTopics =
     u"билетов, "
     u"по правилам тренировки.";
 
+const hh::WCHAR* const kHelpResetStatistics =
+    u"Команда «Сбросить статистику» в меню «Файл» после подтверждения забывает все ответы на "
+    u"вопросы загруженного набора билетов, и статистика начинается заново. Статистика других "
+    u"наборов вопросов хранится отдельно и не меняется.";
+
 const hh::WCHAR* const kHelpReference =
     u"В меню «Помощь» — справочник знаков, разметки и штрафов из набора вопросов: выберите "
     u"группу, затем знак, линию разметки или статью КоАП, чтобы увидеть ее рисунок и описание; "
@@ -115,6 +120,7 @@ void ShowHelpPage(PageSite& site) {
         {u"Обучение", kHelpLearning},          {u"Экзамен", kHelpExam},
         {u"Экзамен ГИБДД", kHelpOfficialExam}, {u"Работа над ошибками", kHelpReview},
         {u"Марафон", kHelpMarathon},           {u"Темы", kHelpTopics},
+        {u"Сбросить статистику", kHelpResetStatistics},
         {u"Справочник", kHelpReference},
     };
     for (const auto& section : sections) {

@@ -40,6 +40,7 @@ constexpr hh::UINT IDM_OFFICIAL_EXAM = 32810;
 constexpr hh::UINT IDM_REVIEW = 32811;
 constexpr hh::UINT IDM_MARATHON = 32812;
 constexpr hh::UINT IDM_TOPICS = 32813;
+constexpr hh::UINT IDM_RESET_STATISTICS = 32814;
 // The reference in the "Помощь" popup.
 constexpr hh::UINT IDM_REF_SIGNS = 32820;
 constexpr hh::UINT IDM_REF_MARKINGS = 32821;

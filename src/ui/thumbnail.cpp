@@ -36,9 +36,12 @@ hh::HBITMAP MakeThumbnail(hh::HBITMAP source, std::int32_t maxWidth, std::int32_
             const std::int32_t y0 = ty * height / h, y1 = std::max(y0 + 1, (ty + 1) * height / h);
             for (std::int32_t tx = 0; tx < w; ++tx) {
                 const std::int32_t x0 = tx * width / w, x1 = std::max(x0 + 1, (tx + 1) * width / w);
+                // At most 4 x 4 samples of the area: enough for a small picture.
+                const std::int32_t stepY = std::max(1, (y1 - y0) / 4),
+                                   stepX = std::max(1, (x1 - x0) / 4);
                 std::uint32_t r = 0, g = 0, b = 0, n = 0;
-                for (std::int32_t sy = y0; sy < y1; ++sy)
-                    for (std::int32_t sx = x0; sx < x1; ++sx) {
+                for (std::int32_t sy = y0; sy < y1; sy += stepY)
+                    for (std::int32_t sx = x0; sx < x1; sx += stepX) {
                         const hh::COLORREF c = hh::GetPixel(memory, sx, sy);  // 0x00BBGGRR
                         r += c & 0xFF;
                         g += (c >> 8) & 0xFF;

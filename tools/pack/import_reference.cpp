@@ -254,7 +254,48 @@ bool DecodeGif(const std::uint8_t* data, std::size_t size, RgbImage* image, std:
     return true;
 }
 
-// A picture entry's bytes, fitted within the box; false with a reason.
+// Bilinear enlargement (gdk-pixbuf) of a picture smaller than its box.
+bool Enlarge(const RgbImage& source, int width, int height, RgbImage* out, std::string* error) {
+    std::unique_ptr<GdkPixbuf, GObjectUnref> from(
+        gdk_pixbuf_new_from_data(source.pixels.data(), GDK_COLORSPACE_RGB, FALSE, 8, source.width,
+                                 source.height, source.width * 3, nullptr, nullptr));
+    std::unique_ptr<GdkPixbuf, GObjectUnref> to(
+        from ? gdk_pixbuf_scale_simple(from.get(), width, height, GDK_INTERP_BILINEAR) : nullptr);
+    if (!to) {
+        *error = "cannot be enlarged";
+        return false;
+    }
+    const int stride = gdk_pixbuf_get_rowstride(to.get());
+    const int channels = gdk_pixbuf_get_n_channels(to.get());
+    const guchar* pixels = gdk_pixbuf_read_pixels(to.get());
+    out->width = width;
+    out->height = height;
+    out->pixels.resize(std::size_t(width) * height * 3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            std::memcpy(&out->pixels[(std::size_t(y) * width + x) * 3],
+                        pixels + std::size_t(y) * stride + std::size_t(x) * channels, 3);
+    return true;
+}
+
+// The picture centred on a white band of the full width: every reference
+// picture is as wide as the box, so the program shows each at the same
+// scale (a sign as high as a marking is wide would otherwise fill the page).
+RgbImage Centred(const RgbImage& image, int width) {
+    if (image.width >= width) return image;
+    RgbImage out;
+    out.width = width;
+    out.height = image.height;
+    out.pixels.assign(std::size_t(width) * image.height * 3, 255);
+    const int left = (width - image.width) / 2;
+    for (int y = 0; y < image.height; ++y)
+        std::memcpy(&out.pixels[(std::size_t(y) * width + left) * 3],
+                    &image.pixels[std::size_t(y) * image.width * 3], std::size_t(image.width) * 3);
+    return out;
+}
+
+// A picture entry's bytes: the picture made as large as fits within the
+// box, on a white band of the box's width; false with a reason.
 bool MakeReferencePicture(const std::uint8_t* data, std::size_t size, const std::string& name,
                           int maxWidth, int maxHeight, bool* fromSvg,
                           std::vector<std::uint8_t>* jpeg, std::string* error) {
@@ -268,14 +309,18 @@ bool MakeReferencePicture(const std::uint8_t* data, std::size_t size, const std:
                                                       : DecodePicture(data, size, &image, error);
         if (!decoded) return false;
         const double scale =
-            std::min({1.0, double(maxWidth) / image.width, double(maxHeight) / image.height});
+            std::min(double(maxWidth) / image.width, double(maxHeight) / image.height);
+        const int w = std::clamp(int(std::lround(image.width * scale)), 1, maxWidth);
+        const int h = std::clamp(int(std::lround(image.height * scale)), 1, maxHeight);
         if (scale < 1.0) {
-            const int w = std::max(1, int(std::lround(image.width * scale)));
-            const int h = std::max(1, int(std::lround(image.height * scale)));
             image = ScaleArea(image, w, h);
+        } else if (w != image.width || h != image.height) {
+            RgbImage larger;
+            if (!Enlarge(image, w, h, &larger, error)) return false;
+            image = std::move(larger);
         }
     }
-    return EncodeBaselineJpeg(image, PICTURE_JPEG_QUALITY, jpeg, error);
+    return EncodeBaselineJpeg(Centred(image, maxWidth), PICTURE_JPEG_QUALITY, jpeg, error);
 }
 
 // --- Reading the three files ---------------------------------------------------

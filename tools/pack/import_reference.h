@@ -40,7 +40,8 @@ struct ReferenceImport {
 };
 
 // Reads the reference under root (the collection's root folder). Pictures
-// fit within maxWidth x (maxWidth * 2 / 3) pixels and are converted by
+// are made as large as fits within maxWidth x (maxWidth * 2 / 3) pixels,
+// centred on a white band maxWidth wide, and are converted by
 // `workers` threads. reservedNames are the container's other entry names,
 // which picture names keep clear of.
 void ImportReference(const std::string& root, int maxWidth,

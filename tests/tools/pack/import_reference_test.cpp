@@ -38,8 +38,10 @@ struct Rgb {
     int r, g, b;
 };
 
-// The centre pixel and the size of a JPEG, decoded with libjpeg-turbo.
-bool Decode(const std::vector<std::uint8_t>& jpeg, int* width, int* height, Rgb* centre) {
+// The centre pixel, the one at the left edge's middle, and the size of a
+// JPEG, decoded with libjpeg-turbo.
+bool Decode(const std::vector<std::uint8_t>& jpeg, int* width, int* height, Rgb* centre,
+            Rgb* edge) {
     tjhandle tj = tjInitDecompress();
     int sub = 0, space = 0;
     bool ok = tjDecompressHeader3(tj, jpeg.data(), jpeg.size(), width, height, &sub, &space) == 0;
@@ -50,6 +52,8 @@ bool Decode(const std::vector<std::uint8_t>& jpeg, int* width, int* height, Rgb*
     if (ok) {
         const std::uint8_t* p = &rgb[(std::size_t(*height / 2) * *width + *width / 2) * 3];
         *centre = {p[0], p[1], p[2]};
+        const std::uint8_t* e = &rgb[(std::size_t(*height / 2) * *width + 3) * 3];
+        *edge = {e[0], e[1], e[2]};
     }
     return ok;
 }
@@ -108,7 +112,12 @@ protected:
                {{"number", "1.2"},
                 {"title", "Переезд без шлагбаума"},
                 {"image", "./images/signs/1_2.png"},
-                {"description", nullptr}}}}},
+                {"description", nullptr}}},
+              {"1.3",
+               {{"number", "1.3"},
+                {"title", "Маленький"},
+                {"image", "./images/signs/1_3.png"},
+                {"description", "Мал."}}}}},
             {"Запрещающие знаки",
              {{"3.24",
                {{"number", "3.24"},
@@ -139,6 +148,7 @@ protected:
             "{\"article_part\":\"12.18\",\"text\":\"Не уступил пешеходу\",\"penalty\":\"штраф\"}");
         Write("images/signs/1_1.svg", std::string(kRedDisc));
         Write("images/signs/1_2.png", testpic::Png(480, 480));
+        Write("images/signs/1_3.png", testpic::Png(30, 20));
         Write("images/signs/broken.svg", std::string(kBroken));
         Write("images/markup/1_1.svg", std::string(kBlueBand));
     }
@@ -183,7 +193,7 @@ TEST_F(ReferenceImportTest, SignsMarkingsAndFinesReadBackFromTheContainer) {
     WriteReference();
     std::string out;
     ASSERT_EQ(Import({}, &out), 0) << out;
-    EXPECT_NE(out.find("reference: 4 signs, 1 markings, 4 fines; 3 pictures (2 rasterised from "
+    EXPECT_NE(out.find("reference: 5 signs, 1 markings, 4 fines; 4 pictures (2 rasterised from "
                        "SVG), 2 refused, 0 missing, 1 entries left out"),
               std::string::npos)
         << out;
@@ -206,6 +216,7 @@ TEST_F(ReferenceImportTest, SignsMarkingsAndFinesReadBackFromTheContainer) {
         "Предупреждающие знаки | 1.1 | Переезд \"со шлагбаумом\" | ref-sign-1.1.j | "
         "Ставится за 150\u00A0м.\nВторой абзац.",
         "Предупреждающие знаки | 1.2 | Переезд без шлагбаума | ref-sign-1.2.j | ",
+        "Предупреждающие знаки | 1.3 | Маленький | ref-sign-1.3.j | Мал.",
         "Запрещающие знаки | 3.24 | Ограничение скорости | - | Сломан.",
         "Запрещающие знаки | 3.25 | Конец ограничения | - | Вне.",
         "Горизонтальная разметка | 1.1 |  | ref-mark-1.1.j | Сплошная линия.",
@@ -219,15 +230,18 @@ TEST_F(ReferenceImportTest, SignsMarkingsAndFinesReadBackFromTheContainer) {
     };
     EXPECT_EQ(seen, expected);
 
-    // Pictures: baseline JPEGs within 240 x 160, what the source showed.
+    // Pictures: baseline JPEGs 720 wide (three times the device's width) and
+    // at most 480 high, what the source showed as large as fits, on white.
+    const Rgb white{255, 255, 255}, any{-1, -1, -1};
     const struct {
         const char* entry;
         int width, height;
-        Rgb centre;
+        Rgb centre, edge;
     } pictures[] = {
-        {"ref-sign-1.1.j", 160, 160, {255, 0, 0}},   // the SVG, drawn to fit the box
-        {"ref-sign-1.2.j", 160, 160, {-1, -1, -1}},  // the PNG, scaled down
-        {"ref-mark-1.1.j", 240, 80, {0, 0, 255}},    // the viewBox's proportions
+        {"ref-sign-1.1.j", 720, 480, {255, 0, 0}, white},        // the SVG, drawn to fit the box
+        {"ref-sign-1.2.j", 720, 480, any, white},                // the PNG, as it was, on white
+        {"ref-sign-1.3.j", 720, 480, any, any},                  // the small PNG, enlarged
+        {"ref-mark-1.1.j", 720, 240, {0, 0, 255}, {0, 0, 255}},  // the viewBox's proportions
     };
     for (const auto& p : pictures) {
         const std::vector<std::uint8_t> jpeg = Entry(bank, p.entry);
@@ -235,12 +249,15 @@ TEST_F(ReferenceImportTest, SignsMarkingsAndFinesReadBackFromTheContainer) {
         ASSERT_TRUE(testpic::FirstFrame(jpeg, &frame)) << p.entry;
         EXPECT_EQ(frame.marker, 0xC0) << p.entry << ": baseline";
         int w = 0, h = 0;
-        Rgb centre{};
-        ASSERT_TRUE(Decode(jpeg, &w, &h, &centre)) << p.entry;
+        Rgb centre{}, edge{};
+        ASSERT_TRUE(Decode(jpeg, &w, &h, &centre, &edge)) << p.entry;
         EXPECT_EQ(w, p.width) << p.entry;
         EXPECT_EQ(h, p.height) << p.entry;
         if (p.centre.r >= 0) {
             EXPECT_TRUE(Near(centre, p.centre)) << p.entry;
+        }
+        if (p.edge.r >= 0) {
+            EXPECT_TRUE(Near(edge, p.edge)) << p.entry << ": at the left edge";
         }
     }
     EXPECT_TRUE(Entry(bank, "ref-sign-3.24.j").empty()) << "the broken picture is left out";
