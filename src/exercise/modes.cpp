@@ -10,6 +10,7 @@
 #include "exercise/marathon.h"
 #include "exercise/official_exam.h"
 #include "exercise/progress.h"
+#include "exercise/reference.h"
 #include "exercise/topics.h"
 #include "pages/pages.h"
 #include "resources/resource_ids.h"
@@ -22,7 +23,7 @@ void ShowOtherPrograms(AppCore& app) { ShowOtherProgramsPage(app.page); }
 
 constexpr unsigned kTicket = MODE_ASKS_TICKET | MODE_WALKS_TICKET | MODE_PASS_BOX;
 constexpr unsigned kExam = MODE_ASKS_TICKET | MODE_EXAM_COLOURS;
-constexpr unsigned kList = MODE_LIST_RUN | MODE_KEEPS_CLOCK | MODE_IN_HISTORY;
+constexpr unsigned kList = MODE_LIST_RUN | MODE_KEEPS_CLOCK | MODE_CITES_QUESTION | MODE_IN_HISTORY;
 
 // Designated initializers in the order of ModeRow; what a row leaves out
 // is null or 0.
@@ -88,6 +89,9 @@ const ModeRow kModes[] = {
      .headerLine = &ListRunHeaderLine,
      .endPage = &EndTopicRun},
     {.mode = MODE_PROGRESS, .command = IDM_PROGRESS, .start = &ShowProgress},
+    {.mode = MODE_REF_SIGNS, .command = IDM_REF_SIGNS, .start = &OpenSigns},
+    {.mode = MODE_REF_MARKINGS, .command = IDM_REF_MARKINGS, .start = &OpenMarkings},
+    {.mode = MODE_REF_FINES, .command = IDM_REF_FINES, .start = &OpenFines},
 };
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "exercise/history.h"
 #include "exercise/progress.h"
 #include "pages/pages.h"
+#include "ui/panel.h"
 
 namespace {
 
@@ -162,4 +163,5 @@ std::u16string OfficialHeaderLine(const AppCore& app) {
 void ShowOfficialResult(AppCore& app) {
     app.run.mode = MODE_IDLE;
     ShowOfficialResultPage(app.page, app.run.exam.outcome);
+    app.run.exam.resultGeneration = app.page.panel->Generation();
 }

@@ -8,6 +8,7 @@
 #include "exercise/list_run.h"
 #include "exercise/modes.h"
 #include "exercise/official_exam.h"
+#include "exercise/reference.h"
 #include "exercise/topics.h"
 #include "ui/run_clock.h"
 
@@ -21,4 +22,5 @@ struct Run {
     int answered = 0;
     int answeredRight = 0;
     std::optional<std::vector<Topic>> topics;  // the bank's topics once read
+    ReferenceBrowser reference;                // the reference's pages and index
 };

@@ -21,7 +21,7 @@
 namespace replay {
 namespace {
 
-constexpr const char* PROGRESS = "command 32820";
+constexpr const char* PROGRESS = "command 32830";
 constexpr const char* EXAM = "command 32772";
 constexpr const char* OFFICIAL_EXAM = "command 32810";
 constexpr const char* REVIEW = "command 32811";
