@@ -176,7 +176,7 @@ TEST(Desktop, MouseChoosesATicketADigitAnswersAndClosingTheWindowEndsWithZero) {
     ASSERT_TRUE(tool.Click(w, 50, 612));
     ASSERT_TRUE(WaitForChange(d, w, popup, before)) << "the popup did not open";
     before = Pixels(d, w, header.x, header.y, header.width, header.height);
-    ASSERT_TRUE(tool.Click(w, 70, 283));  // the popup grew by the practice group
+    ASSERT_TRUE(tool.Click(w, 70, 458));  // the third item of the 116-pixel popup, twice scaled
     ASSERT_TRUE(WaitForChange(d, w, header, before)) << "the ticket chooser did not come";
 
     // Ticket 23 (row 4, column 2 of the grid).

@@ -121,9 +121,9 @@ TEST(ReplayShell, SoftKeysOpenTheirPopupsAboveTheMenuBarInBothStates) {
     AppFolder app(true);
     Session s(app);
     // "Файл" opens above the menu bar's left end: its second item is "Обучение"
-    // (the popup is 203 pixels high with the practice group).
+    // (the popup is 116 pixels high: five items of 20, two separators of 7).
     s.Send("key F1");
-    s.Send("tap 40 125");
+    s.Send("tap 40 209");
     std::string state = s.State();
     EXPECT_EQ(Field(state, "mode"), "1");
     // "Помощь", 20 pixels further right, in full screen: its first item is "Справка".
