@@ -5,6 +5,7 @@
 #include "exercise/app_core.h"
 #include "exercise/selection.h"
 #include "exercise/settings.h"
+#include "exercise/study_modes.h"
 #include "net/update_check.h"
 #include "pages/pages.h"
 #include "platform/system.h"
@@ -65,6 +66,9 @@ bool HandleCommand(AppCore& app, hh::UINT id) {
         case IDM_DEBUG:
             ShowMemoryInfo(MainWindowOf(app));
             return true;
+        case IDM_MARK_FAVOURITE:
+            ToggleFavourite(app);
+            return true;
         default:
             return false;
     }
@@ -78,6 +82,12 @@ int HandleAppMessage(AppCore& app, hh::UINT& message, hh::WPARAM& wParam, hh::LP
         message = 0;
         const hh::WPARAM k = wParam - '0';
         if (HasAnswer(app, k)) OnAnswer(app, static_cast<int>(k));
+        return 0;
+    }
+    if (message == hh::WM_KEYDOWN && IsRunMode(row.mode) && wParam == 'F' &&
+        app.currentQuestion != nullptr) {
+        message = 0;
+        ToggleFavourite(app);
         return 0;
     }
     if (message >= MSG_PAGE_FIRST && message <= MSG_PAGE_LAST) {
@@ -145,6 +155,16 @@ void StartTraining(AppCore& app) {
 
 void ShowRunQuestion(AppCore& app, Question& q) {
     ShuffleAnswers(q);
+    PaintRunQuestion(app, q);
+}
+
+void RedrawRunQuestion(AppCore& app) {
+    if (app.currentQuestion == nullptr || !IsRunMode(app.run.mode)) return;
+    PaintRunQuestion(app, *app.currentQuestion);
+    InvalidateMainWindow(app);
+}
+
+void PaintRunQuestion(AppCore& app, Question& q) {
     app.run.clock.running = true;
     const ModeRow& row = RowOf(app.run.mode);
     QuestionLook look;
@@ -153,6 +173,8 @@ void ShowRunQuestion(AppCore& app, Question& q) {
     hh::WCHAR caption[64];
     hh::FormatW(caption, sizeof caption / sizeof caption[0], u"Вопрос %d-%d", q.ticket, q.number);
     look.caption = caption;
+    // A marked question shows its mark; an unmarked one looks as it always did.
+    if (IsFavourite(q)) look.caption += u" ★";
     if (row.headerLine != nullptr) {
         const std::u16string line = row.headerLine(app);
         if (!line.empty()) look.caption += u"\n" + line;

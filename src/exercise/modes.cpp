@@ -9,6 +9,7 @@
 #include "exercise/list_run.h"
 #include "exercise/marathon.h"
 #include "exercise/official_exam.h"
+#include "exercise/study_modes.h"
 #include "exercise/topics.h"
 #include "pages/pages.h"
 #include "resources/resource_ids.h"
@@ -81,6 +82,41 @@ const ModeRow kModes[] = {
      .answer = &OnListRunAnswer,
      .headerLine = &ListRunHeaderLine,
      .endPage = &EndTopicRun},
+    {.mode = MODE_SPACED_REVIEW,
+     .command = IDM_SPACED_REVIEW,
+     .quitQuestion = u"Завершить повторение?",
+     .endText = u"Повторение на сегодня закончено.",
+     .flags = kList,
+     .start = &StartSpacedReview,
+     .answer = &OnListRunAnswer,
+     .headerLine = &ListRunHeaderLine},
+    {.mode = MODE_HARDEST,
+     .command = IDM_HARDEST,
+     .quitQuestion = u"Завершить сложные вопросы?",
+     .endText = u"Поздравляем! Сложные вопросы пройдены.",
+     .flags = kList,
+     .start = &StartHardest,
+     .answer = &OnListRunAnswer,
+     .headerLine = &ListRunHeaderLine},
+    {.mode = MODE_FAVOURITES,
+     .command = IDM_FAVOURITES,
+     .quitQuestion = u"Завершить избранное?",
+     .endText = u"Избранные вопросы пройдены.",
+     .flags = kList,
+     .start = &StartFavourites,
+     .answer = &OnListRunAnswer,
+     .headerLine = &ListRunHeaderLine},
+    {.mode = MODE_WEAK_POINTS,
+     .command = IDM_WEAK_POINTS,
+     .start = &OpenWeakPoints,
+     .pageMessage = &OnWeakPointsPageMessage},
+    {.mode = MODE_WEAK_POINT_RUN,
+     .quitQuestion = u"Завершить слабое место?",
+     .endText = u"Поздравляем! Вопросы пройдены.",
+     .flags = kList,
+     .answer = &OnListRunAnswer,
+     .headerLine = &ListRunHeaderLine,
+     .endPage = &EndWeakPointRun},
 };
 
 }  // namespace

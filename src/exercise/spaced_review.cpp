@@ -1,0 +1,133 @@
+// The repetition on a schedule: the file "vireskal.rep" beside the
+// statistics file and the mode that asks what is due today.
+//
+// The file's payload (exercise/practice_files.h gives the frame, letters
+// "VKRP", version 1): one record of 7 bytes per question in a box,
+//   0 2  entry, (ticket - 1) * 20 + (question - 1), each at most once
+//   2 1  box, 1..5, or 6 for a question off the schedule
+//   3 4  the day it is due, days since 1970-01-01 (signed)
+// A file that does not check out is no file: the schedule starts afresh.
+#include <algorithm>
+#include <string>
+
+#include "data/question_bank.h"
+#include "exercise/app_core.h"
+#include "exercise/engine.h"
+#include "exercise/entries.h"
+#include "exercise/list_run.h"
+#include "exercise/practice_files.h"
+#include "exercise/study_modes.h"
+#include "pages/pages.h"
+#include "ui/full_screen.h"
+
+namespace {
+
+constexpr char kMagic[4] = {'V', 'K', 'R', 'P'};
+constexpr unsigned kVersion = 1;
+constexpr std::size_t kRecordSize = 7;
+
+const std::u16string& SchedulePath() {
+    static const std::u16string path = PracticeFilePath(u"vireskal.rep");
+    return path;
+}
+
+}  // namespace
+
+Schedule LoadSchedule() {
+    Schedule schedule{};
+    std::string payload;
+    if (!ReadCheckedFile(SchedulePath(), kMagic, kVersion, kRecordSize * schedule.size(),
+                         &payload) ||
+        payload.size() % kRecordSize != 0)
+        return schedule;
+    Schedule read{};
+    for (std::size_t at = 0; at < payload.size(); at += kRecordSize) {
+        const std::uint64_t entry = GetLe(payload, at, 2);
+        const std::uint64_t box = GetLe(payload, at + 2, 1);
+        if (entry >= read.size() || read[entry].box != 0 || box < 1 || box > kScheduleDone)
+            return schedule;
+        read[entry].box = static_cast<std::uint8_t>(box);
+        read[entry].due = static_cast<std::int32_t>(static_cast<std::uint32_t>(GetLe(payload, at + 3, 4)));
+    }
+    return read;
+}
+
+bool SaveSchedule(const Schedule& schedule) {
+    std::string payload;
+    for (std::size_t entry = 0; entry < schedule.size(); ++entry) {
+        const ScheduleSlot& slot = schedule[entry];
+        if (slot.box == 0) continue;
+        PutLe(payload, entry, 2);
+        PutLe(payload, slot.box, 1);
+        PutLe(payload, static_cast<std::uint32_t>(static_cast<std::int32_t>(slot.due)), 4);
+    }
+    return WriteCheckedFile(SchedulePath(), kMagic, kVersion, payload);
+}
+
+void ScheduleAnswer(ScheduleSlot& slot, bool right, std::int64_t today) {
+    if (!right) {
+        slot = {1, today + kScheduleDays[0]};
+        return;
+    }
+    if (slot.box == 0) {
+        slot = {1, today + kScheduleDays[0]};
+    } else if (slot.box < kScheduleDone && slot.due <= today) {
+        const int next = slot.box + 1;
+        slot.box = static_cast<std::uint8_t>(next);
+        slot.due = next < kScheduleDone ? today + kScheduleDays[next - 1] : 0;
+    }
+}
+
+void NoteScheduledAnswer(int entry, bool right) {
+    if (entry < 0 || entry >= 800) return;
+    // Read, changed and written at once: another copy of the program that
+    // wrote the file meanwhile keeps its answers.
+    Schedule schedule = LoadSchedule();
+    const ScheduleSlot before = schedule[static_cast<std::size_t>(entry)];
+    ScheduleAnswer(schedule[static_cast<std::size_t>(entry)], right, TodayNumber());
+    const ScheduleSlot& after = schedule[static_cast<std::size_t>(entry)];
+    if (after.box != before.box || after.due != before.due) SaveSchedule(schedule);
+}
+
+std::vector<int> DueEntries(const QuestionBank& bank, const Schedule& schedule,
+                            std::int64_t today) {
+    std::vector<int> due;
+    for (int entry : FilledEntries(bank)) {
+        const ScheduleSlot& slot = schedule[static_cast<std::size_t>(entry)];
+        if (slot.box >= 1 && slot.box < kScheduleDone && slot.due <= today) due.push_back(entry);
+    }
+    std::stable_sort(due.begin(), due.end(), [&schedule](int a, int b) {
+        return schedule[static_cast<std::size_t>(a)].due < schedule[static_cast<std::size_t>(b)].due;
+    });
+    return due;
+}
+
+void StartSpacedReview(AppCore& app) {
+    const Schedule schedule = LoadSchedule();
+    const std::int64_t today = TodayNumber();
+    std::vector<int> due = DueEntries(*app.bank, schedule, today);
+    if (due.empty()) {
+        std::int64_t next = 0;
+        bool any = false;
+        for (int entry : FilledEntries(*app.bank)) {
+            const ScheduleSlot& slot = schedule[static_cast<std::size_t>(entry)];
+            if (slot.box < 1 || slot.box >= kScheduleDone) continue;
+            if (!any || slot.due < next) next = slot.due;
+            any = true;
+        }
+        const std::u16string text =
+            any ? u"Сегодня повторять нечего. Следующее повторение " + DayText(next) + u"."
+                : std::u16string(u"Повторять пока нечего: вопрос попадает в повторение, когда Вы "
+                                 u"на него ответите.");
+        ShowModalBox(MainWindowOf(app), text.c_str(), u"Вирескален", hh::MB_OK);
+        LeaveRun(app);
+        return;
+    }
+    std::u16string text = u"Сегодня к повторению: " + DecimalText(due.size());
+    if (due.size() > kSpacedSessionSize)
+        text += u"\nЗа один раз — " + DecimalText(kSpacedSessionSize) + u", самые давние первыми.";
+    ShowModalBox(MainWindowOf(app), text.c_str(), u"Вирескален", hh::MB_OK);
+    if (app.run.mode != MODE_SPACED_REVIEW) return;  // left behind the box
+    if (due.size() > kSpacedSessionSize) due.resize(kSpacedSessionSize);
+    BeginListRun(app, std::move(due), 0);
+}
