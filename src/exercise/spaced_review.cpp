@@ -108,17 +108,20 @@ void StartSpacedReview(AppCore& app) {
     std::vector<int> due = DueEntries(*app.bank, schedule, today);
     if (due.empty()) {
         std::int64_t next = 0;
-        bool any = false;
+        bool waiting = false, learned = false;
         for (int entry : FilledEntries(*app.bank)) {
             const ScheduleSlot& slot = schedule[static_cast<std::size_t>(entry)];
+            learned = learned || slot.box == kScheduleDone;
             if (slot.box < 1 || slot.box >= kScheduleDone) continue;
-            if (!any || slot.due < next) next = slot.due;
-            any = true;
+            if (!waiting || slot.due < next) next = slot.due;
+            waiting = true;
         }
         const std::u16string text =
-            any ? u"Сегодня повторять нечего. Следующее повторение " + DayText(next) + u"."
-                : std::u16string(u"Повторять пока нечего: вопрос попадает в повторение, когда Вы "
-                                 u"на него ответите.");
+            waiting   ? u"Сегодня повторять нечего. Следующее повторение " + DayText(next) + u"."
+            : learned ? std::u16string(u"Повторять нечего: все вопросы, на которые Вы отвечали, "
+                                       u"выучены.")
+                      : std::u16string(u"Повторять пока нечего: вопрос попадает в повторение, "
+                                       u"когда Вы на него ответите.");
         ShowModalBox(MainWindowOf(app), text.c_str(), u"Вирескален", hh::MB_OK);
         LeaveRun(app);
         return;
