@@ -18,10 +18,6 @@
 
 namespace {
 
-constexpr char kMagic[4] = {'V', 'K', 'F', 'V'};
-constexpr unsigned kVersion = 1;
-constexpr std::size_t kPayloadSize = 800 / 8;
-
 const std::u16string& FavouritesPath() {
     static const std::u16string path = PracticeFilePath(u"vireskal.fav");
     return path;
@@ -35,22 +31,27 @@ int EntryOf(const Question& q) {
 
 }  // namespace
 
-Favourites LoadFavourites() {
+Favourites ParseFavourites(const std::string& payload) {
     Favourites marks{};
-    std::string payload;
-    if (!ReadCheckedFile(FavouritesPath(), kMagic, kVersion, kPayloadSize, &payload) ||
-        payload.size() != kPayloadSize)
-        return marks;
+    if (payload.size() != kFavouritesPayload) return marks;
     for (std::size_t e = 0; e < marks.size(); ++e)
         marks[e] = (static_cast<std::uint8_t>(payload[e / 8]) >> (e % 8) & 1) != 0;
     return marks;
 }
 
+Favourites LoadFavourites() {
+    std::string payload;
+    if (!ReadCheckedFile(FavouritesPath(), kFavouritesMagic, kFavouritesVersion,
+                         kFavouritesPayload, &payload))
+        return {};
+    return ParseFavourites(payload);
+}
+
 bool SaveFavourites(const Favourites& marks) {
-    std::string payload(kPayloadSize, '\0');
+    std::string payload(kFavouritesPayload, '\0');
     for (std::size_t e = 0; e < marks.size(); ++e)
         if (marks[e]) payload[e / 8] = static_cast<char>(payload[e / 8] | (1 << (e % 8)));
-    return WriteCheckedFile(FavouritesPath(), kMagic, kVersion, payload);
+    return WriteCheckedFile(FavouritesPath(), kFavouritesMagic, kFavouritesVersion, payload);
 }
 
 bool IsFavourite(const Question& q) {

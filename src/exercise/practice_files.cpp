@@ -70,6 +70,27 @@ std::uint64_t GetLe(const std::string& in, std::size_t at, int bytes) {
     return value;
 }
 
+bool ParseCheckedFile(const std::string& bytes, const char magic[4], unsigned version,
+                      std::size_t maxPayload, std::string* payload) {
+    if (bytes.size() < kHeaderSize + 4 || bytes.size() > kHeaderSize + maxPayload + 4 ||
+        bytes.compare(0, 4, magic, 4) != 0 || GetLe(bytes, 4, 2) != version)
+        return false;
+    const std::size_t n = GetLe(bytes, 6, 4);
+    if (n > maxPayload || bytes.size() != kHeaderSize + n + 4) return false;
+    if (GetLe(bytes, kHeaderSize + n, 4) != Fnv1a(bytes, kHeaderSize + n)) return false;
+    *payload = bytes.substr(kHeaderSize, n);
+    return true;
+}
+
+std::string EncodeCheckedFile(const char magic[4], unsigned version, const std::string& payload) {
+    std::string bytes(magic, 4);
+    PutLe(bytes, version, 2);
+    PutLe(bytes, payload.size(), 4);
+    bytes += payload;
+    PutLe(bytes, Fnv1a(bytes, bytes.size()), 4);
+    return bytes;
+}
+
 bool ReadCheckedFile(const std::u16string& path, const char magic[4], unsigned version,
                      std::size_t maxPayload, std::string* payload) {
     if (path.empty()) return false;
@@ -82,24 +103,13 @@ bool ReadCheckedFile(const std::u16string& path, const char magic[4], unsigned v
     while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0 && bytes.size() <= limit)
         bytes.append(chunk, got);
     std::fclose(in);
-    if (bytes.size() < kHeaderSize + 4 || bytes.size() > limit ||
-        bytes.compare(0, 4, magic, 4) != 0 || GetLe(bytes, 4, 2) != version)
-        return false;
-    const std::size_t n = GetLe(bytes, 6, 4);
-    if (n > maxPayload || bytes.size() != kHeaderSize + n + 4) return false;
-    if (GetLe(bytes, kHeaderSize + n, 4) != Fnv1a(bytes, kHeaderSize + n)) return false;
-    *payload = bytes.substr(kHeaderSize, n);
-    return true;
+    return ParseCheckedFile(bytes, magic, version, maxPayload, payload);
 }
 
 bool WriteCheckedFile(const std::u16string& path, const char magic[4], unsigned version,
                       const std::string& payload) {
     if (path.empty()) return false;
-    std::string bytes(magic, 4);
-    PutLe(bytes, version, 2);
-    PutLe(bytes, payload.size(), 4);
-    bytes += payload;
-    PutLe(bytes, Fnv1a(bytes, bytes.size()), 4);
+    const std::string bytes = EncodeCheckedFile(magic, version, payload);
     const std::u16string fresh = path + u".new";
     std::FILE* out = hh::OpenFileW(fresh.c_str(), "wb");
     if (!out) return false;

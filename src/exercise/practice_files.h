@@ -24,9 +24,14 @@ std::int64_t TodayNumber();
 // A day number as "DD.MM.YYYY".
 std::u16string DayText(std::int64_t day);
 
-// The payload of the file at path when its letters, version, length (at
-// most maxPayload) and checksum check out; false for a missing, damaged or
-// foreign file.
+// The payload of a file's bytes when its letters, version, length (at most
+// maxPayload) and checksum check out; false for damaged or foreign bytes.
+bool ParseCheckedFile(const std::string& bytes, const char magic[4], unsigned version,
+                      std::size_t maxPayload, std::string* payload);
+// The bytes of a file with that payload.
+std::string EncodeCheckedFile(const char magic[4], unsigned version, const std::string& payload);
+// ParseCheckedFile of the file at path (read up to a little more than the
+// largest such file); false for a missing one too.
 bool ReadCheckedFile(const std::u16string& path, const char magic[4], unsigned version,
                      std::size_t maxPayload, std::string* payload);
 // Writes the file whole: a new file beside it, flushed, then renamed over

@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr char kMagic[4] = {'V', 'K', 'R', 'P'};
-constexpr unsigned kVersion = 1;
 constexpr std::size_t kRecordSize = 7;
 
 const std::u16string& SchedulePath() {
@@ -33,23 +31,28 @@ const std::u16string& SchedulePath() {
 
 }  // namespace
 
-Schedule LoadSchedule() {
-    Schedule schedule{};
-    std::string payload;
-    if (!ReadCheckedFile(SchedulePath(), kMagic, kVersion, kRecordSize * schedule.size(),
-                         &payload) ||
-        payload.size() % kRecordSize != 0)
-        return schedule;
+Schedule ParseSchedule(const std::string& payload) {
     Schedule read{};
+    if (payload.size() % kRecordSize != 0 || payload.size() > kRecordSize * read.size())
+        return {};
     for (std::size_t at = 0; at < payload.size(); at += kRecordSize) {
         const std::uint64_t entry = GetLe(payload, at, 2);
         const std::uint64_t box = GetLe(payload, at + 2, 1);
         if (entry >= read.size() || read[entry].box != 0 || box < 1 || box > kScheduleDone)
-            return schedule;
+            return {};
         read[entry].box = static_cast<std::uint8_t>(box);
-        read[entry].due = static_cast<std::int32_t>(static_cast<std::uint32_t>(GetLe(payload, at + 3, 4)));
+        read[entry].due =
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(GetLe(payload, at + 3, 4)));
     }
     return read;
+}
+
+Schedule LoadSchedule() {
+    std::string payload;
+    if (!ReadCheckedFile(SchedulePath(), kScheduleMagic, kScheduleVersion, kScheduleMaxPayload,
+                         &payload))
+        return {};
+    return ParseSchedule(payload);
 }
 
 bool SaveSchedule(const Schedule& schedule) {
@@ -61,7 +64,7 @@ bool SaveSchedule(const Schedule& schedule) {
         PutLe(payload, slot.box, 1);
         PutLe(payload, static_cast<std::uint32_t>(static_cast<std::int32_t>(slot.due)), 4);
     }
-    return WriteCheckedFile(SchedulePath(), kMagic, kVersion, payload);
+    return WriteCheckedFile(SchedulePath(), kScheduleMagic, kScheduleVersion, payload);
 }
 
 void ScheduleAnswer(ScheduleSlot& slot, bool right, std::int64_t today) {

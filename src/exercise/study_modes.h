@@ -28,9 +28,15 @@ inline constexpr int kScheduleDone = 6;  // the box of a question off the schedu
 struct ScheduleSlot {
     std::uint8_t box = 0;  // 0: never answered; 1..5; kScheduleDone
     std::int64_t due = 0;  // the day (TodayNumber) it is asked again
+    bool operator==(const ScheduleSlot&) const = default;
 };
 using Schedule = std::array<ScheduleSlot, 800>;
 
+inline constexpr char kScheduleMagic[4] = {'V', 'K', 'R', 'P'};
+inline constexpr unsigned kScheduleVersion = 1;
+inline constexpr std::size_t kScheduleMaxPayload = 7 * 800;
+// The schedule of a file's payload; empty for one that does not check out.
+Schedule ParseSchedule(const std::string& payload);
 // The schedule from its file; a missing or damaged file reads as empty.
 Schedule LoadSchedule();
 bool SaveSchedule(const Schedule& schedule);
@@ -53,6 +59,11 @@ void StartHardest(AppCore& app);
 
 // --- The favourites ("vireskal.fav", exercise/favourites.cpp) ----------------
 using Favourites = std::array<bool, 800>;
+inline constexpr char kFavouritesMagic[4] = {'V', 'K', 'F', 'V'};
+inline constexpr unsigned kFavouritesVersion = 1;
+inline constexpr std::size_t kFavouritesPayload = 800 / 8;
+// The marks of a file's payload; none for one that does not check out.
+Favourites ParseFavourites(const std::string& payload);
 Favourites LoadFavourites();
 bool SaveFavourites(const Favourites& marks);
 // Whether the question (a place of the bank) is marked.
