@@ -3,6 +3,7 @@
 
 #include "data/question_bank.h"
 #include "exercise/app_core.h"
+#include "exercise/learner_files.h"
 #include "exercise/selection.h"
 #include "exercise/settings.h"
 #include "exercise/study_modes.h"
@@ -68,6 +69,9 @@ bool HandleCommand(AppCore& app, hh::UINT id) {
             return true;
         case IDM_MARK_FAVOURITE:
             ToggleFavourite(app);
+            return true;
+        case IDM_RESET_STATISTICS:
+            AskAndResetStatistics(app);
             return true;
         default:
             return false;

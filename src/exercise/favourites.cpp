@@ -18,10 +18,7 @@
 
 namespace {
 
-const std::u16string& FavouritesPath() {
-    static const std::u16string path = PracticeFilePath(u"vireskal.fav");
-    return path;
-}
+std::u16string FavouritesPath() { return PracticeFilePath(u"vireskal.fav"); }
 
 int EntryOf(const Question& q) {
     if (q.ticket < 1 || q.ticket > TICKET_COUNT || q.number < 1 || q.number > QUESTIONS_PER_TICKET)

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "core/paths.h"
+#include "exercise/settings.h"
 #include "platform/system.h"
 
 namespace {
@@ -34,7 +34,7 @@ std::u16string TwoDigits(unsigned n) {
 
 }  // namespace
 
-std::u16string PracticeFilePath(const hh::WCHAR* name) { return LearnerFilePath(name); }
+std::u16string PracticeFilePath(const hh::WCHAR* name) { return LearnerFileBesideStatistics(name); }
 
 std::int64_t TodayNumber() {
     hh::SystemTime now{};

@@ -24,10 +24,7 @@ namespace {
 
 constexpr std::size_t kRecordSize = 7;
 
-const std::u16string& SchedulePath() {
-    static const std::u16string path = PracticeFilePath(u"vireskal.rep");
-    return path;
-}
+std::u16string SchedulePath() { return PracticeFilePath(u"vireskal.rep"); }
 
 }  // namespace
 

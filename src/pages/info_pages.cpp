@@ -105,6 +105,11 @@ const hh::WCHAR* const kHelpFavourites =
     u"повторное нажатие снимает отметку. Отмеченный вопрос помечен звездочкой в заголовке. В "
     u"режиме «Избранное» программа предлагает отмеченные вопросы по порядку билетов.";
 
+const hh::WCHAR* const kHelpResetStatistics =
+    u"Команда «Сбросить статистику» в меню «Файл» после подтверждения забывает все ответы на "
+    u"вопросы загруженного набора билетов, и статистика начинается заново. Статистика других "
+    u"наборов вопросов хранится отдельно и не меняется.";
+
 const hh::WCHAR* const kMobileText =
     u"«Вирескален Mobile» — отдельная версия нашего тренажера для мобильных телефонов. Она "
     u"работает на любом телефоне с поддержкой Java 2 ME.\n"
@@ -135,6 +140,7 @@ void ShowHelpPage(PageSite& site) {
         {u"Марафон", kHelpMarathon},           {u"Темы", kHelpTopics},
         {u"Повторение", kHelpSpacedReview},    {u"Сложные вопросы", kHelpHardest},
         {u"Слабые места", kHelpWeakPoints},    {u"Избранное", kHelpFavourites},
+        {u"Сбросить статистику", kHelpResetStatistics},
     };
     for (const auto& section : sections) {
         AddLabel(panel, section.heading, kBlue);

@@ -41,6 +41,7 @@ constexpr hh::UINT IDM_OFFICIAL_EXAM = 32810;
 constexpr hh::UINT IDM_REVIEW = 32811;
 constexpr hh::UINT IDM_MARATHON = 32812;
 constexpr hh::UINT IDM_TOPICS = 32813;
+constexpr hh::UINT IDM_RESET_STATISTICS = 32814;
 constexpr hh::UINT IDM_SPACED_REVIEW = 32815;
 constexpr hh::UINT IDM_HARDEST = 32816;
 constexpr hh::UINT IDM_FAVOURITES = 32817;

@@ -53,6 +53,7 @@ std::unique_ptr<Built> Build() {
         {u"Экзамен", IDM_EXAM, MF_STRING, {}},
         {nullptr, 0, MF_SEPARATOR, {}},
         {u"Статистика", IDM_STATISTICS, MF_STRING, {}},
+        {u"Сбросить статистику", IDM_RESET_STATISTICS, MF_STRING, {}},
         {nullptr, 0, MF_SEPARATOR, {}},
         {u"Выход", IDM_EXIT, MF_STRING, {}},
     };
