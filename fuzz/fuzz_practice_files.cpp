@@ -10,21 +10,6 @@
 #include "exercise/study_modes.h"
 #include "fuzz_support.h"
 
-namespace {
-
-std::string ScheduleBytes(const Schedule& schedule) {
-    std::string payload;
-    for (std::size_t e = 0; e < schedule.size(); ++e) {
-        if (schedule[e].box == 0) continue;
-        PutLe(payload, e, 2);
-        PutLe(payload, schedule[e].box, 1);
-        PutLe(payload, static_cast<std::uint32_t>(static_cast<std::int32_t>(schedule[e].due)), 4);
-    }
-    return payload;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     std::string payload;
@@ -34,7 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const Schedule schedule = ParseSchedule(payload);
         for (const ScheduleSlot& slot : schedule)
             fuzz::Check(slot.box <= kScheduleDone, "boxes 0..6 only");
-        fuzz::Check(ParseSchedule(ScheduleBytes(schedule)) == schedule,
+        fuzz::Check(schedule == Schedule{} || EncodeSchedule(schedule) == payload,
+                    "a schedule that reads is the payload it came from");
+        fuzz::Check(ParseSchedule(EncodeSchedule(schedule)) == schedule,
                     "a schedule written and read back is the same");
     }
     if (ParseCheckedFile(bytes, kFavouritesMagic, kFavouritesVersion, kFavouritesPayload,

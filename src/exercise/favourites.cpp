@@ -4,7 +4,8 @@
 // The file's payload (exercise/practice_files.h gives the frame, letters
 // "VKFV", version 1): 100 bytes, one bit per entry (ticket - 1) * 20 +
 // (question - 1), entry e in bit e % 8 of byte e / 8. A file that does not
-// check out is no file: no question is marked.
+// check out is no file: no question is marked. A mark is changed under the
+// file's lock (UpdateCheckedFile).
 #include <string>
 
 #include "data/question_bank.h"
@@ -44,13 +45,6 @@ Favourites LoadFavourites() {
     return ParseFavourites(payload);
 }
 
-bool SaveFavourites(const Favourites& marks) {
-    std::string payload(kFavouritesPayload, '\0');
-    for (std::size_t e = 0; e < marks.size(); ++e)
-        if (marks[e]) payload[e / 8] = static_cast<char>(payload[e / 8] | (1 << (e % 8)));
-    return WriteCheckedFile(FavouritesPath(), kFavouritesMagic, kFavouritesVersion, payload);
-}
-
 bool IsFavourite(const Question& q) {
     const int entry = EntryOf(q);
     return entry >= 0 && LoadFavourites()[static_cast<std::size_t>(entry)];
@@ -65,11 +59,14 @@ void ToggleFavourite(AppCore& app) {
                      u"Вирескален", hh::MB_OK);
         return;
     }
-    // Read, changed and written at once: marks another copy of the program
-    // made meanwhile stay.
-    Favourites marks = LoadFavourites();
-    marks[static_cast<std::size_t>(entry)] = !marks[static_cast<std::size_t>(entry)];
-    SaveFavourites(marks);
+    // Changed under the file's lock: marks another copy of the program made
+    // meanwhile stay.
+    const std::size_t e = static_cast<std::size_t>(entry);
+    UpdateCheckedFile(FavouritesPath(), kFavouritesMagic, kFavouritesVersion, kFavouritesPayload,
+                      [e](std::string& payload) {
+                          payload[e / 8] = static_cast<char>(payload[e / 8] ^ (1 << (e % 8)));
+                          return true;
+                      });
     RedrawRunQuestion(app);
 }
 

@@ -91,10 +91,57 @@ std::string EncodeCheckedFile(const char magic[4], unsigned version, const std::
     return bytes;
 }
 
+bool UpdateCheckedFile(const std::u16string& path, const char magic[4], unsigned version,
+                       std::size_t payloadSize, const std::function<bool(std::string&)>& change) {
+    if (path.empty()) return false;
+    const std::size_t fileSize = kHeaderSize + payloadSize + 4;
+    // A few rounds: the file may be made or replaced by another program
+    // between the opening and the lock.
+    for (int round = 0; round < 4; ++round) {
+        const int file = hh::OpenFileInPlaceW(path.c_str());
+        if (file < 0) {
+            if (hh::FileExistsW(path.c_str())) return false;  // not ours to write
+            const std::string fresh =
+                EncodeCheckedFile(magic, version, std::string(payloadSize, '\0'));
+            if (!hh::WriteNewFileW(path.c_str(), fresh.data(), fresh.size())) return false;
+            continue;
+        }
+        if (hh::LockFile(file) != 0) {
+            hh::CloseFile(file);
+            return false;
+        }
+        if (!hh::IsFileAtPathW(file, path.c_str())) {
+            hh::UnlockFile(file);
+            hh::CloseFile(file);
+            continue;
+        }
+        std::string bytes(fileSize + 1, '\0');
+        const long long got = hh::ReadFileAt(file, bytes.data(), bytes.size(), 0);
+        bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+        std::string payload;
+        if (!ParseCheckedFile(bytes, magic, version, payloadSize, &payload) ||
+            payload.size() != payloadSize)
+            payload.assign(payloadSize, '\0');
+        bool ok = true;
+        if (change(payload) && payload.size() == payloadSize) {
+            const std::string fresh = EncodeCheckedFile(magic, version, payload);
+            // A file of another size (damaged) is replaced whole; the others
+            // waiting on its lock see the new file and open that.
+            ok = bytes.size() == fresh.size()
+                     ? hh::WriteFileAt(file, fresh.data(), fresh.size(), 0) == 0
+                     : hh::WriteNewFileW(path.c_str(), fresh.data(), fresh.size()) != 0;
+        }
+        hh::UnlockFile(file);
+        hh::CloseFile(file);
+        return ok;
+    }
+    return false;
+}
+
 bool ReadCheckedFile(const std::u16string& path, const char magic[4], unsigned version,
                      std::size_t maxPayload, std::string* payload) {
     if (path.empty()) return false;
-    std::FILE* in = hh::OpenFileW(path.c_str(), "rb");
+    std::FILE* in = hh::OpenRegularFileW(path.c_str(), "rb");
     if (!in) return false;
     const std::size_t limit = kHeaderSize + maxPayload + 4;
     std::string bytes;
@@ -104,19 +151,4 @@ bool ReadCheckedFile(const std::u16string& path, const char magic[4], unsigned v
         bytes.append(chunk, got);
     std::fclose(in);
     return ParseCheckedFile(bytes, magic, version, maxPayload, payload);
-}
-
-bool WriteCheckedFile(const std::u16string& path, const char magic[4], unsigned version,
-                      const std::string& payload) {
-    if (path.empty()) return false;
-    const std::string bytes = EncodeCheckedFile(magic, version, payload);
-    const std::u16string fresh = path + u".new";
-    std::FILE* out = hh::OpenFileW(fresh.c_str(), "wb");
-    if (!out) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    ok = std::fflush(out) == 0 && ok;
-    ok = std::fclose(out) == 0 && ok;
-    if (ok && hh::ReplaceFileW(fresh.c_str(), path.c_str())) return true;
-    hh::DeleteFileW(fresh.c_str());
-    return false;
 }

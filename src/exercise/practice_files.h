@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/types.h"
@@ -34,10 +35,15 @@ std::string EncodeCheckedFile(const char magic[4], unsigned version, const std::
 // largest such file); false for a missing one too.
 bool ReadCheckedFile(const std::u16string& path, const char magic[4], unsigned version,
                      std::size_t maxPayload, std::string* payload);
-// Writes the file whole: a new file beside it, flushed, then renamed over
-// it, so that a crash leaves the old file or the new one.
-bool WriteCheckedFile(const std::u16string& path, const char magic[4], unsigned version,
-                      const std::string& payload);
+
+// Reads, changes and writes the file of a payload of fixed size under the
+// file's lock, so that two programs changing it at once both keep their
+// change: change gets the file's payload (payloadSize zero bytes for a
+// missing or damaged file) and returns whether it changed it. The file is
+// written in place (it fits in one page, so a killed program leaves the old
+// bytes or the new); a missing file is made first, a damaged one replaced.
+bool UpdateCheckedFile(const std::u16string& path, const char magic[4], unsigned version,
+                       std::size_t payloadSize, const std::function<bool(std::string&)>& change);
 
 // Little-endian numbers into and out of byte strings (Get* read within
 // bounds the caller checked).

@@ -2,11 +2,13 @@
 // statistics file and the mode that asks what is due today.
 //
 // The file's payload (exercise/practice_files.h gives the frame, letters
-// "VKRP", version 1): one record of 7 bytes per question in a box,
-//   0 2  entry, (ticket - 1) * 20 + (question - 1), each at most once
-//   2 1  box, 1..5, or 6 for a question off the schedule
-//   3 4  the day it is due, days since 1970-01-01 (signed)
+// "VKRP", version 1): 800 records of 5 bytes, one per entry (ticket - 1) *
+// 20 + (question - 1) in entry order,
+//   0 1  box: 0 never answered, 1..5, or 6 for a question off the schedule
+//   1 4  the day it is due, days since 1970-01-01 (signed)
 // A file that does not check out is no file: the schedule starts afresh.
+// Every answer changes it under its lock (UpdateCheckedFile), so two
+// programs answering at once keep both answers.
 #include <algorithm>
 #include <string>
 
@@ -22,7 +24,7 @@
 
 namespace {
 
-constexpr std::size_t kRecordSize = 7;
+constexpr std::size_t kRecordSize = 5;
 
 std::u16string SchedulePath() { return PracticeFilePath(u"vireskal.rep"); }
 
@@ -30,18 +32,25 @@ std::u16string SchedulePath() { return PracticeFilePath(u"vireskal.rep"); }
 
 Schedule ParseSchedule(const std::string& payload) {
     Schedule read{};
-    if (payload.size() % kRecordSize != 0 || payload.size() > kRecordSize * read.size())
-        return {};
-    for (std::size_t at = 0; at < payload.size(); at += kRecordSize) {
-        const std::uint64_t entry = GetLe(payload, at, 2);
-        const std::uint64_t box = GetLe(payload, at + 2, 1);
-        if (entry >= read.size() || read[entry].box != 0 || box < 1 || box > kScheduleDone)
-            return {};
+    if (payload.size() != kScheduleMaxPayload) return read;
+    for (std::size_t entry = 0; entry < read.size(); ++entry) {
+        const std::size_t at = entry * kRecordSize;
+        const std::uint64_t box = GetLe(payload, at, 1);
+        if (box > kScheduleDone) return {};
         read[entry].box = static_cast<std::uint8_t>(box);
         read[entry].due =
-            static_cast<std::int32_t>(static_cast<std::uint32_t>(GetLe(payload, at + 3, 4)));
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(GetLe(payload, at + 1, 4)));
     }
     return read;
+}
+
+std::string EncodeSchedule(const Schedule& schedule) {
+    std::string payload;
+    for (const ScheduleSlot& slot : schedule) {
+        PutLe(payload, slot.box, 1);
+        PutLe(payload, static_cast<std::uint32_t>(static_cast<std::int32_t>(slot.due)), 4);
+    }
+    return payload;
 }
 
 Schedule LoadSchedule() {
@@ -50,18 +59,6 @@ Schedule LoadSchedule() {
                          &payload))
         return {};
     return ParseSchedule(payload);
-}
-
-bool SaveSchedule(const Schedule& schedule) {
-    std::string payload;
-    for (std::size_t entry = 0; entry < schedule.size(); ++entry) {
-        const ScheduleSlot& slot = schedule[entry];
-        if (slot.box == 0) continue;
-        PutLe(payload, entry, 2);
-        PutLe(payload, slot.box, 1);
-        PutLe(payload, static_cast<std::uint32_t>(static_cast<std::int32_t>(slot.due)), 4);
-    }
-    return WriteCheckedFile(SchedulePath(), kScheduleMagic, kScheduleVersion, payload);
 }
 
 void ScheduleAnswer(ScheduleSlot& slot, bool right, std::int64_t today) {
@@ -80,13 +77,17 @@ void ScheduleAnswer(ScheduleSlot& slot, bool right, std::int64_t today) {
 
 void NoteScheduledAnswer(int entry, bool right) {
     if (entry < 0 || entry >= 800) return;
-    // Read, changed and written at once: another copy of the program that
-    // wrote the file meanwhile keeps its answers.
-    Schedule schedule = LoadSchedule();
-    const ScheduleSlot before = schedule[static_cast<std::size_t>(entry)];
-    ScheduleAnswer(schedule[static_cast<std::size_t>(entry)], right, TodayNumber());
-    const ScheduleSlot& after = schedule[static_cast<std::size_t>(entry)];
-    if (after.box != before.box || after.due != before.due) SaveSchedule(schedule);
+    const std::int64_t today = TodayNumber();
+    UpdateCheckedFile(SchedulePath(), kScheduleMagic, kScheduleVersion, kScheduleMaxPayload,
+                      [&](std::string& payload) {
+                          Schedule schedule = ParseSchedule(payload);
+                          ScheduleSlot& slot = schedule[static_cast<std::size_t>(entry)];
+                          const ScheduleSlot before = slot;
+                          ScheduleAnswer(slot, right, today);
+                          if (slot == before) return false;
+                          payload = EncodeSchedule(schedule);
+                          return true;
+                      });
 }
 
 std::vector<int> DueEntries(const QuestionBank& bank, const Schedule& schedule,

@@ -34,12 +34,12 @@ using Schedule = std::array<ScheduleSlot, 800>;
 
 inline constexpr char kScheduleMagic[4] = {'V', 'K', 'R', 'P'};
 inline constexpr unsigned kScheduleVersion = 1;
-inline constexpr std::size_t kScheduleMaxPayload = 7 * 800;
+inline constexpr std::size_t kScheduleMaxPayload = 5 * 800;  // the payload's one size
 // The schedule of a file's payload; empty for one that does not check out.
 Schedule ParseSchedule(const std::string& payload);
+std::string EncodeSchedule(const Schedule& schedule);
 // The schedule from its file; a missing or damaged file reads as empty.
 Schedule LoadSchedule();
-bool SaveSchedule(const Schedule& schedule);
 // One answer of entry on day today, applied to the schedule.
 void ScheduleAnswer(ScheduleSlot& slot, bool right, std::int64_t today);
 // Called for every counted answer in any mode: the file follows.
@@ -65,7 +65,6 @@ inline constexpr std::size_t kFavouritesPayload = 800 / 8;
 // The marks of a file's payload; none for one that does not check out.
 Favourites ParseFavourites(const std::string& payload);
 Favourites LoadFavourites();
-bool SaveFavourites(const Favourites& marks);
 // Whether the question (a place of the bank) is marked.
 bool IsFavourite(const Question& q);
 // The mark of the question on screen, set or cleared; the header follows.

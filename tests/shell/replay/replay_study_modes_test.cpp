@@ -477,5 +477,40 @@ TEST_F(StudyModesTest, ADamagedScheduleOrFavouritesFileStartsThatFileAfresh) {
     Stop();
 }
 
+// Two programs on one folder at once: each change of the schedule and the
+// marks is made on the file as it is, so neither loses the other's.
+TEST_F(StudyModesTest, TwoProgramsAtOnceKeepEachOthersAnswersAndMarks) {
+    const std::vector<std::string> day0{"--clock", DayArg(0)};
+    Session a(app, day0), b(app, day0);
+    for (auto [session, ticketX] : {std::pair{&a, 23}, std::pair{&b, 70}}) {
+        session->Send("command " + std::to_string(IDM_LEARNING));
+        session->Send("tap " + std::to_string(ticketX) + " 62");
+    }
+    for (Session* session : {&a, &b, &a, &b}) {
+        session->Send("key F");
+        const int k = ButtonWithText(session->Widgets(), "Right");
+        session->Send("key " + std::to_string(k == 1 ? 2 : 1));
+        session->Send("box OK");
+        session->Send("key " + std::to_string(ButtonWithText(session->Widgets(), "Right")));
+        session->Sync();
+    }
+    for (Session* session : {&a, &b}) {
+        session->Send("command " + std::to_string(IDM_EXIT));
+        EXPECT_EQ(session->Finish().status, 0);
+    }
+    Start(1);
+    EXPECT_EQ(OpenRepetition(), Box("Сегодня к повторению: 4"));
+    EXPECT_EQ(Caption(), "Вопрос 1-1 ★\\nПройдено 0, осталось 4");
+    Command(IDM_FAVOURITES);
+    s->Send("box Yes");
+    std::vector<std::string> marked;
+    for (int i = 0; i < 4; ++i) {
+        marked.push_back(Question());
+        Answer(true);
+    }
+    EXPECT_EQ(marked, (std::vector<std::string>{"1-1", "1-2", "2-1", "2-2"}));
+    Stop();
+}
+
 }  // namespace
 }  // namespace replay
