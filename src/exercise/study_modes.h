@@ -17,11 +17,12 @@ struct SettingsRecord;
 
 // --- The repetition schedule ("vireskal.rep", exercise/spaced_review.cpp) ---
 // Every answered question sits in a box; box k is asked again
-// kScheduleDays[k - 1] days after its last answer. A wrong answer puts the
-// question into box 1, a right one given when it is due (or a first one)
-// moves it up a box; a right answer in the last box takes it off the
-// schedule. A right answer before the question is due changes nothing, so
-// the repeated answer after a hint does not count as a repetition.
+// kScheduleDays[k - 1] days after the answer that put it there. A first
+// answer, right or wrong, puts the question into box 1; later a wrong one
+// puts it back into box 1 and a right one given when it is due moves it up
+// a box; a right answer in the last box takes it off the schedule. A right
+// answer before the question is due changes nothing, so the repeated answer
+// after a hint does not count as a repetition.
 inline constexpr int kScheduleDays[5] = {1, 3, 7, 14, 30};
 inline constexpr int kScheduleDone = 6;  // the box of a question off the schedule
 
@@ -40,7 +41,7 @@ Schedule ParseSchedule(const std::string& payload);
 std::string EncodeSchedule(const Schedule& schedule);
 // The schedule from its file; a missing or damaged file reads as empty.
 Schedule LoadSchedule();
-// One answer of entry on day today, applied to the schedule.
+// One answer on day today, applied to the question's slot.
 void ScheduleAnswer(ScheduleSlot& slot, bool right, std::int64_t today);
 // Called for every counted answer in any mode: the file follows.
 void NoteScheduledAnswer(int entry, bool right);
