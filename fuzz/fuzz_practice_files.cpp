@@ -24,8 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::Check(ParseSchedule(EncodeSchedule(schedule)) == schedule,
                     "a schedule written and read back is the same");
     }
-    if (ParseCheckedFile(bytes, kFavouritesMagic, kFavouritesVersion, kFavouritesPayload,
-                         &payload))
+    if (ParseCheckedFile(bytes, kFavouritesMagic, kFavouritesVersion, kFavouritesPayload, &payload))
         ParseFavourites(payload);
     ParseSchedule(bytes);
     // The bytes as UTF-16 text of a hint.

@@ -39,8 +39,8 @@ Favourites ParseFavourites(const std::string& payload) {
 
 Favourites LoadFavourites() {
     std::string payload;
-    if (!ReadCheckedFile(FavouritesPath(), kFavouritesMagic, kFavouritesVersion,
-                         kFavouritesPayload, &payload))
+    if (!ReadCheckedFile(FavouritesPath(), kFavouritesMagic, kFavouritesVersion, kFavouritesPayload,
+                         &payload))
         return {};
     return ParseFavourites(payload);
 }

@@ -98,7 +98,8 @@ std::vector<int> DueEntries(const QuestionBank& bank, const Schedule& schedule,
         if (slot.box >= 1 && slot.box < kScheduleDone && slot.due <= today) due.push_back(entry);
     }
     std::stable_sort(due.begin(), due.end(), [&schedule](int a, int b) {
-        return schedule[static_cast<std::size_t>(a)].due < schedule[static_cast<std::size_t>(b)].due;
+        return schedule[static_cast<std::size_t>(a)].due <
+               schedule[static_cast<std::size_t>(b)].due;
     });
     return due;
 }
@@ -119,10 +120,12 @@ void StartSpacedReview(AppCore& app) {
         }
         const std::u16string text =
             waiting   ? u"Сегодня повторять нечего. Следующее повторение " + DayText(next) + u"."
-            : learned ? std::u16string(u"Повторять нечего: все вопросы, на которые Вы отвечали, "
-                                       u"выучены.")
-                      : std::u16string(u"Повторять пока нечего: вопрос попадает в повторение, "
-                                       u"когда Вы на него ответите.");
+            : learned ? std::u16string(
+                            u"Повторять нечего: все вопросы, на которые Вы отвечали, "
+                            u"выучены.")
+                      : std::u16string(
+                            u"Повторять пока нечего: вопрос попадает в повторение, "
+                            u"когда Вы на него ответите.");
         ShowModalBox(MainWindowOf(app), text.c_str(), u"Вирескален", hh::MB_OK);
         LeaveRun(app);
         return;

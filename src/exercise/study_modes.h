@@ -46,8 +46,7 @@ void ScheduleAnswer(ScheduleSlot& slot, bool right, std::int64_t today);
 // Called for every counted answer in any mode: the file follows.
 void NoteScheduledAnswer(int entry, bool right);
 // The bank's entries due on today, most overdue first (then ticket order).
-std::vector<int> DueEntries(const QuestionBank& bank, const Schedule& schedule,
-                            std::int64_t today);
+std::vector<int> DueEntries(const QuestionBank& bank, const Schedule& schedule, std::int64_t today);
 inline constexpr std::size_t kSpacedSessionSize = 20;
 
 void StartSpacedReview(AppCore& app);
@@ -87,8 +86,8 @@ struct WeakGroup {
     std::size_t answers = 0;   // all answers to them
 };
 struct WeakPoints {
-    std::vector<WeakGroup> points;    // cited rule points with mistakes, most first
-    std::vector<WeakGroup> uncited;   // by topic, questions whose hints cite nothing
+    std::vector<WeakGroup> points;   // cited rule points with mistakes, most first
+    std::vector<WeakGroup> uncited;  // by topic, questions whose hints cite nothing
 };
 WeakPoints FindWeakPoints(AppCore& app);
 

@@ -63,12 +63,11 @@ std::vector<std::u16string> CitedPoints(const hh::WCHAR* hint) {
     const std::u16string text = hint;
     static const struct {
         std::u16string_view word;  // lower case
-        bool wholeWord;            // the word ends here ("п."), or any ending follows ("пункта")
+        bool wholeWord;  // the word ends here ("п."), or any ending follows ("пункта")
         const char16_t* name;
     } kinds[] = {
-        {u"пп.", true, u"Пункт "},     {u"п.", true, u"Пункт "},
-        {u"пункт", false, u"Пункт "},  {u"знак", false, u"Знак "},
-        {u"разметк", false, u"Разметка "},
+        {u"пп.", true, u"Пункт "},  {u"п.", true, u"Пункт "},          {u"пункт", false, u"Пункт "},
+        {u"знак", false, u"Знак "}, {u"разметк", false, u"Разметка "},
     };
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (i > 0 && IsLetter(text[i - 1])) continue;

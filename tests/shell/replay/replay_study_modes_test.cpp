@@ -90,9 +90,7 @@ std::string Box(const std::string& text) { return "box \"Вирескален\" 
 
 class StudyModesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        WriteSet(app.Dir() / "container.bin", 2, PlainHint);
-    }
+    void SetUp() override { WriteSet(app.Dir() / "container.bin", 2, PlainHint); }
     // The program on day n of the clock.
     void Start(int day = 0) {
         s.reset();
@@ -247,9 +245,9 @@ TEST_F(StudyModesTest, TheHardestTwentyOfAPreparedStatisticsFile) {
     // {entry, {asked, right}}: shares 0 (asked 4 and 2), 1/10, 1/2 twice
     // (asked 4 before asked 2), then 4/5 for the rest, in ticket order.
     std::map<int, std::pair<int, int>> stats = {
-        {7, {2, 0}}, {30, {4, 0}}, {3, {10, 1}}, {12, {2, 1}}, {25, {4, 2}},
-        {0, {1, 0}},    // asked once: left out
-        {39, {9, 9}},   // all right: beyond the twenty
+        {7, {2, 0}},  {30, {4, 0}}, {3, {10, 1}},
+        {12, {2, 1}}, {25, {4, 2}}, {0, {1, 0}},  // asked once: left out
+        {39, {9, 9}},                             // all right: beyond the twenty
     };
     for (int e = 20; e < 40; ++e) stats.try_emplace(e, std::make_pair(5, 4));
     WriteStatistics(stats);
@@ -263,8 +261,8 @@ TEST_F(StudyModesTest, TheHardestTwentyOfAPreparedStatisticsFile) {
         lines = Answer(true);
     }
     const std::vector<std::string> expected = {
-        "2-11", "1-8",  "1-4",  "2-6",  "1-13", "2-1",  "2-2",  "2-3",  "2-4",  "2-5",
-        "2-7",  "2-8",  "2-9",  "2-10", "2-12", "2-13", "2-14", "2-15", "2-16", "2-17"};
+        "2-11", "1-8", "1-4", "2-6",  "1-13", "2-1",  "2-2",  "2-3",  "2-4",  "2-5",
+        "2-7",  "2-8", "2-9", "2-10", "2-12", "2-13", "2-14", "2-15", "2-16", "2-17"};
     EXPECT_EQ(asked, expected);
     ASSERT_EQ(LinesStarting(lines, Box("Поздравляем! Сложные вопросы пройдены.")).size(), 1u);
     s->Send("box OK");
@@ -345,11 +343,16 @@ TEST_F(StudyModesTest, MarkingAndUnmarkingInAnyModeAndTheMarksAfterARestart) {
 std::string CitingHint(int t, int n) {
     if (t != 1) return PlainHint(t, n);
     switch (n) {
-        case 1: return "Согласно п. 8.1 ПДД, перед поворотом подается сигнал.";
-        case 2: return "Пункт 8.1 ПДД и знак 3.13 запрещают это.";
-        case 3: return "Смотрите разметку 1.14.1 и пп. 8.1 и 8.2.";
-        case 4: return "Знаком 3.13 ограничена высота.";
-        default: return PlainHint(t, n);
+        case 1:
+            return "Согласно п. 8.1 ПДД, перед поворотом подается сигнал.";
+        case 2:
+            return "Пункт 8.1 ПДД и знак 3.13 запрещают это.";
+        case 3:
+            return "Смотрите разметку 1.14.1 и пп. 8.1 и 8.2.";
+        case 4:
+            return "Знаком 3.13 ограничена высота.";
+        default:
+            return PlainHint(t, n);
     }
 }
 
@@ -361,8 +364,8 @@ TEST_F(StudyModesTest, WeakPointsListTheCitedPointsByMistakesAndATapRunsThePoint
     CitingSet(app.Dir() / "container.bin");
     // {entry, {asked, right}}: 1-1 two wrong of 3, 1-2 one of 2, 1-3 none
     // wrong of 1, 1-4 three of 4; uncited: 1-5 (topic) two wrong, 2-20 one.
-    WriteStatistics({{0, {3, 1}}, {1, {2, 1}}, {2, {1, 1}}, {3, {4, 1}}, {4, {2, 0}},
-                     {39, {1, 0}}});
+    WriteStatistics(
+        {{0, {3, 1}}, {1, {2, 1}}, {2, {1, 1}}, {3, {4, 1}}, {4, {2, 0}}, {39, {1, 0}}});
     Start();
     Command(IDM_WEAK_POINTS);
     EXPECT_EQ(Field(s->State(), "mode"), std::to_string(MODE_WEAK_POINTS));
@@ -384,8 +387,8 @@ TEST_F(StudyModesTest, WeakPointsListTheCitedPointsByMistakesAndATapRunsThePoint
     for (int i = 0, b = 0; i < static_cast<int>(w.size()); ++i)
         if (w[static_cast<std::size_t>(i)].rfind("Button", 0) == 0 && ++b == button)
             line = w[static_cast<std::size_t>(i)];
-    s->Send("tap 120 " + std::to_string(26 + std::stoi(Field(line, "y")) +
-                                        std::stoi(Field(line, "h")) / 2));
+    s->Send("tap 120 " +
+            std::to_string(26 + std::stoi(Field(line, "y")) + std::stoi(Field(line, "h")) / 2));
     EXPECT_EQ(Field(s->State(), "mode"), std::to_string(MODE_WEAK_POINT_RUN));
     std::vector<std::string> asked, lines;
     for (int i = 0; i < 3; ++i) {
@@ -449,8 +452,10 @@ TEST_F(StudyModesTest, ADamagedScheduleOrFavouritesFileStartsThatFileAfresh) {
         SCOPED_TRACE(d.name);
         const fs::path keep = app.Root() / "kept";
         fs::create_directories(keep);
-        fs::copy_file(app.Dir() / "vireskal.rep", keep / "rep", fs::copy_options::overwrite_existing);
-        fs::copy_file(app.Dir() / "vireskal.fav", keep / "fav", fs::copy_options::overwrite_existing);
+        fs::copy_file(app.Dir() / "vireskal.rep", keep / "rep",
+                      fs::copy_options::overwrite_existing);
+        fs::copy_file(app.Dir() / "vireskal.fav", keep / "fav",
+                      fs::copy_options::overwrite_existing);
         d.apply(app.Dir() / "vireskal.rep");
         d.apply(app.Dir() / "vireskal.fav");
         Start(1);
@@ -458,17 +463,19 @@ TEST_F(StudyModesTest, ADamagedScheduleOrFavouritesFileStartsThatFileAfresh) {
                   Box("Повторять пока нечего: вопрос попадает в повторение, когда Вы на него "
                       "ответите."));
         Command(IDM_FAVOURITES);
-        EXPECT_EQ(LinesStarting(s->Sync(), "box \"Вирескален\" \"В избранном пока нет вопросов.")
-                      .size(),
-                  1u);
+        EXPECT_EQ(
+            LinesStarting(s->Sync(), "box \"Вирескален\" \"В избранном пока нет вопросов.").size(),
+            1u);
         s->Send("box OK");
         EXPECT_EQ(Field(s->State(), "mode"), "3");
         Stop();
         // Nothing else was touched: the statistics are as they were.
         std::ifstream in(app.Dir() / "vireskal.cfg", std::ios::binary);
         EXPECT_EQ(std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), {}), cfgBefore);
-        fs::copy_file(keep / "rep", app.Dir() / "vireskal.rep", fs::copy_options::overwrite_existing);
-        fs::copy_file(keep / "fav", app.Dir() / "vireskal.fav", fs::copy_options::overwrite_existing);
+        fs::copy_file(keep / "rep", app.Dir() / "vireskal.rep",
+                      fs::copy_options::overwrite_existing);
+        fs::copy_file(keep / "fav", app.Dir() / "vireskal.fav",
+                      fs::copy_options::overwrite_existing);
     }
     // The sound files again: the schedule and the mark as they were.
     Start(1);
