@@ -3,6 +3,7 @@
 
 #include "data/question_bank.h"
 #include "exercise/app_core.h"
+#include "exercise/reference.h"
 #include "exercise/learner_files.h"
 #include "exercise/selection.h"
 #include "exercise/settings.h"
@@ -70,6 +71,9 @@ bool HandleCommand(AppCore& app, hh::UINT id) {
         case IDM_MARK_FAVOURITE:
             ToggleFavourite(app);
             return true;
+        case IDM_QUESTION_REFERENCE:
+            OpenQuestionReference(app);
+            return true;
         case IDM_RESET_STATISTICS:
             AskAndResetStatistics(app);
             return true;
@@ -82,8 +86,20 @@ bool HandleCommand(AppCore& app, hh::UINT id) {
 
 int HandleAppMessage(AppCore& app, hh::UINT& message, hh::WPARAM& wParam, hh::LPARAM& lParam) {
     const ModeRow& row = RowOf(app.run.mode);
+    if (message == MSG_REFERENCE_OPEN || message == MSG_REFERENCE_BACK) {
+        // The reference's pages, in whatever mode they are on screen.
+        const hh::UINT referenceMessage = message;
+        message = 0;
+        OnReferenceMessage(app, referenceMessage, wParam);
+        return 0;
+    }
+    if (message == hh::WM_KEYDOWN && wParam == hh::VK_ESCAPE && ReferenceBack(app)) {
+        message = 0;
+        return 0;
+    }
     if (message == hh::WM_KEYDOWN && IsRunMode(row.mode) && wParam >= '1' && wParam <= '6') {
         message = 0;
+        if (ReferenceCoversRun(app)) return 0;  // the question is not on screen
         const hh::WPARAM k = wParam - '0';
         if (HasAnswer(app, k)) OnAnswer(app, static_cast<int>(k));
         return 0;
@@ -159,16 +175,16 @@ void StartTraining(AppCore& app) {
 
 void ShowRunQuestion(AppCore& app, Question& q) {
     ShuffleAnswers(q);
-    PaintRunQuestion(app, q);
+    ShowRunQuestionAsItWas(app, q);
 }
 
 void RedrawRunQuestion(AppCore& app) {
     if (app.currentQuestion == nullptr || !IsRunMode(app.run.mode)) return;
-    PaintRunQuestion(app, *app.currentQuestion);
+    ShowRunQuestionAsItWas(app, *app.currentQuestion);
     InvalidateMainWindow(app);
 }
 
-void PaintRunQuestion(AppCore& app, Question& q) {
+void ShowRunQuestionAsItWas(AppCore& app, Question& q) {
     app.run.clock.running = true;
     const ModeRow& row = RowOf(app.run.mode);
     QuestionLook look;
