@@ -12,8 +12,8 @@
 #include "exercise/engine.h"
 #include "exercise/settings.h"
 #include "pages/pages.h"
-#include "platform/system.h"
 #include "platform/window.h"
+#include "platform/system.h"
 #include "ui/full_screen.h"
 
 namespace {
@@ -155,8 +155,9 @@ void MatchLearnerFilesToSet(const std::u16string& statisticsPath, const Question
     if (statisticsPath.empty()) return;
     const std::u16string folder = FolderOf(statisticsPath);
     const std::u16string setPath = folder + u"vireskal.set";
-    const std::u16string marathonPath = folder + u"vireskal.mar";
-    const std::u16string historyPath = folder + u"vireskal.his";
+    // The files that go with the statistics: the marathon's, the repetition
+    // schedule's, the favourites' and the history's.
+    static const char16_t* const kWithStatistics[] = {u".mar", u".rep", u".fav", u".his"};
     auto keptAs = [&](std::uint64_t digest, const char16_t* extension) {
         return folder + u"vireskal-" + HexOf(digest) + extension;
     };
@@ -166,10 +167,11 @@ void MatchLearnerFilesToSet(const std::u16string& statisticsPath, const Question
         // Another set's files: kept aside under that set, never shown for this one.
         if (hh::FileExistsW(statisticsPath.c_str()))
             hh::ReplaceFileW(statisticsPath.c_str(), keptAs(recorded.digest, u".cfg").c_str());
-        if (hh::FileExistsW(marathonPath.c_str()))
-            hh::ReplaceFileW(marathonPath.c_str(), keptAs(recorded.digest, u".mar").c_str());
-        if (hh::FileExistsW(historyPath.c_str()))
-            hh::ReplaceFileW(historyPath.c_str(), keptAs(recorded.digest, u".his").c_str());
+        for (const char16_t* extension : kWithStatistics) {
+            const std::u16string path = folder + u"vireskal" + extension;
+            if (hh::FileExistsW(path.c_str()))
+                hh::ReplaceFileW(path.c_str(), keptAs(recorded.digest, extension).c_str());
+        }
     }
     if (!known || recorded.digest != id.digest || recorded.name != id.name) {
         const std::string bytes = EncodeQuestionSetFile(id);
@@ -181,13 +183,11 @@ void MatchLearnerFilesToSet(const std::u16string& statisticsPath, const Question
         const std::u16string kept = keptAs(id.digest, u".cfg");
         if (hh::FileExistsW(kept.c_str())) hh::ReplaceFileW(kept.c_str(), statisticsPath.c_str());
     }
-    if (!hh::FileExistsW(marathonPath.c_str())) {
-        const std::u16string kept = keptAs(id.digest, u".mar");
-        if (hh::FileExistsW(kept.c_str())) hh::ReplaceFileW(kept.c_str(), marathonPath.c_str());
-    }
-    if (!hh::FileExistsW(historyPath.c_str())) {
-        const std::u16string kept = keptAs(id.digest, u".his");
-        if (hh::FileExistsW(kept.c_str())) hh::ReplaceFileW(kept.c_str(), historyPath.c_str());
+    for (const char16_t* extension : kWithStatistics) {
+        const std::u16string path = folder + u"vireskal" + extension;
+        if (hh::FileExistsW(path.c_str())) continue;
+        const std::u16string kept = keptAs(id.digest, extension);
+        if (hh::FileExistsW(kept.c_str())) hh::ReplaceFileW(kept.c_str(), path.c_str());
     }
 }
 

@@ -286,6 +286,8 @@ TEST_F(LearnerFiles, StatisticsOfAnotherQuestionSetAreKeptAsideAndComeBack) {
     const QuestionSetId a{"Билеты A, B", 0x1111}, b{"Билеты C, D", 0x2222};
     WriteCounters(4, 20, 20);  // gathered on A before any set file
     WriteAll(dir / "vireskal.mar", "marathon of A");
+    WriteAll(dir / "vireskal.rep", "schedule of A");
+    WriteAll(dir / "vireskal.fav", "marks of A");
     WriteAll(dir / "vireskal.his", "history of A");
     MatchLearnerFilesToSet(Wide(cfg.string()), a);
     EXPECT_EQ(Stat(4).askedCount, 20) << "a folder without a set file is the loaded set's";
@@ -295,8 +297,8 @@ TEST_F(LearnerFiles, StatisticsOfAnotherQuestionSetAreKeptAsideAndComeBack) {
 
     MatchLearnerFilesToSet(Wide(cfg.string()), b);
     EXPECT_FALSE(fs::exists(cfg)) << "B begins afresh";
-    EXPECT_FALSE(fs::exists(dir / "vireskal.mar"));
-    EXPECT_FALSE(fs::exists(dir / "vireskal.his"));
+    for (const char* name : {"vireskal.mar", "vireskal.rep", "vireskal.fav", "vireskal.his"})
+        EXPECT_FALSE(fs::exists(dir / name)) << name;
     EXPECT_TRUE(fs::exists(dir / "vireskal-0000000000001111.cfg"));
     WriteAll(dir / "vireskal.his", "history of B");
     WriteCounters(7, 1, 0);  // B's own answer
@@ -305,6 +307,8 @@ TEST_F(LearnerFiles, StatisticsOfAnotherQuestionSetAreKeptAsideAndComeBack) {
     EXPECT_EQ(Stat(4).askedCount, 20) << "A's statistics came back";
     EXPECT_EQ(Stat(7).askedCount, 0) << "B's answer is not A's";
     EXPECT_EQ(ReadAll(dir / "vireskal.mar"), "marathon of A");
+    EXPECT_EQ(ReadAll(dir / "vireskal.rep"), "schedule of A");
+    EXPECT_EQ(ReadAll(dir / "vireskal.fav"), "marks of A");
     EXPECT_EQ(ReadAll(dir / "vireskal.his"), "history of A");
     EXPECT_EQ(ReadAll(dir / "vireskal-0000000000002222.his"), "history of B");
     EXPECT_TRUE(fs::exists(dir / "vireskal-0000000000002222.cfg"));

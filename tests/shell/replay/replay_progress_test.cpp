@@ -21,7 +21,7 @@
 namespace replay {
 namespace {
 
-constexpr const char* PROGRESS = "command 32830";
+constexpr const char* PROGRESS = "command 32835";
 constexpr const char* EXAM = "command 32772";
 constexpr const char* OFFICIAL_EXAM = "command 32810";
 constexpr const char* REVIEW = "command 32811";
@@ -222,7 +222,7 @@ TEST_F(ProgressTest, AHistoryThatCannotBeWrittenIsToldOnce) {
     std::vector<std::string> lines = Answer(true);
     const std::vector<std::string> boxes = LinesStarting(
         lines, "box \"Вирескален\" \"История занятий не сохраняется: на месте файла ");
-    ASSERT_EQ(boxes.size(), 1u) << (lines.empty() ? "" : lines.front());
+    ASSERT_EQ(boxes.size(), 1u) << testing::PrintToString(lines);
     EXPECT_NE(boxes[0].find("vireskal.his не обычный файл.\""), std::string::npos) << boxes[0];
     s->Send("box OK");
     lines = Answer(true);
