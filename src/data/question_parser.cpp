@@ -3,8 +3,8 @@
 //
 // Lines the bank cannot hold are skipped whole, never stored out of place:
 // a line with fewer than seven separators, a ticket outside 1..40 or a
-// question outside 1..20, and a line that does not fit the 3000-byte line
-// buffer (its tail is not taken for a line of its own). A file of fewer
+// question outside 1..20, and a line longer than 2999 bytes, line feed
+// included (its tail is not taken for a line of its own). A file of fewer
 // than two lines loads with the range it has (a missing number is 0). A
 // later line for the same place replaces the whole record, so no answers of
 // the earlier line are left behind in slots the later one does not reach.
@@ -28,28 +28,25 @@
 
 namespace {
 
-// The file's lines, read from memory. Each line, its line feed included,
-// is copied into the line buffer (zero-terminated) for parsing in place.
+// The file's lines, read from memory where they lie: a line is its first
+// byte and its length, line feed included. Nothing is copied; the fields
+// are parsed by their lengths.
 class LineReader {
 public:
     LineReader(const std::uint8_t* bytes, std::size_t size)
         : bytes_(reinterpret_cast<const char*>(bytes)), size_(size) {}
 
-    // The next line's length, -1 at the end of the file, or -2 for a line
-    // that does not fit the buffer (the whole of that line is passed over;
-    // the buffer holds its start).
-    int Next(char* line) {
-        if (at_ >= size_) return -1;
+    // The next line (its length in *length), or null at the end of the file.
+    const char* Next(std::size_t* length) {
+        if (at_ >= size_) return nullptr;
         const char* begin = bytes_ + at_;
         const std::size_t left = size_ - at_;
         const void* feed = std::memchr(begin, '\n', left);
         const std::size_t n =
             feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - begin) + 1 : left;
         at_ += n;
-        const std::size_t kept = std::min(n, static_cast<std::size_t>(QUESTION_LINE_BYTES - 1));
-        std::memcpy(line, begin, kept);
-        line[kept] = '\0';
-        return kept == n ? static_cast<int>(n) : -2;
+        *length = n;
+        return begin;
     }
 
 private:
@@ -57,6 +54,9 @@ private:
     std::size_t size_;
     std::size_t at_ = 0;
 };
+
+// The longest line the parser takes; a longer one is skipped whole.
+constexpr std::size_t LONGEST_LINE = QUESTION_LINE_BYTES - 1;
 
 // A question file is far smaller; anything beyond is not read.
 constexpr std::size_t MAX_QUESTION_FILE_BYTES = 256u << 20;
@@ -81,12 +81,40 @@ bool ReadWholeFile(const hh::WCHAR* path, ByteBuffer* bytes) {
     return true;
 }
 
-// The C library's decimal conversion, saturating instead of overflowing.
-std::int32_t ToNumber(const char* text) {
-    const long long v = std::strtoll(text, nullptr, 10);
+// The C library's decimal conversion (leading blanks, a sign, digits up to
+// the first other byte) of the length bytes at text, saturating instead of
+// overflowing.
+std::int32_t ToNumber(const char* text, std::size_t length) {
+    std::size_t i = 0;
+    while (i < length && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+    bool negative = false;
+    if (i < length && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    long long v = 0;
+    for (; i < length && text[i] >= '0' && text[i] <= '9'; ++i) {
+        if (v <= INT_MAX) v = v * 10 + (text[i] - '0');
+    }
+    if (negative) v = -v;
     if (v > INT_MAX) return INT_MAX;
     if (v < INT_MIN) return INT_MIN;
     return static_cast<std::int32_t>(v);
+}
+
+// TrimAnswerText by length: the kept part of the length bytes at *text (a
+// text ends at its first zero byte); *text moves past one leading blank.
+std::size_t TrimAnswer(const char** text, std::size_t length) {
+    const char* s = *text;
+    if (const void* zero = std::memchr(s, '\0', length))
+        length = static_cast<std::size_t>(static_cast<const char*>(zero) - s);
+    while (length >= 2) {
+        const auto c = static_cast<unsigned char>(s[length - 1]);
+        if (c > 0x1F && c != '.') break;
+        --length;
+    }
+    if (length > 0 && s[0] == ' ') {
+        *text = s + 1;
+        return length - 1;
+    }
+    return length;
 }
 
 // The bank's texts in one block: each conversion takes the next length + 1
@@ -140,40 +168,38 @@ int FindSeparators(const char* line, int length, int* separators) {
     return count;
 }
 
-void ParseQuestionLine(char* line, int length, QuestionBank& bank, TextStore& store) {
+void ParseQuestionLine(const char* line, int length, QuestionBank& bank, TextStore& store) {
     // Up to twelve separators; whatever follows the twelfth is ignored.
     int separators[QUESTION_MAX_SEPARATORS];
     const int count = FindSeparators(line, length, separators);
     if (count < QUESTION_MIN_SEPARATORS) return;
-    // Fields become zero-terminated texts in place.
-    char* field[QUESTION_MAX_SEPARATORS + 1];
-    field[0] = line;
-    for (int k = 0; k < count; ++k) {
-        line[separators[k]] = '\0';
-        field[k + 1] = line + separators[k] + 1;
-    }
+    // Field k runs from after separator k - 1 to separator k (the last one
+    // to the line's end).
+    auto fieldStart = [&](int k) { return k == 0 ? 0 : separators[k - 1] + 1; };
+    auto field = [&](int k) { return line + fieldStart(k); };
     auto fieldLength = [&](int k) {
         const int end = k < count ? separators[k] : length;
-        return static_cast<std::size_t>(line + end - field[k]);
+        return static_cast<std::size_t>(end - fieldStart(k));
     };
-    const std::int32_t ticket = ToNumber(field[0]);
-    const std::int32_t number = ToNumber(field[1]);
+    const std::int32_t ticket = ToNumber(field(0), fieldLength(0));
+    const std::int32_t number = ToNumber(field(1), fieldLength(1));
     if (ticket < 1 || ticket > TICKET_COUNT || number < 1 || number > QUESTIONS_PER_TICKET) return;
 
     Question& q = bank.tickets[ticket - 1].questions[number - 1];
     q = Question{};
     q.ticket = ticket;
     q.number = number;
-    q.pictureName = store.Convert(field[2], fieldLength(2));
-    q.correctAnswer = ToNumber(field[3]);
-    q.hint = store.Convert(field[4], fieldLength(4));
-    q.text = store.Convert(field[5], fieldLength(5));
+    q.pictureName = store.Convert(field(2), fieldLength(2));
+    q.correctAnswer = ToNumber(field(3), fieldLength(3));
+    q.hint = store.Convert(field(4), fieldLength(4));
+    q.text = store.Convert(field(5), fieldLength(5));
     // Answer k sits in field 6 + k; with fewer than twelve separators the
     // last answer runs to the end of the line, line break included.
     const int answers = (count < QUESTION_MAX_SEPARATORS ? count : QUESTION_MAX_SEPARATORS - 1) - 5;
     for (int k = 0; k < answers; ++k) {
-        char* trimmed = TrimAnswerText(field[6 + k]);
-        q.answers[k] = store.Convert(trimmed, std::strlen(trimmed));
+        const char* text = field(6 + k);
+        const std::size_t kept = TrimAnswer(&text, fieldLength(6 + k));
+        q.answers[k] = store.Convert(text, kept);
     }
 }
 
@@ -222,18 +248,15 @@ void ParseQuestionText(const std::uint8_t* bytes, std::size_t size, QuestionBank
     PrefaultForWrite(bank.textStore.get(), capacity * sizeof(hh::WCHAR));
     TextStore store(bank.textStore.get(), capacity);
     LineReader in(bytes, size);
-    auto line = std::make_unique_for_overwrite<char[]>(QUESTION_LINE_BYTES);
     // Lines 1 and 2: the ticket range. An overlong one still gives its number.
+    std::size_t n = 0;
     for (std::int32_t* target : {&bank.firstTicket, &bank.lastTicket}) {
-        const int n = in.Next(line.get());
-        if (n == -1) return;
-        *target = ToNumber(line.get());
+        const char* line = in.Next(&n);
+        if (!line) return;
+        *target = ToNumber(line, std::min(n, LONGEST_LINE));
     }
-    for (;;) {
-        const int n = in.Next(line.get());
-        if (n == -1) break;
-        if (n == -2) continue;
-        if (!std::memchr(line.get(), '|', static_cast<std::size_t>(n))) continue;
-        ParseQuestionLine(line.get(), n, bank, store);
+    while (const char* line = in.Next(&n)) {
+        if (n > LONGEST_LINE || !std::memchr(line, '|', n)) continue;
+        ParseQuestionLine(line, static_cast<int>(n), bank, store);
     }
 }
