@@ -100,10 +100,11 @@ std::int32_t ToNumber(const char* text, std::size_t length) {
 }
 
 // TrimAnswerText by length: the kept part of the length bytes at *text (a
-// text ends at its first zero byte); *text moves past one leading blank.
-std::size_t TrimAnswer(const char** text, std::size_t length) {
+// text ends at its first zero byte, looked for only where the line may hold
+// one); *text moves past one leading blank.
+std::size_t TrimAnswer(const char** text, std::size_t length, bool mayHoldZero) {
     const char* s = *text;
-    if (const void* zero = std::memchr(s, '\0', length))
+    if (const void* zero = mayHoldZero ? std::memchr(s, '\0', length) : nullptr)
         length = static_cast<std::size_t>(static_cast<const char*>(zero) - s);
     while (length >= 2) {
         const auto c = static_cast<unsigned char>(s[length - 1]);
@@ -185,8 +186,9 @@ void ParseQuestionLine(const char* line, int length, QuestionBank& bank, TextSto
     const std::int32_t number = ToNumber(field(1), fieldLength(1));
     if (ticket < 1 || ticket > TICKET_COUNT || number < 1 || number > QUESTIONS_PER_TICKET) return;
 
+    // A place still empty since the bank was cleared needs no clearing.
     Question& q = bank.tickets[ticket - 1].questions[number - 1];
-    q = Question{};
+    if (q.ticket != 0) q = Question{};
     q.ticket = ticket;
     q.number = number;
     q.pictureName = store.Convert(field(2), fieldLength(2));
@@ -196,9 +198,10 @@ void ParseQuestionLine(const char* line, int length, QuestionBank& bank, TextSto
     // Answer k sits in field 6 + k; with fewer than twelve separators the
     // last answer runs to the end of the line, line break included.
     const int answers = (count < QUESTION_MAX_SEPARATORS ? count : QUESTION_MAX_SEPARATORS - 1) - 5;
+    const bool mayHoldZero = std::memchr(line, '\0', static_cast<std::size_t>(length)) != nullptr;
     for (int k = 0; k < answers; ++k) {
         const char* text = field(6 + k);
-        const std::size_t kept = TrimAnswer(&text, fieldLength(6 + k));
+        const std::size_t kept = TrimAnswer(&text, fieldLength(6 + k), mayHoldZero);
         q.answers[k] = store.Convert(text, kept);
     }
 }
@@ -256,7 +259,7 @@ void ParseQuestionText(const std::uint8_t* bytes, std::size_t size, QuestionBank
         *target = ToNumber(line, std::min(n, LONGEST_LINE));
     }
     while (const char* line = in.Next(&n)) {
-        if (n > LONGEST_LINE || !std::memchr(line, '|', n)) continue;
+        if (n > LONGEST_LINE) continue;
         ParseQuestionLine(line, static_cast<int>(n), bank, store);
     }
 }
