@@ -237,19 +237,24 @@ void ParseQuestionFile(const hh::WCHAR* path, QuestionBank& bank) {
     ParseQuestionText(bytes.data(), bytes.size(), bank);
 }
 
-void ParseQuestionText(const std::uint8_t* bytes, std::size_t size, QuestionBank& bank) {
+namespace {
+
+// The bank's places emptied, before a parse.
+void ClearPlaces(QuestionBank& bank) {
     bank.firstTicket = 0;
     bank.lastTicket = 0;
     for (Ticket& ticket : bank.tickets) {
         for (Question& question : ticket.questions) question = Question{};
     }
-    // The stored fields of a line are parts of it that do not overlap, each
-    // followed by a separator or the line's end, which its terminator takes:
-    // the file's size and one character more hold them all.
-    const std::size_t capacity = size + 1;
-    bank.textStore = std::make_unique_for_overwrite<hh::WCHAR[]>(capacity);
-    PrefaultForWrite(bank.textStore.get(), capacity * sizeof(hh::WCHAR));
-    TextStore store(bank.textStore.get(), capacity);
+}
+
+// Parses the file's size bytes into the bank's places (cleared), the texts
+// into bank.textStore, which holds at least size + 1 characters: the stored
+// fields of a line are parts of it that do not overlap, each followed by a
+// separator or the line's end, which its terminator takes, so no text is
+// stored further on than the byte it starts at.
+void ParseInto(const std::uint8_t* bytes, std::size_t size, QuestionBank& bank) {
+    TextStore store(bank.textStore.get(), size + 1);
     LineReader in(bytes, size);
     // Lines 1 and 2: the ticket range. An overlong one still gives its number.
     std::size_t n = 0;
@@ -262,4 +267,39 @@ void ParseQuestionText(const std::uint8_t* bytes, std::size_t size, QuestionBank
         if (n > LONGEST_LINE) continue;
         ParseQuestionLine(line, static_cast<int>(n), bank, store);
     }
+}
+
+// The text block for a file of size bytes when the file's bytes lie in it:
+// size characters and a margin, the bytes at its end. The text of the byte
+// at offset p is stored no further on than character p, and is written 16
+// characters a step after its bytes are read, so the writes stay below the
+// bytes still to be read as long as the bytes start 32 or more bytes beyond
+// twice their size in characters.
+constexpr std::size_t SPACE_MARGIN_CHARS = 32;
+std::size_t SpaceBlockChars(std::size_t size) { return size + SPACE_MARGIN_CHARS; }
+std::uint8_t* SpaceBytes(hh::WCHAR* block, std::size_t size) {
+    return reinterpret_cast<std::uint8_t*>(block) + SpaceBlockChars(size) * sizeof(hh::WCHAR) -
+           size;
+}
+
+}  // namespace
+
+void ParseQuestionText(const std::uint8_t* bytes, std::size_t size, QuestionBank& bank) {
+    ClearPlaces(bank);
+    const std::size_t capacity = size + 1;
+    bank.textStore = std::make_unique_for_overwrite<hh::WCHAR[]>(capacity);
+    PrefaultForWrite(bank.textStore.get(), capacity * sizeof(hh::WCHAR));
+    ParseInto(bytes, size, bank);
+}
+
+std::uint8_t* QuestionFileSpace(QuestionBank& bank, std::size_t size) {
+    ClearPlaces(bank);
+    const std::size_t chars = SpaceBlockChars(size);
+    bank.textStore = std::make_unique_for_overwrite<hh::WCHAR[]>(chars);
+    PrefaultForWrite(bank.textStore.get(), chars * sizeof(hh::WCHAR));
+    return SpaceBytes(bank.textStore.get(), size);
+}
+
+void ParseQuestionSpace(QuestionBank& bank, std::size_t size) {
+    ParseInto(SpaceBytes(bank.textStore.get(), size), size, bank);
 }
