@@ -239,12 +239,24 @@ void ParseQuestionFile(const hh::WCHAR* path, QuestionBank& bank) {
 
 namespace {
 
-// The bank's places emptied, before a parse.
+// Whether the place is as a new one: no numbers, no texts, each text's
+// ownership the default.
+bool IsEmpty(const Question& q) {
+    auto none = [](const BankText& text) { return !text && text.get_deleter().owned; };
+    bool empty = q.ticket == 0 && q.number == 0 && q.correctAnswer == 0 && !q.picturePath &&
+                 none(q.pictureName) && none(q.text) && none(q.hint);
+    for (const BankText& answer : q.answers) empty = empty && none(answer);
+    return empty;
+}
+
+// The bank's places emptied, before a parse (those of a new bank already are).
 void ClearPlaces(QuestionBank& bank) {
     bank.firstTicket = 0;
     bank.lastTicket = 0;
     for (Ticket& ticket : bank.tickets) {
-        for (Question& question : ticket.questions) question = Question{};
+        for (Question& question : ticket.questions) {
+            if (!IsEmpty(question)) question = Question{};
+        }
     }
 }
 
