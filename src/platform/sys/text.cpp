@@ -9,6 +9,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define VK_TEXT_AVX2 1
+#endif
 
 #include "platform/sys/text.h"
 #include "platform/system.h"
@@ -58,7 +62,46 @@ char16_t Cp1251ToWide(unsigned char byte) { return CP1251_TO_WIDE.wide[byte]; }
 // 0x80..0xBF in a step (punctuation, Ё and ё, other letters) are taken from
 // the table. A last step that would run past the text ends with it instead,
 // over bytes already converted (each character depends on its byte alone).
+#if defined(VK_TEXT_AVX2)
+// The same sixteen bytes a step where the processor has AVX2, for texts of
+// 16 bytes or more: each step widens its bytes to characters at once and
+// adds 0x350 to the letters.
+__attribute__((target("avx2"))) void Cp1251ToWideRunAvx2(const unsigned char* bytes, int length,
+                                                         WCHAR* out) {
+    const __m256i letterFrom = _mm256_set1_epi16(0xBF);
+    const __m256i shift = _mm256_set1_epi16(0x350);
+    const __m256i top = _mm256_set1_epi16(0xC0);
+    const __m256i high = _mm256_set1_epi16(0x80);
+    for (int i = 0;;) {
+        if (i + 16 > length) i = length - 16;
+        const __m256i w = _mm256_cvtepu8_epi16(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i)));
+        const __m256i letter = _mm256_cmpgt_epi16(w, letterFrom);  // 0xC0..0xFF
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_add_epi16(w, _mm256_and_si256(letter, shift)));
+        // Two mask bits a character for the bytes of 0x80..0xBF.
+        for (unsigned m = static_cast<unsigned>(_mm256_movemask_epi8(
+                 _mm256_cmpeq_epi16(_mm256_and_si256(w, top), high)));
+             m != 0;) {
+            const int bit = __builtin_ctz(m);
+            m &= ~(3u << bit);
+            out[i + bit / 2] = Cp1251ToWide(bytes[i + bit / 2]);
+        }
+        i += 16;
+        if (i >= length) break;
+    }
+}
+
+const bool HAS_AVX2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+#endif
+
 void Cp1251ToWideRun(const unsigned char* bytes, int length, WCHAR* out) {
+#if defined(VK_TEXT_AVX2)
+    if (length >= 16 && HAS_AVX2) {
+        Cp1251ToWideRunAvx2(bytes, length, out);
+        return;
+    }
+#endif
     int i = 0;
 #if defined(__SSE2__)
     const __m128i top = _mm_set1_epi8(static_cast<char>(0xC0));
