@@ -22,6 +22,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define VK_PARSER_AVX2 1
+#endif
 
 #include "data/container.h"
 #include "platform/system.h"
@@ -146,12 +150,44 @@ private:
 };
 
 // The positions of the first separators of the line, at most
-// QUESTION_MAX_SEPARATORS; returns how many. Sixteen bytes a step where
-// the processor has SSE2: the bytes equal to "|" give a bit mask whose set
-// bits are taken in order.
+// QUESTION_MAX_SEPARATORS; returns how many. Thirty-two bytes a step where
+// the processor has AVX2, then sixteen where it has SSE2: the bytes equal to
+// "|" give a bit mask whose set bits are taken in order.
+#if defined(VK_PARSER_AVX2)
+const bool HAS_AVX2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+
+// The whole 32-byte steps of FindSeparators where the processor has AVX2;
+// returns how many were found and sets *done to the bytes looked at.
+__attribute__((target("avx2"))) int FindSeparatorsAvx2(const char* line, int length,
+                                                       int* separators, int* done) {
+    int count = 0;
+    int i = 0;
+    const __m256i bar = _mm256_set1_epi8('|');
+    for (; i + 32 <= length; i += 32) {
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + i));
+        for (unsigned m = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, bar)));
+             m != 0; m &= m - 1) {
+            separators[count++] = i + __builtin_ctz(m);
+            if (count == QUESTION_MAX_SEPARATORS) {
+                *done = length;
+                return count;
+            }
+        }
+    }
+    *done = i;
+    return count;
+}
+#endif
+
 int FindSeparators(const char* line, int length, int* separators) {
     int count = 0;
     int i = 0;
+#if defined(VK_PARSER_AVX2)
+    if (HAS_AVX2) {
+        count = FindSeparatorsAvx2(line, length, separators, &i);
+        if (count == QUESTION_MAX_SEPARATORS) return count;
+    }
+#endif
 #if defined(__SSE2__)
     const __m128i bar = _mm_set1_epi8('|');
     for (; i + 16 <= length; i += 16) {
