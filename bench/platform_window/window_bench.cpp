@@ -29,6 +29,8 @@
 #include "data/container_writer.h"
 #include "data/question_bank.h"
 #include "data/scramble.h"
+#include "platform/gdi.h"
+#include "platform/gdi/internal.h"
 #include "exercise/app_core.h"
 #include "exercise/engine.h"
 #include "exercise/selection.h"
@@ -227,6 +229,60 @@ BENCHMARK(AnswerToNextQuestionPresented)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(1500);
+
+void PictureDrawnAtTheScale(benchmark::State& state) {
+    const int scale = Scale();
+    std::mt19937 random(604);
+    const std::vector<std::uint8_t> jpeg = ShapedJpeg(PICTURE_WIDTH, 268, random);
+    tjhandle tj = tjInitDecompress();
+    int w = 0, h = 0, sub = 0, cs = 0;
+    tjDecompressHeader3(tj, jpeg.data(), jpeg.size(), &w, &h, &sub, &cs);
+    std::vector<std::uint32_t> decoded(static_cast<std::size_t>(w) * h);
+    tjDecompress2(tj, jpeg.data(), jpeg.size(), reinterpret_cast<unsigned char*>(decoded.data()),
+                  w, 0, h, TJPF_BGRX, 0);
+    hh::gdi::SetPictureFitWidth(240);
+    hh::gdi::Surface canvas;
+    canvas.scale = scale;
+    canvas.Resize(240 * scale, 320 * scale, 0xFFFFFF);
+    hh::HDC dc = hh::gdi::CreateSurfaceDc(&canvas);
+    std::vector<double> figure, floor, ratio;
+    for (auto _ : state) {
+        // The picture as the decoder leaves it, then fitted and drawn.
+        hh::HBITMAP bitmap = hh::gdi::CreateBitmapForWriter(w, h);
+        std::copy(decoded.begin(), decoded.end(), hh::gdi::BitmapSurface(bitmap)->pixels.begin());
+        const auto t0 = Clock::now();
+        hh::gdi::FitPicture(bitmap);
+        hh::HDC memory = hh::CreateCompatibleDC(dc);
+        hh::HGDIOBJ old = hh::SelectObject(memory, reinterpret_cast<hh::HGDIOBJ>(bitmap));
+        hh::BitBlt(dc, 0, 20, 240, 240 * h / w, memory, 0, 0, hh::SRCCOPY);
+        hh::SelectObject(memory, old);
+        hh::DeleteDC(memory);
+        const auto t1 = Clock::now();
+        hh::DeleteObject(reinterpret_cast<hh::HGDIOBJ>(bitmap));
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h * 4);
+        const auto f0 = Clock::now();
+        tjDecompress2(tj, jpeg.data(), jpeg.size(), pixels.data(), w, 0, h, TJPF_BGRX, 0);
+        const auto f1 = Clock::now();
+        benchmark::DoNotOptimize(pixels.data());
+        const double a = std::chrono::duration<double, std::micro>(t1 - t0).count();
+        const double f = std::chrono::duration<double, std::micro>(f1 - f0).count();
+        state.SetIterationTime(a / 1e6);
+        figure.push_back(a);
+        floor.push_back(f);
+        ratio.push_back(a / f);
+    }
+    hh::gdi::DestroySurfaceDc(dc);
+    hh::gdi::SetPictureFitWidth(0);
+    tjDestroy(tj);
+    state.counters["factor"] = scale;
+    state.counters["picture_us"] = Median(figure);
+    state.counters["floor_tjDecompress2_us"] = Median(floor);
+    state.counters["ratio"] = Median(ratio);
+}
+BENCHMARK(PictureDrawnAtTheScale)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(300);
 
 }  // namespace
 
