@@ -35,7 +35,7 @@ TEST(GdiResample, FixedPointMatchesTheExactResamplingWithinALevel) {
             src[i] = (i / 3) % 2 ? static_cast<std::uint32_t>(random())
                                  : (random() % 2 ? 0xFFFFFFFFu : 0xFF000000u);
         const std::size_t n = static_cast<std::size_t>(c.dw) * c.dh;
-        std::vector<std::uint32_t> exact(n), fast(n + 1, 0xDEADBEEF), plain(n);
+        std::vector<std::uint32_t> exact(n), fast(n + 1, 0xDEADBEEF), plain(n, 0xDEADBEEF);
         ResampleExact(src.data(), c.sw, c.sh, exact.data(), c.dw, c.dh);
         ResampleFast(src.data(), c.sw, c.sh, fast.data(), c.dw, c.dh);
         ResampleFastPlain(src.data(), c.sw, c.sh, plain.data(), c.dw, c.dh);
