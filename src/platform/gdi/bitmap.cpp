@@ -262,6 +262,22 @@ void CopyColours(std::uint32_t* dst, const std::uint32_t* src, std::size_t n) {
     for (; i < n; ++i) dst[i] = src[i] & 0xFFFFFFu;
 }
 
+// n pixels of line laid onto dst where mask is set, the rest kept.
+void LayMasked(std::uint32_t* dst, const std::uint32_t* line, const std::uint32_t* mask,
+               std::size_t n) {
+    typedef std::uint32_t Quad __attribute__((vector_size(16)));
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        Quad d, l, m;
+        std::memcpy(&d, dst + i, sizeof d);
+        std::memcpy(&l, line + i, sizeof l);
+        std::memcpy(&m, mask + i, sizeof m);
+        d = (l & m) | (d & ~m);
+        std::memcpy(dst + i, &d, sizeof d);
+    }
+    for (; i < n; ++i) dst[i] = (line[i] & mask[i]) | (dst[i] & ~mask[i]);
+}
+
 // Copies, with scaling by nearest neighbour when the sizes (or the scales of
 // the two surfaces) differ and leaving out source pixels equal to *key when
 // it is given. Sizes and places are in device pixels.
@@ -291,6 +307,26 @@ BOOL Copy(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int s
     if (same) snapshot = s.surface->pixels;
     const std::uint32_t* srcPixels = same ? snapshot.data() : s.surface->pixels.data();
     const bool scaled = width != srcWidth || height != srcHeight;
+    // Scaled or keyed: each column's source pixel found once, and each
+    // source row made once into the row of pixels it gives (with the mask
+    // of those the key leaves out), then laid onto every row it covers.
+    const std::size_t n = static_cast<std::size_t>(box.right - box.left);
+    std::vector<int> columns;
+    std::vector<std::uint32_t> line, mask;
+    if (scaled || key) {
+        columns.resize(n);
+        line.resize(n);
+        mask.resize(n);
+        for (int dx = box.left; dx < box.right; ++dx) {
+            const std::int64_t colOffset = dx - x;
+            const int sx =
+                srcX + static_cast<int>(scaled ? colOffset * srcWidth / width : colOffset);
+            columns[static_cast<std::size_t>(dx - box.left)] =
+                sx >= 0 && sx < s.surface->width ? sx : -1;
+        }
+    }
+    int lineRow = -1;
+    bool lineWhole = false;  // every pixel of the line is written
     for (int dy = box.top; dy < box.bottom; ++dy) {
         const std::int64_t rowOffset = dy - y;
         const int sy = srcY + static_cast<int>(scaled ? rowOffset * srcHeight / height : rowOffset);
@@ -308,14 +344,22 @@ BOOL Copy(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int s
             }
             continue;
         }
-        for (int dx = box.left; dx < box.right; ++dx) {
-            const std::int64_t colOffset = dx - x;
-            const int sx =
-                srcX + static_cast<int>(scaled ? colOffset * srcWidth / width : colOffset);
-            if (sx < 0 || sx >= s.surface->width) continue;
-            const std::uint32_t p = srcRow[sx] & 0xFFFFFF;
-            if (key && p == *key) continue;
-            dstRow[dx] = p;
+        if (sy != lineRow) {
+            lineRow = sy;
+            lineWhole = true;
+            for (std::size_t i = 0; i < n; ++i) {
+                const int sx = columns[i];
+                const std::uint32_t p = sx >= 0 ? srcRow[sx] & 0xFFFFFF : 0;
+                const bool write = sx >= 0 && !(key && p == *key);
+                line[i] = p;
+                mask[i] = write ? ~0u : 0u;
+                lineWhole = lineWhole && write;
+            }
+        }
+        if (lineWhole) {
+            std::memcpy(dstRow + box.left, line.data(), n * sizeof line[0]);
+        } else {
+            LayMasked(dstRow + box.left, line.data(), mask.data(), n);
         }
     }
     t.surface->Damage(box.left, box.top, box.right, box.bottom);

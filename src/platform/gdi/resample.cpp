@@ -510,13 +510,35 @@ bool HasAvx2() {
 }
 #endif
 
+// The axis last made for each direction (pictures of a set mostly share a
+// width): made again only for another pair of sizes. Drawing runs on one
+// thread.
+const FixedAxis& CachedAxis(int from, int to, int direction) {
+    struct Kept {
+        int from = 0, to = 0;
+        FixedAxis axis;
+    };
+    static Kept kept[2];
+    Kept& k = kept[direction];
+    if (k.from != from || k.to != to) {
+        k.axis = FixedAxisOf(from, to);
+#if defined(VK_RESAMPLE_AVX2)
+        if (direction == 0 && (k.axis.taps == 2 || k.axis.taps == 3) && HasAvx2())
+            k.axis.spread = Spread(k.axis);
+#endif
+        k.from = from;
+        k.to = to;
+    }
+    return k.axis;
+}
+
 // The two passes, a few rows across kept in a ring while the rows down
 // that need them are made.
 void ResampleFixed(const std::uint32_t* src, int sw, int sh, std::uint32_t* dst, int dw, int dh,
                    bool plain) {
     if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
-    FixedAxis x = FixedAxisOf(sw, dw);
-    const FixedAxis y = FixedAxisOf(sh, dh);
+    const FixedAxis& x = CachedAxis(sw, dw, 0);
+    const FixedAxis& y = CachedAxis(sh, dh, 1);
     AcrossFn across = AcrossPlain;
     DownFn down = DownPlain;
 #if defined(__SSE2__)
@@ -525,7 +547,6 @@ void ResampleFixed(const std::uint32_t* src, int sw, int sh, std::uint32_t* dst,
         down = y.taps == 2 ? DownSse2<2> : y.taps == 3 ? DownSse2<3> : DownSse2<0>;
 #if defined(VK_RESAMPLE_AVX2)
         if (HasAvx2()) {
-            if (x.taps == 2 || x.taps == 3) x.spread = Spread(x);
             if (x.taps == 2) across = AcrossAvx2<2>;
             if (x.taps == 3) across = AcrossAvx2<3>;
             if (y.taps <= 8)

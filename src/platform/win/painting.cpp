@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <utility>
 #include <vector>
 
@@ -62,6 +65,46 @@ Rect Scaled(const Rect& r, int s) { return Rect{r.left * s, r.top * s, r.right *
 
 }  // namespace
 
+// Where two rows of n pixels first differ (n: nowhere), and one past where
+// they last differ at or after from, where they do; eight pixels compared
+// a step.
+#if defined(__SSE2__)
+inline unsigned SameMask(const std::uint32_t* a, const std::uint32_t* b) {
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
+                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)))));
+}
+#endif
+
+std::size_t FirstDifference(const std::uint32_t* a, const std::uint32_t* b, std::size_t n) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 8 <= n; i += 8) {
+        const unsigned low = SameMask(a + i, b + i), high = SameMask(a + i + 4, b + i + 4);
+        if ((low & high) == 0xFFFF) continue;
+        const unsigned both = low | (high << 16);
+        return i + static_cast<std::size_t>(__builtin_ctz(~both)) / 4;
+    }
+#endif
+    while (i < n && a[i] == b[i]) ++i;
+    return i;
+}
+
+std::size_t EndOfDifferences(const std::uint32_t* a, const std::uint32_t* b, std::size_t from,
+                             std::size_t n) {
+    std::size_t r = n;
+#if defined(__SSE2__)
+    for (; r >= from + 8; r -= 8) {
+        const unsigned low = SameMask(a + r - 8, b + r - 8), high = SameMask(a + r - 4, b + r - 4);
+        if ((low & high) == 0xFFFF) continue;
+        const unsigned both = low | (high << 16);
+        return r - static_cast<std::size_t>(__builtin_clz(~both)) / 4;
+    }
+#endif
+    while (r > from && a[r - 1] == b[r - 1]) --r;
+    return r;
+}
+
 // The pixels that differ from what the backend shows, found row by row
 // while the rows are composed (and copied into what it shows).
 struct Differences {
@@ -73,10 +116,10 @@ struct Differences {
     void Row(const std::uint32_t* now, int y, int from, int to) {
         const std::size_t n = static_cast<std::size_t>(to - from);
         std::uint32_t* was = shown + static_cast<std::size_t>(y) * pitch + from;
-        if (std::memcmp(now, was, n * sizeof *now) == 0) return;
-        int l = 0, r = static_cast<int>(n);
-        while (now[l] == was[l]) ++l;
-        while (now[r - 1] == was[r - 1]) --r;
+        const std::size_t first = FirstDifference(now, was, n);
+        if (first == n) return;
+        const int l = static_cast<int>(first);
+        const int r = static_cast<int>(EndOfDifferences(now, was, first, n));
         std::memcpy(was + l, now + l, static_cast<std::size_t>(r - l) * sizeof *now);
         if (!any) {
             top = y;
