@@ -281,12 +281,54 @@ void LayMasked(std::uint32_t* dst, const std::uint32_t* line, const std::uint32_
 // Copies, with scaling by nearest neighbour when the sizes (or the scales of
 // the two surfaces) differ and leaving out source pixels equal to *key when
 // it is given. Sizes and places are in device pixels.
+// A straight copy of a picture being resampled for the target's scale:
+// each row goes to the target as the resampler makes it. Places in the
+// surfaces' own pixels.
+struct FreshRows {
+    gdi::Surface* target;
+    Rect box;
+    int x, y, srcX, srcY, srcWidth;
+    static void Row(void* context, int sy, const std::uint32_t* pixels) {
+        const auto* c = static_cast<const FreshRows*>(context);
+        const int dy = c->y + (sy - c->srcY);
+        if (dy < c->box.top || dy >= c->box.bottom) return;
+        const int from = std::max(c->box.left, c->x - c->srcX);
+        const int to = std::min(c->box.right, c->x + (c->srcWidth - c->srcX));
+        if (from >= to) return;
+        std::memcpy(c->target->pixels.data() + static_cast<std::size_t>(dy) * c->target->width + from,
+                    pixels + (c->srcX + from - c->x), static_cast<std::size_t>(to - from) * 4);
+    }
+};
+
+// Copies a picture that is resampled for the target's scale now, row by
+// row as it is made; false for any other copy.
+bool CopyFreshPicture(HDC src, const gdi::Target& t, int x, int y, int width, int height,
+                      int srcX, int srcY) {
+    Dc* dc = gdi::CheckDc(src);
+    if (!dc || !dc->memory || t.scale <= 1) return false;
+    GdiObject* picture = dc->state.bitmap.get();
+    if (!gdi::PictureResampledAt(picture, t.scale)) return false;
+    const int s = t.scale;
+    FreshRows rows{t.surface, Rect{}, (x + t.ox) * s, (y + t.oy) * s,
+                   (srcX + dc->state.originX) * s, (srcY + dc->state.originY) * s,
+                   picture->surface.width * s};
+    rows.box = gdi::Intersect(t.clip, Rect{rows.x, rows.y, rows.x + width * s, rows.y + height * s});
+    if (rows.box.left >= rows.box.right || rows.box.top >= rows.box.bottom) return true;
+    gdi::PictureAtScale(picture, s, gdi::RowSink{&FreshRows::Row, &rows});
+    t.surface->Damage(rows.box.left, rows.box.top, rows.box.right, rows.box.bottom);
+    return true;
+}
+
 BOOL Copy(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth,
           int srcHeight, const std::uint32_t* key) {
     Dc* dstDc = gdi::CheckDc(dst);
     gdi::Target t;
+    if (!dstDc || !gdi::ResolveTarget(dstDc, &t)) return 0;
+    if (!key && width == srcWidth && height == srcHeight && width > 0 && height > 0 &&
+        CopyFreshPicture(src, t, x, y, width, height, srcX, srcY))
+        return 1;
     Source s;
-    if (!dstDc || !gdi::ResolveTarget(dstDc, &t) || !ResolveSource(src, t.scale, &s)) return 0;
+    if (!ResolveSource(src, t.scale, &s)) return 0;
     if (width <= 0 || height <= 0 || srcWidth <= 0 || srcHeight <= 0) return 1;
     // Everything from here on in the surfaces' own pixels.
     const int ts = t.scale;

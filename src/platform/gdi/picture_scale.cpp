@@ -51,7 +51,16 @@ void EnsureShownPixels(GdiObject* bitmap) {
                   shown.width, shown.height);
 }
 
-const Surface* PictureAtScale(GdiObject* bitmap, int scale) {
+bool PictureResampledAt(const GdiObject* bitmap, int scale) {
+    if (!bitmap || !bitmap->original || scale <= 1) return false;
+    const Surface& shown = bitmap->surface;
+    const Surface& original = *bitmap->original;
+    if (original.width == shown.width * scale && original.height == shown.height * scale)
+        return false;
+    return !bitmap->resampled || bitmap->resampled->scale != scale;
+}
+
+const Surface* PictureAtScale(GdiObject* bitmap, int scale, RowSink sink) {
     if (!bitmap || !bitmap->original || scale <= 1) return nullptr;
     const Surface& shown = bitmap->surface;
     const Surface& original = *bitmap->original;
@@ -65,7 +74,7 @@ const Surface* PictureAtScale(GdiObject* bitmap, int scale) {
     made->scale = scale;
     made->pixels.resize(static_cast<std::size_t>(w) * h);
     ResampleFast(original.pixels.data(), original.width, original.height, made->pixels.data(), w,
-                 h);
+                 h, sink);
     bitmap->resampled = std::move(made);
     return bitmap->resampled.get();
 }

@@ -535,7 +535,7 @@ const FixedAxis& CachedAxis(int from, int to, int direction) {
 // The two passes, a few rows across kept in a ring while the rows down
 // that need them are made.
 void ResampleFixed(const std::uint32_t* src, int sw, int sh, std::uint32_t* dst, int dw, int dh,
-                   bool plain) {
+                   bool plain, RowSink sink) {
     if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
     const FixedAxis& x = CachedAxis(sw, dw, 0);
     const FixedAxis& y = CachedAxis(sh, dh, 1);
@@ -574,7 +574,9 @@ void ResampleFixed(const std::uint32_t* src, int sw, int sh, std::uint32_t* dst,
             }
             use[static_cast<std::size_t>(i)] = kept;
         }
-        down(use.data(), y, o, dw, dst + static_cast<std::size_t>(o) * dw);
+        std::uint32_t* made = dst + static_cast<std::size_t>(o) * dw;
+        down(use.data(), y, o, dw, made);
+        if (sink.row) sink.row(sink.context, o, made);
     }
 }
 
@@ -586,11 +588,12 @@ void ResampleExact(const std::uint32_t* src, int sw, int sh, std::uint32_t* dst,
 
 void ResampleFastPlain(const std::uint32_t* src, int sw, int sh, std::uint32_t* dst, int dw,
                        int dh) {
-    ResampleFixed(src, sw, sh, dst, dw, dh, true);
+    ResampleFixed(src, sw, sh, dst, dw, dh, true, RowSink{});
 }
 
-void ResampleFast(const std::uint32_t* src, int sw, int sh, std::uint32_t* dst, int dw, int dh) {
-    ResampleFixed(src, sw, sh, dst, dw, dh, false);
+void ResampleFast(const std::uint32_t* src, int sw, int sh, std::uint32_t* dst, int dw, int dh,
+                  RowSink sink) {
+    ResampleFixed(src, sw, sh, dst, dw, dh, false, sink);
 }
 
 }  // namespace hh::gdi

@@ -12,11 +12,19 @@ namespace hh::gdi {
 // resolution, which every screenshot and pixel test at scale 1 holds.
 void ResampleExact(const std::uint32_t* src, int sw, int sh, std::uint32_t* dst, int dw, int dh);
 
+// Told of each output row as soon as it is made (while it is still in the
+// processor's cache): row y of the output, dw pixels.
+struct RowSink {
+    void (*row)(void* context, int y, const std::uint32_t* pixels) = nullptr;
+    void* context = nullptr;
+};
+
 // In fixed point (weights in 1/16384, sums kept at 1/128 of a level between
 // the two passes), vectorised where the processor allows: within one level
 // of ResampleExact in every channel, for the pictures of surfaces of a
 // higher scale, drawn while the learner waits.
-void ResampleFast(const std::uint32_t* src, int sw, int sh, std::uint32_t* dst, int dw, int dh);
+void ResampleFast(const std::uint32_t* src, int sw, int sh, std::uint32_t* dst, int dw, int dh,
+                  RowSink sink = {});
 
 // ResampleFast's arithmetic one channel at a time, without vector
 // instructions: the same output to the bit (for tests of the vector paths).
