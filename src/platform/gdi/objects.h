@@ -139,8 +139,6 @@ void FillSpan(const Target& t, int y, int x0, int x1, std::uint32_t pixel);
 // Fills the box [left, right) x [top, bottom) of the surface's own pixels
 // within the target's clip.
 void FillBox(const Target& t, int left, int top, int right, int bottom, std::uint32_t pixel);
-// n pixels set to one value.
-void FillPixels(std::uint32_t* p, std::size_t n, std::uint32_t pixel);
 void PlotPixel(const Target& t, int x, int y, std::uint32_t pixel);
 // The pixels a copy from a bitmap reads for a target of the given scale:
 // the bitmap's own at scale 1, a picture's resampled ones above it (null:

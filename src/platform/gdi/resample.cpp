@@ -3,6 +3,8 @@
 
 #include "platform/gdi/resample.h"
 
+#include "platform/gdi/internal.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -504,10 +506,6 @@ __attribute__((target("avx2"))) void DownAvx2(const std::int16_t* const* rows,
     for (; x < count; x += 4) DownFour<0>(rows, pairs, taps, x, count, out);
 }
 
-bool HasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
 #endif
 
 // The axis last made for each direction (pictures of a set mostly share a
@@ -523,7 +521,7 @@ const FixedAxis& CachedAxis(int from, int to, int direction) {
     if (k.from != from || k.to != to) {
         k.axis = FixedAxisOf(from, to);
 #if defined(VK_RESAMPLE_AVX2)
-        if (direction == 0 && (k.axis.taps == 2 || k.axis.taps == 3) && HasAvx2())
+        if (direction == 0 && (k.axis.taps == 2 || k.axis.taps == 3) && CpuHasAvx2())
             k.axis.spread = Spread(k.axis);
 #endif
         k.from = from;
@@ -546,7 +544,7 @@ void ResampleFixed(const std::uint32_t* src, int sw, int sh, std::uint32_t* dst,
         across = x.taps == 2 ? AcrossSse2<2> : x.taps == 3 ? AcrossSse2<3> : AcrossSse2<0>;
         down = y.taps == 2 ? DownSse2<2> : y.taps == 3 ? DownSse2<3> : DownSse2<0>;
 #if defined(VK_RESAMPLE_AVX2)
-        if (HasAvx2()) {
+        if (CpuHasAvx2()) {
             if (x.taps == 2) across = AcrossAvx2<2>;
             if (x.taps == 3) across = AcrossAvx2<3>;
             if (y.taps <= 8)

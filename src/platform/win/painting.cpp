@@ -8,9 +8,6 @@
 
 #include <algorithm>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <utility>
 #include <vector>
 
@@ -65,46 +62,6 @@ Rect Scaled(const Rect& r, int s) { return Rect{r.left * s, r.top * s, r.right *
 
 }  // namespace
 
-// Where two rows of n pixels first differ (n: nowhere), and one past where
-// they last differ at or after from, where they do; eight pixels compared
-// a step.
-#if defined(__SSE2__)
-inline unsigned SameMask(const std::uint32_t* a, const std::uint32_t* b) {
-    return static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
-                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)))));
-}
-#endif
-
-std::size_t FirstDifference(const std::uint32_t* a, const std::uint32_t* b, std::size_t n) {
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    for (; i + 8 <= n; i += 8) {
-        const unsigned low = SameMask(a + i, b + i), high = SameMask(a + i + 4, b + i + 4);
-        if ((low & high) == 0xFFFF) continue;
-        const unsigned both = low | (high << 16);
-        return i + static_cast<std::size_t>(__builtin_ctz(~both)) / 4;
-    }
-#endif
-    while (i < n && a[i] == b[i]) ++i;
-    return i;
-}
-
-std::size_t EndOfDifferences(const std::uint32_t* a, const std::uint32_t* b, std::size_t from,
-                             std::size_t n) {
-    std::size_t r = n;
-#if defined(__SSE2__)
-    for (; r >= from + 8; r -= 8) {
-        const unsigned low = SameMask(a + r - 8, b + r - 8), high = SameMask(a + r - 4, b + r - 4);
-        if ((low & high) == 0xFFFF) continue;
-        const unsigned both = low | (high << 16);
-        return r - static_cast<std::size_t>(__builtin_clz(~both)) / 4;
-    }
-#endif
-    while (r > from && a[r - 1] == b[r - 1]) --r;
-    return r;
-}
-
 // The pixels that differ from what the backend shows, found row by row
 // while the rows are composed (and copied into what it shows).
 struct Differences {
@@ -112,15 +69,17 @@ struct Differences {
     bool any = false;
     std::uint32_t* shown = nullptr;  // what is shown, pitch pixels a row
     std::size_t pitch = 0;
+    bool stream = false;  // written past the cache (another process reads it)
     // Row y from column from to column to is now as now holds it.
     void Row(const std::uint32_t* now, int y, int from, int to) {
         const std::size_t n = static_cast<std::size_t>(to - from);
         std::uint32_t* was = shown + static_cast<std::size_t>(y) * pitch + from;
-        const std::size_t first = FirstDifference(now, was, n);
+        const std::size_t first = gdi::FirstDifference(now, was, n);
         if (first == n) return;
         const int l = static_cast<int>(first);
-        const int r = static_cast<int>(EndOfDifferences(now, was, first, n));
-        std::memcpy(was + l, now + l, static_cast<std::size_t>(r - l) * sizeof *now);
+        const int r = static_cast<int>(gdi::EndOfDifferences(now, was, first, n));
+        if (stream) gdi::StreamPixels(was + l, now + l, static_cast<std::size_t>(r - l));
+        else std::memcpy(was + l, now + l, static_cast<std::size_t>(r - l) * sizeof *now);
         if (!any) {
             top = y;
             left = from + l;
@@ -279,6 +238,9 @@ void PresentIfDirty() {
     Differences differences;
     differences.shown = device->backend->Shown(width, height, device->scale, &differences.pitch);
     frame.inPlace = differences.shown != nullptr;
+    // The backend's pixels are read by the display server next: written
+    // past the cache, they need not be fetched first.
+    differences.stream = frame.inPlace;
     if (frame.inPlace) {
         device->presented.clear();
     } else if (device->presented.size() == static_cast<std::size_t>(width) * height) {
@@ -315,6 +277,7 @@ void PresentIfDirty() {
         frame.changedBottom = differences.bottom;
     }
     device->composedAny = false;
+    if (differences.stream) gdi::EndStreaming();  // before the backend shows them
     frame.pixels = s.pixels.data();
     frame.width = s.width;
     frame.height = s.height;
