@@ -3,9 +3,11 @@
 
 #include "data/question_bank.h"
 #include "exercise/app_core.h"
+#include "exercise/reference.h"
 #include "exercise/learner_files.h"
 #include "exercise/selection.h"
 #include "exercise/settings.h"
+#include "exercise/study_modes.h"
 #include "net/update_check.h"
 #include "pages/pages.h"
 #include "platform/system.h"
@@ -66,6 +68,12 @@ bool HandleCommand(AppCore& app, hh::UINT id) {
         case IDM_DEBUG:
             ShowMemoryInfo(MainWindowOf(app));
             return true;
+        case IDM_MARK_FAVOURITE:
+            ToggleFavourite(app);
+            return true;
+        case IDM_QUESTION_REFERENCE:
+            OpenQuestionReference(app);
+            return true;
         case IDM_RESET_STATISTICS:
             AskAndResetStatistics(app);
             return true;
@@ -78,10 +86,28 @@ bool HandleCommand(AppCore& app, hh::UINT id) {
 
 int HandleAppMessage(AppCore& app, hh::UINT& message, hh::WPARAM& wParam, hh::LPARAM& lParam) {
     const ModeRow& row = RowOf(app.run.mode);
+    if (message == MSG_REFERENCE_OPEN || message == MSG_REFERENCE_BACK) {
+        // The reference's pages, in whatever mode they are on screen.
+        const hh::UINT referenceMessage = message;
+        message = 0;
+        OnReferenceMessage(app, referenceMessage, wParam);
+        return 0;
+    }
+    if (message == hh::WM_KEYDOWN && wParam == hh::VK_ESCAPE && ReferenceBack(app)) {
+        message = 0;
+        return 0;
+    }
     if (message == hh::WM_KEYDOWN && IsRunMode(row.mode) && wParam >= '1' && wParam <= '6') {
         message = 0;
+        if (ReferenceCoversRun(app)) return 0;  // the question is not on screen
         const hh::WPARAM k = wParam - '0';
         if (HasAnswer(app, k)) OnAnswer(app, static_cast<int>(k));
+        return 0;
+    }
+    if (message == hh::WM_KEYDOWN && IsRunMode(row.mode) && wParam == 'F' &&
+        app.currentQuestion != nullptr) {
+        message = 0;
+        ToggleFavourite(app);
         return 0;
     }
     if (message >= MSG_PAGE_FIRST && message <= MSG_PAGE_LAST) {
@@ -149,6 +175,16 @@ void StartTraining(AppCore& app) {
 
 void ShowRunQuestion(AppCore& app, Question& q) {
     ShuffleAnswers(q);
+    ShowRunQuestionAsItWas(app, q);
+}
+
+void RedrawRunQuestion(AppCore& app) {
+    if (app.currentQuestion == nullptr || !IsRunMode(app.run.mode)) return;
+    ShowRunQuestionAsItWas(app, *app.currentQuestion);
+    InvalidateMainWindow(app);
+}
+
+void ShowRunQuestionAsItWas(AppCore& app, Question& q) {
     app.run.clock.running = true;
     const ModeRow& row = RowOf(app.run.mode);
     QuestionLook look;
@@ -157,6 +193,8 @@ void ShowRunQuestion(AppCore& app, Question& q) {
     hh::WCHAR caption[64];
     hh::FormatW(caption, sizeof caption / sizeof caption[0], u"Вопрос %d-%d", q.ticket, q.number);
     look.caption = caption;
+    // A marked question shows its mark; an unmarked one looks as it always did.
+    if (IsFavourite(q)) look.caption += u" ★";
     if (row.headerLine != nullptr) {
         const std::u16string line = row.headerLine(app);
         if (!line.empty()) look.caption += u"\n" + line;

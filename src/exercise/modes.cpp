@@ -9,6 +9,8 @@
 #include "exercise/list_run.h"
 #include "exercise/marathon.h"
 #include "exercise/official_exam.h"
+#include "exercise/study_modes.h"
+#include "exercise/reference.h"
 #include "exercise/topics.h"
 #include "pages/pages.h"
 #include "resources/resource_ids.h"
@@ -21,7 +23,7 @@ void ShowOtherPrograms(AppCore& app) { ShowOtherProgramsPage(app.page); }
 
 constexpr unsigned kTicket = MODE_ASKS_TICKET | MODE_WALKS_TICKET | MODE_PASS_BOX;
 constexpr unsigned kExam = MODE_ASKS_TICKET | MODE_EXAM_COLOURS;
-constexpr unsigned kList = MODE_LIST_RUN | MODE_KEEPS_CLOCK;
+constexpr unsigned kList = MODE_LIST_RUN | MODE_KEEPS_CLOCK | MODE_CITES_QUESTION;
 
 // Designated initializers in the order of ModeRow; what a row leaves out
 // is null or 0.
@@ -81,6 +83,44 @@ const ModeRow kModes[] = {
      .answer = &OnListRunAnswer,
      .headerLine = &ListRunHeaderLine,
      .endPage = &EndTopicRun},
+    {.mode = MODE_SPACED_REVIEW,
+     .command = IDM_SPACED_REVIEW,
+     .quitQuestion = u"Завершить повторение?",
+     .endText = u"Повторение на сегодня закончено.",
+     .flags = kList,
+     .start = &StartSpacedReview,
+     .answer = &OnListRunAnswer,
+     .headerLine = &ListRunHeaderLine},
+    {.mode = MODE_HARDEST,
+     .command = IDM_HARDEST,
+     .quitQuestion = u"Завершить сложные вопросы?",
+     .endText = u"Поздравляем! Сложные вопросы пройдены.",
+     .flags = kList,
+     .start = &StartHardest,
+     .answer = &OnListRunAnswer,
+     .headerLine = &ListRunHeaderLine},
+    {.mode = MODE_FAVOURITES,
+     .command = IDM_FAVOURITES,
+     .quitQuestion = u"Завершить избранное?",
+     .endText = u"Избранные вопросы пройдены.",
+     .flags = kList,
+     .start = &StartFavourites,
+     .answer = &OnListRunAnswer,
+     .headerLine = &ListRunHeaderLine},
+    {.mode = MODE_WEAK_POINTS,
+     .command = IDM_WEAK_POINTS,
+     .start = &OpenWeakPoints,
+     .pageMessage = &OnWeakPointsPageMessage},
+    {.mode = MODE_WEAK_POINT_RUN,
+     .quitQuestion = u"Завершить слабое место?",
+     .endText = u"Поздравляем! Вопросы пройдены.",
+     .flags = kList,
+     .answer = &OnListRunAnswer,
+     .headerLine = &ListRunHeaderLine,
+     .endPage = &EndWeakPointRun},
+    {.mode = MODE_REF_SIGNS, .command = IDM_REF_SIGNS, .start = &OpenSigns},
+    {.mode = MODE_REF_MARKINGS, .command = IDM_REF_MARKINGS, .start = &OpenMarkings},
+    {.mode = MODE_REF_FINES, .command = IDM_REF_FINES, .start = &OpenFines},
 };
 
 }  // namespace

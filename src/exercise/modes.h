@@ -49,6 +49,15 @@ enum Mode : std::int32_t {
     MODE_MARATHON = 10,      // every question once, kept across restarts
     MODE_TOPICS = 11,        // the topic chooser page
     MODE_TOPIC_RUN = 12,     // one topic's questions
+    MODE_SPACED_REVIEW = 13,  // the questions due today on the repetition schedule
+    MODE_HARDEST = 14,        // the twenty answered right least often
+    MODE_FAVOURITES = 15,     // the questions the learner marked
+    MODE_WEAK_POINTS = 16,    // the page of rule points by mistakes
+    MODE_WEAK_POINT_RUN = 17, // one rule point's questions
+    // The reference of the container: its lists of groups.
+    MODE_REF_SIGNS = 20,
+    MODE_REF_MARKINGS = 21,
+    MODE_REF_FINES = 22,
 };
 
 // What a row's flags say about its mode.
@@ -64,6 +73,8 @@ enum ModeFlag : unsigned {
     MODE_WALKS_TICKET = 1u << 7,     // NextQuestion walks the chosen ticket, 20 questions
     MODE_NO_HINTS = 1u << 8,         // a wrong answer shows no hint; the third fails the run
     MODE_PASS_BOX = 1u << 9,         // the end shows the pass or fail box
+    // "Справка к вопросу" lists what the question on screen cites.
+    MODE_CITES_QUESTION = 1u << 10,
 };
 
 struct ModeRow {

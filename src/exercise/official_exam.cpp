@@ -16,6 +16,7 @@
 #include "exercise/engine.h"
 #include "exercise/entries.h"
 #include "pages/pages.h"
+#include "ui/panel.h"
 
 namespace {
 
@@ -157,4 +158,5 @@ std::u16string OfficialHeaderLine(const AppCore& app) {
 void ShowOfficialResult(AppCore& app) {
     app.run.mode = MODE_IDLE;
     ShowOfficialResultPage(app.page, app.run.exam.outcome);
+    app.run.exam.resultGeneration = app.page.panel->Generation();
 }

@@ -27,6 +27,8 @@ struct OfficialExam {
     bool additional = false;
     std::int64_t limit = OFFICIAL_TIME_LIMIT;
     OfficialOutcome outcome;
+    // The root panel's generation of the result page built last (0: none).
+    std::uint64_t resultGeneration = 0;
 };
 
 // The row's hooks: the exam on ticket (1..40), nothing when the ticket has

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -27,13 +28,16 @@ constexpr const char* TOPIC_DONE = "box \"Вирескален\" \"Поздра�
 
 // A small question set in plain ASCII texts: tickets 1 to lastTicket of 20
 // questions, the correct answer "Right", the others "Wrong N"; topics (the
-// "topics.txt" entry) only when given.
-void WriteSmallContainer(const fs::path& path, int lastTicket, const std::string& topics = {}) {
+// "topics.txt" entry) only when given; the places named in missing ("T-N")
+// left empty.
+void WriteSmallContainer(const fs::path& path, int lastTicket, const std::string& topics = {},
+                         const std::set<std::string>& missing = {}) {
     DeriveScrambleTable();
     std::string text = "1\n" + std::to_string(lastTicket) + "\n";
     for (int t = 1; t <= lastTicket; ++t) {
         for (int n = 1; n <= 20; ++n) {
             const std::string id = std::to_string(t) + "-" + std::to_string(n);
+            if (missing.count(id) != 0) continue;
             const int correct = (t + n) % 3 + 1;
             std::string line = std::to_string(t) + "|" + std::to_string(n) + "||" +
                                std::to_string(correct) + "|Hint " + id + ".|Question " + id + ".";
@@ -57,6 +61,12 @@ std::vector<std::string> Texts(const std::vector<std::string>& widgets) {
     }
     return out;
 }
+
+// The examination rule's figures: blocks of five questions, 20 minutes, five
+// more for each block of additional questions.
+constexpr int EXAM_BLOCK_SIZE = 5;
+constexpr int EXAM_MINUTES = 20;
+constexpr int EXTRA_MINUTES_PER_BLOCK = 5;
 
 class PracticeTest : public ::testing::Test {
 protected:
@@ -99,10 +109,33 @@ protected:
             EXPECT_EQ(Question(), std::to_string(ticket) + "-" + std::to_string(n));
             lines = Answer(wrong.count(n) == 0);
             EXPECT_TRUE(LinesStarting(lines, "box ").empty()) << "a box after question " << n;
+            if (lines.empty()) {
+                ADD_FAILURE() << "no state line after question " << n;
+                break;
+            }
             if (Field(lines.back(), "mode") != "8") break;
         }
         return lines;
     }
+    // Answers the additional questions right until the exam ends; returns
+    // them ("T-N") in the order asked, and checks the header's count of them.
+    std::vector<std::string> AdditionalQuestions() {
+        std::vector<std::string> asked;
+        while (Field(s->State(), "mode") == "8" && asked.size() < 4 * EXAM_BLOCK_SIZE) {
+            asked.push_back(Question());
+            const std::vector<std::string> texts = Texts(s->Widgets());
+            EXPECT_FALSE(texts.empty());
+            if (texts.empty()) break;
+            const std::string header = texts[0];
+            const std::string count =
+                "Дополнительный вопрос " + std::to_string(asked.size()) + " из ";
+            EXPECT_NE(header.find(count), std::string::npos) << header;
+            lastAdditionalHeader = header;
+            Answer(true);
+        }
+        return asked;
+    }
+    std::string lastAdditionalHeader;
     // The ticket number of a question field "T-N", and N.
     static int TicketOf(const std::string& q) { return std::stoi(q.substr(0, q.find('-'))); }
     static int NumberOf(const std::string& q) { return std::stoi(q.substr(q.find('-') + 1)); }
@@ -112,7 +145,9 @@ protected:
         for (const auto& [entry, counts] : stats) {
             const std::size_t at = 0x14 + 4 * static_cast<std::size_t>(entry);
             record[at] = static_cast<std::uint8_t>(counts.first);
+            record[at + 1] = static_cast<std::uint8_t>(counts.first >> 8);
             record[at + 2] = static_cast<std::uint8_t>(counts.second);
+            record[at + 3] = static_cast<std::uint8_t>(counts.second >> 8);
         }
         DeriveScrambleTable();
         ScrambleBytes(record.data(), static_cast<std::int32_t>(record.size()), 0);
@@ -143,6 +178,7 @@ TEST_F(PracticeTest, OfficialExamWithoutMistakePassesAfterTwenty) {
     EXPECT_EQ(Field(s->State(), "mode"), "8");
     EXPECT_EQ(Texts(s->Widgets())[0], "Вопрос 9-1");
     const std::vector<std::string> lines = MainQuestions(9, {});
+    ASSERT_FALSE(lines.empty());
     EXPECT_EQ(Field(lines.back(), "mode"), "3");
     EXPECT_EQ(Field(lines.back(), "clock"), "0");
     const std::vector<std::string> texts = Texts(s->Widgets());
@@ -173,6 +209,7 @@ TEST_F(PracticeTest,
         lines = Answer(true);
         EXPECT_TRUE(LinesStarting(lines, "box ").empty());
     }
+    ASSERT_FALSE(lines.empty());
     EXPECT_EQ(Field(lines.back(), "mode"), "3");
     std::vector<std::string> texts = Texts(s->Widgets());
     ASSERT_EQ(texts.size(), 9u);
@@ -214,11 +251,81 @@ TEST_F(PracticeTest, OfficialExamMistakesInBlocks1And4BringTenQuestionsBlockByBl
         EXPECT_EQ(TicketOf(seen[static_cast<std::size_t>(i)]), i < 5 ? first : second);
         EXPECT_EQ(NumberOf(seen[static_cast<std::size_t>(i)]), i < 5 ? i + 1 : i + 11);
     }
+    ASSERT_FALSE(lines.empty());
     EXPECT_EQ(Field(lines.back(), "mode"), "3");
     const std::vector<std::string> texts = Texts(s->Widgets());
     EXPECT_EQ(texts[0], "Экзамен сдан");
     EXPECT_EQ(texts[2], "Правильных ответов: 28 из 30");
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "Правильный ответ: Верный ответ"), 2);
+}
+
+// On a two-ticket set the additional questions of either ticket's exam all
+// come from the other one: never the exam's own ticket, and the last ticket
+// of the range can be drawn. Several exams in one run, each with two blocks
+// of additional questions.
+TEST_F(PracticeTest, OfficialExamAdditionalQuestionsComeOnlyFromTheOtherTicketOfTwo) {
+    Open([](const fs::path& path) { WriteSmallContainer(path, 2); });
+    for (int exam = 0; exam < 8; ++exam) {
+        const int own = 1 + exam % 2, other = 3 - own;
+        SCOPED_TRACE("exam " + std::to_string(exam + 1) + " on ticket " + std::to_string(own));
+        Command("32810");
+        ChooseTicket(own);
+        MainQuestions(own, {3, 17});  // one mistake in block 1, one in block 4
+        const std::vector<std::string> asked = AdditionalQuestions();
+        ASSERT_EQ(asked.size(), 2u * EXAM_BLOCK_SIZE);
+        for (const std::string& q : asked) EXPECT_EQ(TicketOf(q), other) << q;
+        EXPECT_EQ(Texts(s->Widgets())[0], "Экзамен сдан");
+    }
+}
+
+// Another ticket's empty places are no additional questions: ticket 2 lacks
+// its 7th question, so block 2 brings four, the header counts "из 4", and
+// the exam ends after them.
+TEST_F(PracticeTest, OfficialExamAdditionalQuestionsSkipTheOtherTicketsEmptyPlaces) {
+    Open([](const fs::path& path) { WriteSmallContainer(path, 2, {}, {"2-7"}); });
+    Command("32810");
+    ChooseTicket(1);
+    MainQuestions(1, {8});
+    const std::vector<std::string> asked = AdditionalQuestions();
+    EXPECT_EQ(asked, (std::vector<std::string>{"2-6", "2-8", "2-9", "2-10"}));
+    EXPECT_NE(lastAdditionalHeader.find("Дополнительный вопрос 4 из 4"), std::string::npos)
+        << lastAdditionalHeader;
+    EXPECT_EQ(Field(s->State(), "mode"), "3");
+    const std::vector<std::string> texts = Texts(s->Widgets());
+    ASSERT_GE(texts.size(), 3u);
+    EXPECT_EQ(texts[0], "Экзамен сдан");
+    EXPECT_EQ(texts[2], "Правильных ответов: 23 из 24");
+}
+
+// The countdown counts the added time from the moment the additional
+// questions come: five minutes for each block with a mistake.
+TEST_F(PracticeTest, OfficialExamCountdownShowsTheAddedTime) {
+    auto Left = [](int seconds) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%02d:%02d", seconds / 60, seconds % 60);
+        return std::string(text);
+    };
+    struct Case {
+        std::set<int> wrong;
+        int blocks;  // of additional questions
+    } cases[] = {{{7}, 1}, {{2, 12}, 2}};
+    Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.blocks) + " block(s) of additional questions");
+        Command("32810");
+        ChooseTicket(4);
+        s->Send("wait 60");
+        const int base = EXAM_MINUTES * 60 - 60;
+        EXPECT_EQ(Field(s->State(), "left"), Left(base));
+        MainQuestions(4, c.wrong);
+        ASSERT_EQ(Field(s->State(), "mode"), "8");
+        const int added = c.blocks * EXTRA_MINUTES_PER_BLOCK * 60;
+        EXPECT_EQ(Field(s->State(), "left"), Left(base + added));
+        s->Send("wait 120");
+        EXPECT_EQ(Field(s->State(), "left"), Left(base + added - 120));
+        AdditionalQuestions();
+        EXPECT_EQ(Field(s->State(), "mode"), "3");
+    }
 }
 
 TEST_F(PracticeTest, OfficialExamFailsAtOnceOnTheDecidingMistake) {
@@ -236,6 +343,7 @@ TEST_F(PracticeTest, OfficialExamFailsAtOnceOnTheDecidingMistake) {
         Command("32810");
         ChooseTicket(3);
         const std::vector<std::string> lines = MainQuestions(3, c.wrong);
+        ASSERT_FALSE(lines.empty());
         EXPECT_EQ(Field(lines.back(), "mode"), "3") << c.reason;
         const std::vector<std::string> texts = Texts(s->Widgets());
         ASSERT_GE(texts.size(), 4u);
@@ -261,6 +369,7 @@ TEST_F(PracticeTest, OfficialExamMistakeInTheAdditionalQuestionsFailsAtOnce) {
     EXPECT_EQ(NumberOf(firstAdditional), 1);
     const std::vector<std::string> lines = Answer(false);
     EXPECT_TRUE(LinesStarting(lines, "box ").empty());
+    ASSERT_FALSE(lines.empty());
     EXPECT_EQ(Field(lines.back(), "mode"), "3");
     const std::vector<std::string> texts = Texts(s->Widgets());
     EXPECT_EQ(texts[0], "Экзамен не сдан");
@@ -280,6 +389,7 @@ TEST_F(PracticeTest, OfficialExamTimeRunsOutWithAndWithoutAdditionalQuestions) {
     s->Send("wait 1");
     std::vector<std::string> lines = s->Sync();
     EXPECT_TRUE(LinesStarting(lines, "box ").empty());
+    ASSERT_FALSE(lines.empty());
     EXPECT_EQ(Field(lines.back(), "mode"), "3");
     std::vector<std::string> texts = Texts(s->Widgets());
     EXPECT_EQ(texts[0], "Экзамен не сдан");
@@ -311,6 +421,7 @@ TEST_F(PracticeTest, LeavingTheOfficialExamAsksAndNoKeepsItWithItsClock) {
     ASSERT_EQ(LinesStarting(lines, "box \"Вирескален\" \"Завершить экзамен?\"").size(), 1u);
     s->Send("box No");
     lines = s->Sync();
+    ASSERT_FALSE(lines.empty());
     EXPECT_EQ(Field(lines.back(), "mode"), "8");
     EXPECT_EQ(Field(lines.back(), "question"), "1-2");
     EXPECT_EQ(Field(lines.back(), "elapsed"), "00:01:40");
@@ -345,6 +456,46 @@ TEST_F(PracticeTest, ReviewAsksExactlyTheNotLearnedQuestionsUntilEachWasAnswered
     EXPECT_EQ(Field(s->State(), "mode"), "3");
     EXPECT_EQ(Counters(24), std::make_pair(7, 5));  // counted as usual
     EXPECT_EQ(Counters(80), std::make_pair(6, 5));
+}
+
+// The review and the statistics page judge "learned" alike, in whole per
+// cent: 161 right of 200 asked (80.5 %) is not learned, 162 of 200 is.
+TEST_F(PracticeTest, ReviewUsesTheStatisticsPagesRuleForLearned) {
+    WriteStatistics({{0, {200, 161}}, {1, {200, 162}}});
+    Open();
+    Command("32788");
+    const std::vector<std::string> bars = LinesStarting(s->Widgets(), "ProgressBar ");
+    ASSERT_FALSE(bars.empty());
+    EXPECT_NE(bars[0].find(" value=1/20"), std::string::npos) << bars[0];  // ticket 1: only 1-2
+    Command("32811");
+    EXPECT_EQ(Question(), "1-1");
+    EXPECT_EQ(Texts(s->Widgets())[0], "Вопрос 1-1\\nПройдено 0, осталось 1");
+}
+
+// Leaving the review from the menu while the hint box of a wrong answer is
+// open: once the box is closed, the page shows the question of the mode
+// switched to, the one the program judges, not the review's.
+TEST_F(PracticeTest, LeavingTheReviewBehindItsHintBoxShowsTheQuestionNowJudged) {
+    WriteStatistics({{24, {5, 4}}});
+    Open();
+    Command("32811");
+    ASSERT_EQ(Question(), "2-5");
+    std::vector<std::string> lines = Answer(false);
+    ASSERT_EQ(LinesStarting(lines, "box \"Неверно\" ").size(), 1u);
+    Command("32772");  // the exam, from the menu, with the hint box still open
+    lines = s->Sync();
+    ASSERT_EQ(LinesStarting(lines, "box \"Вирескален\" \"Завершить работу над ошибками?\"").size(),
+              1u);
+    s->Send("box Yes");
+    s->Send("box OK");  // the hint box
+    const std::string state = s->State();
+    EXPECT_EQ(Field(state, "mode"), "2");
+    EXPECT_EQ(Field(state, "question"), "-");
+    const std::vector<std::string> w = s->Widgets();
+    EXPECT_EQ(LinesStarting(w, "TicketGrid ").size(), 1u)
+        << "the exam's ticket chooser is not shown";
+    for (const std::string& text : Texts(w))
+        EXPECT_EQ(text.find("2-5"), std::string::npos) << "the review's question is still shown";
 }
 
 TEST_F(PracticeTest, ReviewWithNothingToReviewSaysSoAtOnce) {
@@ -430,8 +581,48 @@ TEST_F(PracticeTest, MarathonStartsAfreshOnNoAndOnADamagedFile) {
     Command("32812");
     lines = s->Sync();
     EXPECT_TRUE(LinesStarting(lines, "box ").empty());
+    ASSERT_FALSE(lines.empty());
     EXPECT_EQ(Field(lines.back(), "mode"), "10");
     EXPECT_NE(Texts(s->Widgets())[0].find("Пройдено 0, осталось 40"), std::string::npos);
+}
+
+// A marathon file whose count of questions done was changed and its
+// checksum not: the marathon starts afresh, without asking.
+TEST_F(PracticeTest, MarathonFileWithAChangedDoneCountStartsAfresh) {
+    Open(TwoTickets);
+    Command("32812");
+    Answer(true);
+    Answer(true);
+    Command("32777");
+    s->Finish();
+    {
+        std::fstream f(app.Dir() / "vireskal.mar", std::ios::in | std::ios::out | std::ios::binary);
+        f.seekg(8);
+        ASSERT_EQ(f.get(), 2);  // done, low byte
+        f.seekp(8);
+        f.put('\x01');
+    }
+    Restart();
+    Command("32812");
+    const std::vector<std::string> lines = s->Sync();
+    EXPECT_TRUE(LinesStarting(lines, "box ").empty());
+    EXPECT_EQ(Field(s->State(), "mode"), "10");
+    EXPECT_NE(Texts(s->Widgets())[0].find("\\nПройдено 0, осталось 40"), std::string::npos);
+}
+
+// A marathon left before its first answer is nothing to go on with.
+TEST_F(PracticeTest, AMarathonLeftBeforeItsFirstAnswerIsNotOfferedAgain) {
+    Open(TwoTickets);
+    Command("32812");
+    EXPECT_EQ(Field(s->State(), "mode"), "10");
+    Command("32777");
+    EXPECT_EQ(s->Finish().status, 0);
+    Restart();
+    Command("32812");
+    const std::vector<std::string> lines = s->Sync();
+    EXPECT_TRUE(LinesStarting(lines, "box ").empty());
+    EXPECT_EQ(Field(s->State(), "mode"), "10");
+    EXPECT_NE(Texts(s->Widgets())[0].find("\\nПройдено 0, осталось 40"), std::string::npos);
 }
 
 void WithTopics(const fs::path& path) {
@@ -484,6 +675,22 @@ TEST_F(PracticeTest, TopicRunVisitsExactlyItsQuestionsInTicketOrder) {
     EXPECT_EQ(Texts(s->Widgets())[1], "Знаки\\nВопросов: 3, выучено: 2");
 }
 
+// Topic names in alphabetical order, Ё and ё right after Е and е (in code
+// order they come before А and after я).
+TEST_F(PracticeTest, TopicsSortYoRightAfterYe) {
+    Open([](const fs::path& path) {
+        WriteSmallContainer(path, 1,
+                            "1|1|Жесты\n1|2|Ёлочка\n1|3|Езда\n1|4|Вжик\n1|5|Вёдра\n1|6|Вечер\n");
+    });
+    Command("32813");
+    const std::vector<std::string> texts = Texts(s->Widgets());
+    std::vector<std::string> names;
+    for (std::size_t i = 1; i < texts.size(); ++i)
+        names.push_back(texts[i].substr(0, texts[i].find("\\n")));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"Вечер", "Вёдра", "Вжик", "Езда", "Ёлочка", "Жесты"}));
+}
+
 // Declining to leave a practice run by a classic run command keeps the run
 // and its clock, as the examination under today's rule does.
 TEST_F(PracticeTest, DecliningToLeaveAPracticeRunKeepsItsClock) {
@@ -522,6 +729,7 @@ TEST_F(PracticeTest, DecliningToLeaveAPracticeRunKeepsItsClock) {
             ASSERT_EQ(LinesStarting(s->Sync(), "box \"Вирескален\" \"Завершить").size(), 1u);
             s->Send("box No");
             const std::vector<std::string> lines = s->Sync();
+            ASSERT_FALSE(lines.empty());
             EXPECT_EQ(Field(lines.back(), "mode"), mode);
             EXPECT_EQ(Field(lines.back(), "question"), question);
             EXPECT_EQ(Field(lines.back(), "clock"), "1");

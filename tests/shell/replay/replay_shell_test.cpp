@@ -74,6 +74,7 @@ TEST(ReplayStartUp, StartsOnTheMainPageWithTheClockTimerRunning) {
     EXPECT_EQ(w[5], std::string("Button y=206 h=20 text=\"") + VK_TEST_SITE + "\"");
     const Result r = s.Finish();
     EXPECT_EQ(r.status, 0);
+    ASSERT_FALSE(r.lines.empty());
     EXPECT_EQ(r.lines.back(), "exit 0");
 }
 
@@ -90,10 +91,12 @@ TEST(ReplayFullScreen, ReturnTogglesAndBoxesKeepTheStateTheyWereOpenedIn) {
     s.Send("command 32803");  // Debug: the memory box
     std::vector<std::string> lines = s.Sync();
     ASSERT_EQ(LinesStarting(lines, "box \"debug\" \"Mem avail ").size(), 1u);
+    ASSERT_FALSE(lines.empty());
     EXPECT_EQ(Field(lines.back(), "fullscreen"), "0");
     s.Send("box OK");
     lines = s.Sync();
     EXPECT_EQ(LinesStarting(lines, "result 1").size(), 1u);
+    ASSERT_FALSE(lines.empty());
     EXPECT_EQ(Field(lines.back(), "fullscreen"), "1");
 
     // A box opened in the normal state leaves it normal.
@@ -121,18 +124,19 @@ TEST(ReplayShell, SoftKeysOpenTheirPopupsAboveTheMenuBarInBothStates) {
     AppFolder app(true);
     Session s(app);
     // "Файл" opens above the menu bar's left end: its second item is "Обучение"
-    // (the popup is 223 pixels high with the practice group and the reset).
+    // (the popup is 156 pixels high: seven items of 20, two separators of 7).
     s.Send("key F1");
-    s.Send("tap 40 105");
+    s.Send("tap 40 169");
     std::string state = s.State();
     EXPECT_EQ(Field(state, "mode"), "1");
-    // "Помощь", 20 pixels further right, in full screen: its first item is "Справка".
+    // "Помощь", 20 pixels further right, in full screen: its first item is "Справка"
+    // (the popup is as high as it is with the reference's group).
     s.Send("command 32790");
     s.Send("box Yes");
     s.Send("key Return");
     EXPECT_EQ(Field(s.State(), "fullscreen"), "1");
     s.Send("key F2");
-    s.Send("tap 60 179");
+    s.Send("tap 60 87");
     state = s.State();
     EXPECT_EQ(Field(state, "mode"), "4");
     EXPECT_EQ(s.Widgets()[1], "TextLabel y=2 h=35 text=\"Справка по использованию программы\"");
