@@ -13,6 +13,16 @@
 // question has none. run.sh runs it under a private Xvfb.
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
+#if __has_include(<valgrind/callgrind.h>)
+// Under callgrind (count.sh) each answer and each floor is counted on its
+// own; elsewhere these requests do nothing.
+#include <valgrind/callgrind.h>
+#define VK_COUNT_TOGGLE() CALLGRIND_TOGGLE_COLLECT
+#define VK_COUNT_DUMP(what) CALLGRIND_DUMP_STATS_AT(what)
+#else
+#define VK_COUNT_TOGGLE()
+#define VK_COUNT_DUMP(what)
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -29,6 +39,8 @@
 #include "data/container_writer.h"
 #include "data/question_bank.h"
 #include "data/scramble.h"
+#include "platform/gdi.h"
+#include "platform/gdi/internal.h"
 #include "exercise/app_core.h"
 #include "exercise/engine.h"
 #include "exercise/selection.h"
@@ -142,6 +154,13 @@ int Scale() {
     return std::clamp(scale, 1, 8);
 }
 
+// Answers measured: 1500, or $VK_BENCH_ITERATIONS (fewer under callgrind).
+int Iterations() {
+    const char* text = std::getenv("VK_BENCH_ITERATIONS");
+    const int n = text ? std::atoi(text) : 1500;
+    return std::clamp(n, 1, 100000);
+}
+
 // The application object in this process in the desktop window, built once;
 // the container and the settings file lie beside the benchmark's executable.
 AppCore* App() {
@@ -189,28 +208,41 @@ void AnswerToNextQuestionPresented(benchmark::State& state) {
     }
     tjhandle tj = tjInitDecompress();
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(PICTURE_WIDTH) * 400 * 4);
-    std::vector<double> answer, floor, ratio, plain;
+    // Of answers with a picture: the answer's model and page (with the
+    // decode), the paint, the composition and present.
+    std::vector<double> answer, floor, ratio, plain, model, paint, present;
     for (auto _ : state) {
+        VK_COUNT_TOGGLE();
         const auto t0 = Clock::now();
         OnAnswer(*app, app->currentQuestion->correctAnswer);
+        const auto ta = Clock::now();
         hh::UpdateWindow(mainWindow);
+        const auto tb = Clock::now();
         hh::testing::RunUntilIdle();  // the rest of the queue, then the present
         const auto t1 = Clock::now();
+        VK_COUNT_TOGGLE();
         const double a = std::chrono::duration<double, std::micro>(t1 - t0).count();
         state.SetIterationTime(a / 1e6);
         state.PauseTiming();
         const std::vector<std::uint8_t> jpeg = PictureBytes(*app, *app->currentQuestion);
+        VK_COUNT_DUMP(jpeg.empty() ? "answer-plain" : "answer-picture");
         if (jpeg.empty()) {
             plain.push_back(a);
         } else {
             int w = 0, h = 0, sub = 0, cs = 0;
+            VK_COUNT_TOGGLE();
             const auto f0 = Clock::now();
             tjDecompressHeader3(tj, jpeg.data(), jpeg.size(), &w, &h, &sub, &cs);
             if (static_cast<std::size_t>(w) * h * 4 <= pixels.size())
                 tjDecompress2(tj, jpeg.data(), jpeg.size(), pixels.data(), w, 0, h, TJPF_BGRX, 0);
             const auto f1 = Clock::now();
+            VK_COUNT_TOGGLE();
+            VK_COUNT_DUMP("floor");
             const double f = std::chrono::duration<double, std::micro>(f1 - f0).count();
             answer.push_back(a);
+            model.push_back(std::chrono::duration<double, std::micro>(ta - t0).count());
+            paint.push_back(std::chrono::duration<double, std::micro>(tb - ta).count());
+            present.push_back(std::chrono::duration<double, std::micro>(t1 - tb).count());
             floor.push_back(f);
             ratio.push_back(a / f);
         }
@@ -222,11 +254,68 @@ void AnswerToNextQuestionPresented(benchmark::State& state) {
     state.counters["floor_tjDecompress2_us"] = Median(floor);
     state.counters["ratio"] = Median(ratio);
     state.counters["answer_no_picture_us"] = Median(plain);
+    state.counters["page_us"] = Median(model);
+    state.counters["paint_us"] = Median(paint);
+    state.counters["present_us"] = Median(present);
 }
 BENCHMARK(AnswerToNextQuestionPresented)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond)
-    ->Iterations(1500);
+    ->Iterations(Iterations());
+
+void PictureDrawnAtTheScale(benchmark::State& state) {
+    const int scale = Scale();
+    std::mt19937 random(604);
+    const std::vector<std::uint8_t> jpeg = ShapedJpeg(PICTURE_WIDTH, 268, random);
+    tjhandle tj = tjInitDecompress();
+    int w = 0, h = 0, sub = 0, cs = 0;
+    tjDecompressHeader3(tj, jpeg.data(), jpeg.size(), &w, &h, &sub, &cs);
+    std::vector<std::uint32_t> decoded(static_cast<std::size_t>(w) * h);
+    tjDecompress2(tj, jpeg.data(), jpeg.size(), reinterpret_cast<unsigned char*>(decoded.data()),
+                  w, 0, h, TJPF_BGRX, 0);
+    hh::gdi::SetPictureFitWidth(240);
+    hh::gdi::Surface canvas;
+    canvas.scale = scale;
+    canvas.Resize(240 * scale, 320 * scale, 0xFFFFFF);
+    hh::HDC dc = hh::gdi::CreateSurfaceDc(&canvas);
+    std::vector<double> figure, floor, ratio;
+    for (auto _ : state) {
+        // The picture as the decoder leaves it, then fitted and drawn.
+        hh::HBITMAP bitmap = hh::gdi::CreateBitmapForWriter(w, h);
+        std::copy(decoded.begin(), decoded.end(), hh::gdi::BitmapSurface(bitmap)->pixels.begin());
+        const auto t0 = Clock::now();
+        hh::gdi::FitPicture(bitmap);
+        hh::HDC memory = hh::CreateCompatibleDC(dc);
+        hh::HGDIOBJ old = hh::SelectObject(memory, reinterpret_cast<hh::HGDIOBJ>(bitmap));
+        hh::BitBlt(dc, 0, 20, 240, 240 * h / w, memory, 0, 0, hh::SRCCOPY);
+        hh::SelectObject(memory, old);
+        hh::DeleteDC(memory);
+        const auto t1 = Clock::now();
+        hh::DeleteObject(reinterpret_cast<hh::HGDIOBJ>(bitmap));
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h * 4);
+        const auto f0 = Clock::now();
+        tjDecompress2(tj, jpeg.data(), jpeg.size(), pixels.data(), w, 0, h, TJPF_BGRX, 0);
+        const auto f1 = Clock::now();
+        benchmark::DoNotOptimize(pixels.data());
+        const double a = std::chrono::duration<double, std::micro>(t1 - t0).count();
+        const double f = std::chrono::duration<double, std::micro>(f1 - f0).count();
+        state.SetIterationTime(a / 1e6);
+        figure.push_back(a);
+        floor.push_back(f);
+        ratio.push_back(a / f);
+    }
+    hh::gdi::DestroySurfaceDc(dc);
+    hh::gdi::SetPictureFitWidth(0);
+    tjDestroy(tj);
+    state.counters["factor"] = scale;
+    state.counters["picture_us"] = Median(figure);
+    state.counters["floor_tjDecompress2_us"] = Median(floor);
+    state.counters["ratio"] = Median(ratio);
+}
+BENCHMARK(PictureDrawnAtTheScale)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(300);
 
 }  // namespace
 

@@ -262,15 +262,73 @@ void CopyColours(std::uint32_t* dst, const std::uint32_t* src, std::size_t n) {
     for (; i < n; ++i) dst[i] = src[i] & 0xFFFFFFu;
 }
 
+// n pixels of line laid onto dst where mask is set, the rest kept.
+void LayMasked(std::uint32_t* dst, const std::uint32_t* line, const std::uint32_t* mask,
+               std::size_t n) {
+    typedef std::uint32_t Quad __attribute__((vector_size(16)));
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        Quad d, l, m;
+        std::memcpy(&d, dst + i, sizeof d);
+        std::memcpy(&l, line + i, sizeof l);
+        std::memcpy(&m, mask + i, sizeof m);
+        d = (l & m) | (d & ~m);
+        std::memcpy(dst + i, &d, sizeof d);
+    }
+    for (; i < n; ++i) dst[i] = (line[i] & mask[i]) | (dst[i] & ~mask[i]);
+}
+
 // Copies, with scaling by nearest neighbour when the sizes (or the scales of
 // the two surfaces) differ and leaving out source pixels equal to *key when
 // it is given. Sizes and places are in device pixels.
+// A straight copy of a picture being resampled for the target's scale:
+// each row goes to the target as the resampler makes it. Places in the
+// surfaces' own pixels.
+struct FreshRows {
+    gdi::Surface* target;
+    Rect box;
+    int x, y, srcX, srcY, srcWidth;
+    static void Row(void* context, int sy, const std::uint32_t* pixels) {
+        const auto* c = static_cast<const FreshRows*>(context);
+        const int dy = c->y + (sy - c->srcY);
+        if (dy < c->box.top || dy >= c->box.bottom) return;
+        const int from = std::max(c->box.left, c->x - c->srcX);
+        const int to = std::min(c->box.right, c->x + (c->srcWidth - c->srcX));
+        if (from >= to) return;
+        std::memcpy(c->target->pixels.data() + static_cast<std::size_t>(dy) * c->target->width + from,
+                    pixels + (c->srcX + from - c->x), static_cast<std::size_t>(to - from) * 4);
+    }
+};
+
+// Copies a picture that is resampled for the target's scale now, row by
+// row as it is made; false for any other copy.
+bool CopyFreshPicture(HDC src, const gdi::Target& t, int x, int y, int width, int height,
+                      int srcX, int srcY) {
+    Dc* dc = gdi::CheckDc(src);
+    if (!dc || !dc->memory || t.scale <= 1) return false;
+    GdiObject* picture = dc->state.bitmap.get();
+    if (!gdi::PictureResampledAt(picture, t.scale)) return false;
+    const int s = t.scale;
+    FreshRows rows{t.surface, Rect{}, (x + t.ox) * s, (y + t.oy) * s,
+                   (srcX + dc->state.originX) * s, (srcY + dc->state.originY) * s,
+                   picture->surface.width * s};
+    rows.box = gdi::Intersect(t.clip, Rect{rows.x, rows.y, rows.x + width * s, rows.y + height * s});
+    if (rows.box.left >= rows.box.right || rows.box.top >= rows.box.bottom) return true;
+    gdi::PictureAtScale(picture, s, gdi::RowSink{&FreshRows::Row, &rows});
+    t.surface->Damage(rows.box.left, rows.box.top, rows.box.right, rows.box.bottom);
+    return true;
+}
+
 BOOL Copy(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth,
           int srcHeight, const std::uint32_t* key) {
     Dc* dstDc = gdi::CheckDc(dst);
     gdi::Target t;
+    if (!dstDc || !gdi::ResolveTarget(dstDc, &t)) return 0;
+    if (!key && width == srcWidth && height == srcHeight && width > 0 && height > 0 &&
+        CopyFreshPicture(src, t, x, y, width, height, srcX, srcY))
+        return 1;
     Source s;
-    if (!dstDc || !gdi::ResolveTarget(dstDc, &t) || !ResolveSource(src, t.scale, &s)) return 0;
+    if (!ResolveSource(src, t.scale, &s)) return 0;
     if (width <= 0 || height <= 0 || srcWidth <= 0 || srcHeight <= 0) return 1;
     // Everything from here on in the surfaces' own pixels.
     const int ts = t.scale;
@@ -291,6 +349,26 @@ BOOL Copy(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int s
     if (same) snapshot = s.surface->pixels;
     const std::uint32_t* srcPixels = same ? snapshot.data() : s.surface->pixels.data();
     const bool scaled = width != srcWidth || height != srcHeight;
+    // Scaled or keyed: each column's source pixel found once, and each
+    // source row made once into the row of pixels it gives (with the mask
+    // of those the key leaves out), then laid onto every row it covers.
+    const std::size_t n = static_cast<std::size_t>(box.right - box.left);
+    std::vector<int> columns;
+    std::vector<std::uint32_t> line, mask;
+    if (scaled || key) {
+        columns.resize(n);
+        line.resize(n);
+        mask.resize(n);
+        for (int dx = box.left; dx < box.right; ++dx) {
+            const std::int64_t colOffset = dx - x;
+            const int sx =
+                srcX + static_cast<int>(scaled ? colOffset * srcWidth / width : colOffset);
+            columns[static_cast<std::size_t>(dx - box.left)] =
+                sx >= 0 && sx < s.surface->width ? sx : -1;
+        }
+    }
+    int lineRow = -1;
+    bool lineWhole = false;  // every pixel of the line is written
     for (int dy = box.top; dy < box.bottom; ++dy) {
         const std::int64_t rowOffset = dy - y;
         const int sy = srcY + static_cast<int>(scaled ? rowOffset * srcHeight / height : rowOffset);
@@ -308,14 +386,22 @@ BOOL Copy(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int s
             }
             continue;
         }
-        for (int dx = box.left; dx < box.right; ++dx) {
-            const std::int64_t colOffset = dx - x;
-            const int sx =
-                srcX + static_cast<int>(scaled ? colOffset * srcWidth / width : colOffset);
-            if (sx < 0 || sx >= s.surface->width) continue;
-            const std::uint32_t p = srcRow[sx] & 0xFFFFFF;
-            if (key && p == *key) continue;
-            dstRow[dx] = p;
+        if (sy != lineRow) {
+            lineRow = sy;
+            lineWhole = true;
+            for (std::size_t i = 0; i < n; ++i) {
+                const int sx = columns[i];
+                const std::uint32_t p = sx >= 0 ? srcRow[sx] & 0xFFFFFF : 0;
+                const bool write = sx >= 0 && !(key && p == *key);
+                line[i] = p;
+                mask[i] = write ? ~0u : 0u;
+                lineWhole = lineWhole && write;
+            }
+        }
+        if (lineWhole) {
+            std::memcpy(dstRow + box.left, line.data(), n * sizeof line[0]);
+        } else {
+            LayMasked(dstRow + box.left, line.data(), mask.data(), n);
         }
     }
     t.surface->Damage(box.left, box.top, box.right, box.bottom);

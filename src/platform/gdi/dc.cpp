@@ -8,9 +8,6 @@
 #include <cstring>
 #include <iterator>
 #include <unordered_map>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "platform/gdi/objects.h"
 
@@ -216,16 +213,6 @@ void FillBox(const Target& t, int left, int top, int right, int bottom, std::uin
             t.surface->pixels.data() + static_cast<std::size_t>(y) * t.surface->width + box.left, n,
             pixel);
     t.surface->Damage(box.left, box.top, box.right, box.bottom);
-}
-
-void FillPixels(std::uint32_t* p, std::size_t n, std::uint32_t pixel) {
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    // Four pixels a store: the compiler leaves this loop scalar at -O2.
-    const __m128i four = _mm_set1_epi32(static_cast<int>(pixel));
-    for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), four);
-#endif
-    for (; i < n; ++i) p[i] = pixel;
 }
 
 void PlotPixel(const Target& t, int x, int y, std::uint32_t pixel) {

@@ -6,6 +6,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 #include "platform/gdi/font.h"
 #include "platform/system.h"
@@ -28,9 +31,62 @@ inline std::uint32_t Blend(std::uint32_t dst, std::uint32_t src, std::uint32_t a
 // no coverage keeps the pixel, full coverage takes the colour, anything in
 // between is Blend's (the fourth byte cleared, as Blend clears it). Where
 // tint is given, pixels that still hold back take tint's precomputed blend.
+#if defined(__x86_64__) && defined(__SSE2__)
+// (s * a + d * (255 - a)) / 255 on sixteen 16-bit channels, rounded as
+// Blend rounds.
+__attribute__((target("avx2"))) inline __m256i HalfBlend(__m256i s16, __m256i d16, __m256i a16) {
+    __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(s16, a16),
+                                 _mm256_mullo_epi16(d16, _mm256_sub_epi16(_mm256_set1_epi16(255), a16)));
+    t = _mm256_add_epi16(t, _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+}
+
+// Eight pixels a step, the same arithmetic; returns how many it did.
+__attribute__((target("avx2"))) int BlendAvx2(std::uint32_t* dst, const std::uint8_t* alpha,
+                                              int n, std::uint32_t color,
+                                              const std::uint32_t* tint, std::uint32_t back) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i ones = _mm256_set1_epi32(-1);
+    const __m256i low3 = _mm256_set1_epi32(0x00FFFFFF);
+    const __m256i src32 = _mm256_set1_epi32(static_cast<int>(color));
+    const __m256i src16 = _mm256_unpacklo_epi8(src32, zero);
+    const __m256i back32 = _mm256_set1_epi32(static_cast<int>(back));
+    const __m256i spread = _mm256_set1_epi32(0x01010101);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, alpha + i, 8);
+        if (eight == 0) continue;
+        // Each pixel's coverage in its four bytes.
+        const __m256i a = _mm256_mullo_epi32(
+            _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(eight))), spread);
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        if (tint && _mm256_movemask_epi8(_mm256_cmpeq_epi32(d, back32)) == -1) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
+                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tint + i)));
+            continue;
+        }
+        const __m256i lo =
+            HalfBlend(src16, _mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(a, zero));
+        const __m256i hi =
+            HalfBlend(src16, _mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(a, zero));
+        __m256i r = _mm256_and_si256(_mm256_packus_epi16(lo, hi), low3);
+        const __m256i none = _mm256_cmpeq_epi32(a, zero);
+        const __m256i full = _mm256_cmpeq_epi32(a, ones);
+        r = _mm256_or_si256(_mm256_andnot_si256(none, r), _mm256_and_si256(none, d));
+        r = _mm256_or_si256(_mm256_andnot_si256(full, r), _mm256_and_si256(full, src32));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), r);
+    }
+    return i;
+}
+#endif
+
 void BlendRow(std::uint32_t* dst, const std::uint8_t* alpha, int n, std::uint32_t color,
               const std::uint32_t* tint, std::uint32_t back) {
     int i = 0;
+#if defined(__x86_64__) && defined(__SSE2__)
+    if (n >= 8 && CpuHasAvx2()) i = BlendAvx2(dst, alpha, n, color, tint, back);
+#endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     const __m128i ones = _mm_set1_epi32(-1);

@@ -94,6 +94,22 @@ struct Surface {
     }
 };
 
+// Runs of pixels (pixel_rows.cpp), a vector at a time.
+// n pixels set to one value.
+void FillPixels(std::uint32_t* p, std::size_t n, std::uint32_t pixel);
+// n pixels copied with stores that go past the processor's cache, for
+// memory another process reads next; EndStreaming orders them before what
+// follows (before that process is told).
+void StreamPixels(std::uint32_t* dst, const std::uint32_t* src, std::size_t n);
+void EndStreaming();
+// Where two runs of n pixels first differ (n: nowhere), and one past where
+// they last differ at or after from (from where they do not).
+std::size_t FirstDifference(const std::uint32_t* a, const std::uint32_t* b, std::size_t n);
+std::size_t EndOfDifferences(const std::uint32_t* a, const std::uint32_t* b, std::size_t from,
+                             std::size_t n);
+// Whether the processor runs AVX2 instructions.
+bool CpuHasAvx2();
+
 // Pictures wider than this many device pixels are shown scaled to fit it
 // (the device's width); their own pixels are kept for surfaces of a higher
 // scale. 0: no limit.

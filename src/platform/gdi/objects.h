@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/gdi/internal.h"
+#include "platform/gdi/resample.h"
 
 namespace hh::gdi {
 struct FontFace;  // font.h
@@ -138,13 +139,15 @@ void FillSpan(const Target& t, int y, int x0, int x1, std::uint32_t pixel);
 // Fills the box [left, right) x [top, bottom) of the surface's own pixels
 // within the target's clip.
 void FillBox(const Target& t, int left, int top, int right, int bottom, std::uint32_t pixel);
-// n pixels set to one value.
-void FillPixels(std::uint32_t* p, std::size_t n, std::uint32_t pixel);
 void PlotPixel(const Target& t, int x, int y, std::uint32_t pixel);
 // The pixels a copy from a bitmap reads for a target of the given scale:
 // the bitmap's own at scale 1, a picture's resampled ones above it (null:
 // none; the copy then enlarges the device-resolution pixels).
-const Surface* PictureAtScale(GdiObject* bitmap, int scale);
+// When the picture is resampled for the scale now, each of its rows is
+// given to sink as it is made.
+const Surface* PictureAtScale(GdiObject* bitmap, int scale, RowSink sink = {});
+// Whether PictureAtScale would resample the picture for the scale now.
+bool PictureResampledAt(const GdiObject* bitmap, int scale);
 // A fitted picture's pixels at the device's resolution, made on first use;
 // everything that reads a bitmap's pixels asks for them first.
 void EnsureShownPixels(GdiObject* bitmap);

@@ -45,6 +45,10 @@ struct System {
     // there can the screen differ from what is shown.
     bool composedAny = false;
     Rect composed{0, 0, 0, 0};
+    // The windows were composed straight into the backend's pixels since
+    // the screen was last composed: the screen is composed whole before it
+    // is read.
+    bool screenStale = false;
     // What the backend shows, to find the rectangle that changed; empty
     // until the first frame (and after an exposure): then all of it.
     std::vector<std::uint32_t> presented;

@@ -69,15 +69,17 @@ struct Differences {
     bool any = false;
     std::uint32_t* shown = nullptr;  // what is shown, pitch pixels a row
     std::size_t pitch = 0;
-    void Row(const gdi::Surface& s, int y, int from, int to) {
+    bool stream = false;  // written past the cache (another process reads it)
+    // Row y from column from to column to is now as now holds it.
+    void Row(const std::uint32_t* now, int y, int from, int to) {
         const std::size_t n = static_cast<std::size_t>(to - from);
-        const std::uint32_t* now = &s.pixels[static_cast<std::size_t>(y) * s.width + from];
         std::uint32_t* was = shown + static_cast<std::size_t>(y) * pitch + from;
-        if (std::memcmp(now, was, n * sizeof *now) == 0) return;
-        int l = 0, r = static_cast<int>(n);
-        while (now[l] == was[l]) ++l;
-        while (now[r - 1] == was[r - 1]) --r;
-        std::memcpy(was + l, now + l, static_cast<std::size_t>(r - l) * sizeof *now);
+        const std::size_t first = gdi::FirstDifference(now, was, n);
+        if (first == n) return;
+        const int l = static_cast<int>(first);
+        const int r = static_cast<int>(gdi::EndOfDifferences(now, was, first, n));
+        if (stream) gdi::StreamPixels(was + l, now + l, static_cast<std::size_t>(r - l));
+        else std::memcpy(was + l, now + l, static_cast<std::size_t>(r - l) * sizeof *now);
         if (!any) {
             top = y;
             left = from + l;
@@ -88,14 +90,19 @@ struct Differences {
         left = std::min(left, from + l);
         right = std::max(right, from + r);
     }
+    void Row(const gdi::Surface& s, int y, int from, int to) {
+        Row(&s.pixels[static_cast<std::size_t>(y) * s.width + from], y, from, to);
+    }
 };
 
-// Composes the windows into the screen where their surfaces were drawn on
-// since the last time (or everywhere after a change of place, order or
-// visibility), bottom window first, a row at a time; with differences, each
-// row is compared with what is shown while it is fresh. Returns the region
-// composed (empty: nothing).
-Rect ComposeRegion(Differences* differences) {
+// Composes the windows where their surfaces were drawn on since the last
+// time (or everywhere after a change of place, order or visibility),
+// bottom window first, a row at a time; with differences, each row is
+// compared with what is shown while it is fresh. Into the screen, or with
+// direct straight into what is shown: a row that one window covers whole
+// is compared from that window's surface, any other is put together in a
+// row of its own first. Returns the region composed (empty: nothing).
+Rect ComposeRegion(Differences* differences, bool direct = false) {
     gdi::Surface& s = device->screen;
     const int scale = device->scale;
     if (s.width != device->config.width * scale || s.height != device->config.height * scale ||
@@ -132,9 +139,42 @@ Rect ComposeRegion(Differences* differences) {
         const Rect r = gdi::Intersect(placed, region);
         if (!EmptyRect(r)) shown.push_back({w, r, placed});
     }
+    // The pixels of window p's surface at row y of the screen, from column
+    // p.r.left; count of them there.
+    auto SourceRow = [](const Placed& p, int y, int* count) -> const std::uint32_t* {
+        const Window* w = p.w;
+        const int sy = y - p.placed.top;
+        const int sx0 = p.r.left - p.placed.left;
+        *count = std::min(p.r.right - p.r.left, w->surface.width - sx0);
+        if (sy < 0 || sy >= w->surface.height || *count <= 0) return nullptr;
+        return &w->surface.pixels[static_cast<std::size_t>(sy) * w->surface.width + sx0];
+    };
     std::vector<std::pair<int, int>> spans;
+    std::vector<std::uint32_t> own;
+    if (direct) own.resize(static_cast<std::size_t>(s.width));
     for (int y = region.top; y < region.bottom; ++y) {
-        std::uint32_t* row = &s.pixels[static_cast<std::size_t>(y) * s.width];
+        if (direct) {
+            // The topmost window of the row, when it covers all of it and
+            // none lies above it there.
+            const Placed* top = nullptr;
+            bool above = false;
+            for (const Placed& p : shown) {
+                if (y < p.r.top || y >= p.r.bottom) continue;
+                if (p.r.left == region.left && p.r.right == region.right) {
+                    top = &p;
+                    above = false;
+                } else {
+                    above = true;
+                }
+            }
+            int count = 0;
+            const std::uint32_t* src = top && !above ? SourceRow(*top, y, &count) : nullptr;
+            if (src && count == region.right - region.left) {
+                differences->Row(src, y, region.left, region.right);
+                continue;
+            }
+        }
+        std::uint32_t* row = direct ? own.data() : &s.pixels[static_cast<std::size_t>(y) * s.width];
         // The background only where no window covers the row.
         spans.clear();
         for (const Placed& p : shown)
@@ -148,22 +188,21 @@ Rect ComposeRegion(Differences* differences) {
         if (covered < region.right) std::fill(row + region.left, row + region.right, 0x202020u);
         for (const Placed& p : shown) {
             if (y < p.r.top || y >= p.r.bottom) continue;
-            const Window* w = p.w;
-            const int sy = y - p.placed.top;
-            if (sy < 0 || sy >= w->surface.height) continue;
-            const int sx0 = p.r.left - p.placed.left;
-            const int count = std::min(p.r.right - p.r.left, w->surface.width - sx0);
-            if (count <= 0) continue;
-            const std::uint32_t* src =
-                &w->surface.pixels[static_cast<std::size_t>(sy) * w->surface.width + sx0];
-            std::memcpy(row + p.r.left, src, static_cast<std::size_t>(count) * sizeof *src);
+            int count = 0;
+            const std::uint32_t* src = SourceRow(p, y, &count);
+            if (src) std::memcpy(row + p.r.left, src, static_cast<std::size_t>(count) * sizeof *src);
         }
-        if (differences) differences->Row(s, y, region.left, region.right);
+        if (differences) differences->Row(row + region.left, y, region.left, region.right);
     }
+    if (direct) device->screenStale = true;
     return region;
 }
 
 void Compose() {
+    if (device->screenStale) {
+        device->composeAll = true;
+        device->screenStale = false;
+    }
     const Rect region = ComposeRegion(nullptr);
     if (EmptyRect(region)) return;
     device->composed = device->composedAny ? Union(device->composed, region) : region;
@@ -199,6 +238,9 @@ void PresentIfDirty() {
     Differences differences;
     differences.shown = device->backend->Shown(width, height, device->scale, &differences.pitch);
     frame.inPlace = differences.shown != nullptr;
+    // The backend's pixels are read by the display server next: written
+    // past the cache, they need not be fetched first.
+    differences.stream = frame.inPlace;
     if (frame.inPlace) {
         device->presented.clear();
     } else if (device->presented.size() == static_cast<std::size_t>(width) * height) {
@@ -207,7 +249,7 @@ void PresentIfDirty() {
     }
     const bool whole = differences.shown == nullptr;
     if (whole) {
-        if (device->composeDirty) Compose();
+        if (device->composeDirty || device->screenStale) Compose();
         device->presented.assign(s.pixels.begin(), s.pixels.end());
         frame.inPlace = false;
         frame.changedRight = s.width;
@@ -219,7 +261,12 @@ void PresentIfDirty() {
             const Rect& r = device->composed;
             for (int y = r.top; y < r.bottom; ++y) differences.Row(s, y, r.left, r.right);
         }
-        if (device->composeDirty) ComposeRegion(&differences);
+        if (!frame.inPlace && device->screenStale) {
+            device->composeAll = true;
+            device->composeDirty = true;
+            device->screenStale = false;
+        }
+        if (device->composeDirty) ComposeRegion(&differences, frame.inPlace);
         if (!differences.any) {
             device->composedAny = false;
             return;
@@ -230,6 +277,7 @@ void PresentIfDirty() {
         frame.changedBottom = differences.bottom;
     }
     device->composedAny = false;
+    if (differences.stream) gdi::EndStreaming();  // before the backend shows them
     frame.pixels = s.pixels.data();
     frame.width = s.width;
     frame.height = s.height;
@@ -237,7 +285,7 @@ void PresentIfDirty() {
 }
 
 const gdi::Surface& ComposedScreen() {
-    if (device->composeDirty) Compose();
+    if (device->composeDirty || device->screenStale) Compose();
     return device->screen;
 }
 

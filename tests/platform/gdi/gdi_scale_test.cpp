@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "platform/gdi.h"
@@ -214,6 +215,57 @@ TEST(GdiScale, WidePicturesShowAtTheDeviceWidthAndFromTheirOwnPixelsAbove) {
     EXPECT_EQ(gdi::BitmapSurface(narrow)->pixels, gdi::PixelVector(small, small + 2));
     DeleteObject(Obj(narrow));
     DeleteObject(Obj(picture));
+    gdi::SetPictureFitWidth(0);
+}
+
+TEST(GdiScale, APictureCopiedWhileItIsResampledMatchesItsLaterCopies) {
+    gdi::SetPictureFitWidth(240);
+    std::vector<std::uint32_t> noise(604 * 90);
+    std::uint32_t seed = 1;
+    for (auto& p : noise) p = seed = seed * 1103515245u + 12345u;  // any fourth byte
+    // Where it goes, the clip, and which part of the picture.
+    struct Case {
+        int x, y;
+        Rect clip;
+        int srcX, srcY, width, height;
+    };
+    const Case cases[] = {
+        {0, 0, {0, 0, 240, 100}, 0, 0, 240, 36},     // whole
+        {-20, 5, {0, 0, 240, 100}, 0, 0, 240, 36},   // partly off the left
+        {30, 10, {40, 12, 200, 30}, 0, 0, 240, 36},  // clipped on every side
+        {10, 4, {0, 0, 240, 100}, 50, 6, 120, 20},   // a part of the picture
+        {0, 50, {0, 0, 240, 60}, 0, 0, 240, 36},     // below the clip but for a few rows
+        {0, 0, {0, 0, 240, 100}, 200, 0, 100, 36},   // beyond the picture's right edge
+        {20, 0, {0, 0, 240, 100}, -10, -4, 100, 36}, // from before its left and top edges
+    };
+    for (int scale : {2, 3}) {
+        for (const Case& c : cases) {
+            HBITMAP picture = CreateBitmapFromPixels(604, 90, noise.data());
+            gdi::FitPicture(picture);
+            auto Draw = [&](Canvas& canvas) {
+                gdi::SetDcClip(canvas.dc, &c.clip);
+                HDC memory = CreateCompatibleDC(canvas.dc);
+                HGDIOBJ old = SelectObject(memory, Obj(picture));
+                BitBlt(canvas.dc, c.x, c.y, c.width, c.height, memory, c.srcX, c.srcY, SRCCOPY);
+                SelectObject(memory, old);
+                DeleteDC(memory);
+            };
+            Canvas fresh(240, 100, scale), kept(240, 100, scale);
+            Rect a{}, b{};
+            fresh.surface.TakeDamage(&a);
+            kept.surface.TakeDamage(&b);
+            Draw(fresh);  // resampled as it is drawn
+            Draw(kept);   // from the pixels kept for the scale
+            const std::string name = "scale " + std::to_string(scale) + " at " +
+                                     std::to_string(c.x) + "," + std::to_string(c.y);
+            EXPECT_TRUE(fresh.surface.pixels == kept.surface.pixels) << name;
+            ASSERT_EQ(fresh.surface.TakeDamage(&a), kept.surface.TakeDamage(&b)) << name;
+            EXPECT_EQ(std::vector<int>({a.left, a.top, a.right, a.bottom}),
+                      std::vector<int>({b.left, b.top, b.right, b.bottom}))
+                << name;
+            DeleteObject(Obj(picture));
+        }
+    }
     gdi::SetPictureFitWidth(0);
 }
 

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/gdi.h"
+#include "platform/gdi/internal.h"
 #include "platform/runtime.h"
 #include "platform/win/internal.h"
 #include "platform/window.h"
@@ -147,6 +149,119 @@ TEST_F(WinScale, ANewScaleDrawsEveryWindowAgainAtIt) {
     EXPECT_EQ(Shown(57, 3 * 56), 0xFFFFFFu);
     // The task bar is drawn again too.
     EXPECT_EQ(Shown(300, 3), 0x122A6Eu);
+}
+
+// A backend that lends the pixels it shows, as the desktop window does: a
+// wider buffer than the screen (its rows a pitch apart, the screen placed
+// inside it), lent once a whole frame is shown. Every frame is checked: the
+// pixels outside the changed rectangle are as the last frame left them.
+class Lender final : public backend::Backend {
+public:
+    static constexpr int PITCH = 740, LEFT = 7, TOP = 3;
+    int Scale() const override { return 2; }
+    std::uint32_t* Shown(int width, int height, int, std::size_t* pitch) override {
+        if (!whole || (width + LEFT > PITCH)) return nullptr;
+        if (pixels.size() < static_cast<std::size_t>(PITCH) * (height + TOP)) return nullptr;
+        *pitch = PITCH;
+        return pixels.data() + static_cast<std::size_t>(TOP) * PITCH + LEFT;
+    }
+    void Present(const backend::Frame& f) override {
+        width = f.width;
+        height = f.height;
+        if (!f.inPlace) {
+            pixels.assign(static_cast<std::size_t>(PITCH) * (f.height + TOP), 0xABCDEF);
+            for (int y = 0; y < f.height; ++y)
+                std::copy_n(f.pixels + static_cast<std::size_t>(y) * f.width, f.width, At(0, y));
+            whole = true;
+        } else {
+            for (int y = 0; y < f.height; ++y)
+                for (int x = 0; x < f.width; ++x) {
+                    const bool inside = x >= f.changedLeft && x < f.changedRight &&
+                                        y >= f.changedTop && y < f.changedBottom;
+                    if (!inside && *At(x, y) != last[static_cast<std::size_t>(y) * f.width + x])
+                        ++outsideChanged;
+                }
+            ++inPlace;
+        }
+        last.clear();
+        for (int y = 0; y < f.height; ++y) last.insert(last.end(), At(0, y), At(0, y) + f.width);
+    }
+    void Wait(int) override {}
+    void Wake() override {}
+    std::uint32_t* At(int x, int y) {
+        return pixels.data() + static_cast<std::size_t>(y + TOP) * PITCH + LEFT + x;
+    }
+
+    bool whole = false;
+    int width = 0, height = 0, inPlace = 0, outsideChanged = 0;
+    std::vector<std::uint32_t> pixels, last;
+};
+
+TEST(WinScaleInPlace, WindowsComposedIntoLentPixelsShowWhatTheScreenHolds) {
+    auto owned = std::make_unique<Lender>();
+    Lender* lender = owned.get();
+    win::DeviceConfig config;
+    config.virtualClock = true;
+    config.registry = false;
+    win::StartDevice(config, std::move(owned));
+    WindowClass wc{};
+    wc.wndProc = &BoxProc;
+    wc.className = u"ScaleTest";
+    ASSERT_NE(RegisterClassW(&wc), 0);
+    HWND main = CreateWindowExW(0, u"ScaleTest", u"Main", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
+                                CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(main, nullptr);
+    hh::testing::RunUntilIdle();
+    // What the lent pixels show against the screen composed from scratch.
+    auto Mismatches = [&] {
+        const gdi::Surface& screen = win::ComposedScreen();
+        int wrong = 0;
+        for (int y = 0; y < screen.height; ++y)
+            for (int x = 0; x < screen.width; ++x)
+                if (*lender->At(x, y) != screen.pixels[static_cast<std::size_t>(y) * screen.width + x])
+                    ++wrong;
+        return wrong;
+    };
+    ASSERT_TRUE(lender->whole);
+    EXPECT_EQ(Mismatches(), 0);
+    // Steps that change the screen: the box's colour in the main window, a
+    // smaller window above part of it (rows covered by two windows), that
+    // window moved, the screen read between frames, the window gone.
+    HWND over = nullptr;
+    const std::function<void()> steps[] = {
+        [&] {
+            boxColor = RGB(0xC0, 0x20, 0x20);
+            InvalidateRect(main, nullptr, 0);
+        },
+        [&] {
+            over = CreateWindowExW(0, u"ScaleTest", u"Over", WS_VISIBLE | WS_POPUP, 30, 60, 100, 80,
+                                   nullptr, nullptr, nullptr, nullptr);
+        },
+        [&] {
+            boxColor = RGB(0x20, 0xC0, 0x20);
+            InvalidateRect(over, nullptr, 0);
+            InvalidateRect(main, nullptr, 0);
+        },
+        [&] { MoveWindow(over, 90, 150, 100, 80, 1); },
+        [&] {
+            EXPECT_EQ(Mismatches(), 0);  // read before it is shown
+            boxColor = RGB(0x10, 0x20, 0x30);
+            InvalidateRect(main, nullptr, 0);
+        },
+        [&] { DestroyWindow(over); },
+    };
+    int step = 0;
+    for (const auto& change : steps) {
+        ++step;
+        const int before = lender->inPlace;
+        change();
+        hh::testing::RunUntilIdle();
+        EXPECT_GT(lender->inPlace, before) << "step " << step;
+        EXPECT_EQ(Mismatches(), 0) << "step " << step;
+        EXPECT_EQ(lender->outsideChanged, 0) << "step " << step;
+    }
+    boxColor = RGB(0x20, 0x80, 0xC0);
+    hh::testing::Shutdown();
 }
 
 TEST(WinScaleHeadless, TheScreenOfAScaledHeadlessDeviceHasItsOwnPixels) {
