@@ -11,6 +11,7 @@
 #include "shell/shell.h"
 #include "ui/button.h"
 #include "ui/labels.h"
+#include "ui/number_strip.h"
 #include "ui/panel.h"
 #include "ui/picture.h"
 #include "ui/progress_bar.h"
@@ -48,6 +49,8 @@ std::string Describe(Widget* widget) {
     if (auto* button = dynamic_cast<Button*>(widget))
         return "Button" + geometry + Quoted(button->text);
     if (dynamic_cast<TicketGrid*>(widget) != nullptr) return "TicketGrid" + geometry;
+    if (auto* strip = dynamic_cast<NumberStrip*>(widget))
+        return "NumberStrip" + geometry + " marks=" + strip->marks;
     if (auto* bar = dynamic_cast<ProgressBar*>(widget)) {
         return "ProgressBar" + geometry + Quoted(bar->caption.get()) +
                " value=" + std::to_string(bar->value) + "/" + std::to_string(bar->total);
@@ -80,6 +83,18 @@ std::string ReplayStateLine(const AppCore* app) {
     line += std::string(" fullscreen=") + (IsFullScreen() ? "1" : "0");
     line += std::string(" clock=") + (clock.running ? "1" : "0");
     line += " elapsed=" + Escaped(elapsed);
+    // A mode that counts down: the time left of its part on screen, last so
+    // that readers of the fields before it are not disturbed.
+    if (app != nullptr && app->bank) {
+        const ModeRow& row = RowOf(app->run.mode);
+        if ((row.flags & MODE_COUNTS_DOWN) != 0 && row.secondsLeft != nullptr) {
+            const std::int64_t left = row.secondsLeft(*app);
+            hh::WCHAR text[16];
+            hh::FormatW(text, sizeof text / sizeof text[0], u"%02d:%02d",
+                        static_cast<int>(left / 60), static_cast<int>(left % 60));
+            line += " left=" + Escaped(text);
+        }
+    }
     return line;
 }
 
