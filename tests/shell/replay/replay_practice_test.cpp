@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -558,6 +559,53 @@ TEST_F(PracticeTest, OfficialExamCountdownTurnsRedInItsLastMinute) {
     s->Send("wait 1");
     EXPECT_EQ(Field(s->State(), "left"), "00:59");
     EXPECT_GT(redInHeader(), 20);
+}
+
+// A set of the C and D categories imported with the container tool from a
+// collection in the open ticket format: 40 tickets, the correct answer
+// "Верный ответ".
+void ImportedCDSet(const fs::path& path) {
+    const fs::path root = path.parent_path().parent_path() / "collection";
+    const fs::path tickets = root / "questions" / "C_D" / "tickets";
+    fs::create_directories(tickets);
+    fs::create_directories(root / "images" / "C_D");
+    for (int t = 1; t <= 40; ++t) {
+        std::string json = "[";
+        for (int n = 1; n <= 20; ++n) {
+            const std::string id = std::to_string(t) + "." + std::to_string(n);
+            const int correct = n % 3;
+            json += std::string(n > 1 ? "," : "") + "{\"title\": \"Вопрос " + std::to_string(n) +
+                    "\", \"ticket_number\": \"Билет " + std::to_string(t) +
+                    "\", \"ticket_category\": \"C,D\", \"image\": \"./images/no_image.jpg\", "
+                    "\"question\": \"Вопрос категорий C, D " + id + "?\", \"answers\": [";
+            for (int a = 0; a < 3; ++a)
+                json += std::string(a > 0 ? "," : "") + "{\"answer_text\": \"" +
+                        (a == correct ? std::string("Верный ответ") : "Ответ " + std::to_string(a + 1)) +
+                        "\", \"is_correct\": " + (a == correct ? "true" : "false") + "}";
+            json += "], \"correct_answer\": \"Правильный ответ: " + std::to_string(correct + 1) +
+                    "\", \"answer_tip\": \"Подсказка " + id + ".\", \"topic\": [\"Общие положения\"]}";
+        }
+        std::ofstream(tickets / ("Билет " + std::to_string(t) + ".json")) << json << "]";
+    }
+    const std::string command = "'" + (path.parent_path() / "vireskal-pack").string() +
+                                "' import '" + root.string() + "' --category C_D -o '" +
+                                path.string() + "' >/dev/null 2>'" + (root / "errors.txt").string() +
+                                "'";
+    const int status = std::system(command.c_str());
+    std::ifstream errors(root / "errors.txt");
+    ASSERT_EQ(status, 0) << std::string(std::istreambuf_iterator<char>(errors), {});
+}
+
+TEST_F(PracticeTest, OfficialExamOnAnImportedCDSetFollowsTheSameRule) {
+    Open(ImportedCDSet);
+    StartOfficialExam();
+    EXPECT_NE(Texts(s->Widgets())[1].find("категорий C, D"), std::string::npos);
+    MainQuestions({8, 19});
+    const std::vector<std::string> lines = AdditionalQuestions(10, {1, 3});
+    EXPECT_EQ(Field(lines.back(), "mode"), "3");
+    const std::vector<std::string> texts = Texts(s->Widgets());
+    EXPECT_EQ(texts[0], "Экзамен сдан");
+    EXPECT_EQ(texts[2], "Правильных ответов: 28 из 30");
 }
 
 TEST_F(PracticeTest, LeavingTheOfficialExamAsksAndNoKeepsItWithItsClock) {
