@@ -327,12 +327,12 @@ TEST_F(PracticeTest, OfficialExamSkippedQuestionsAreAskedAgainAfterTheTwentieth)
     const std::string q5 = Question();
     EXPECT_EQ(NumberOf(q5), 5);
     EXPECT_EQ(Strip(), "a-aac" + std::string(15, '-'));
-    // Tapping number 6 of the strip (second row of ten cells under the
-    // status bar, the cells 22 wide): question 6; number 1, answered, is
-    // closed.
+    // Tapping number 6 of the strip (ten cells to a row, 21 wide with a gap
+    // of 2, the client 26 below the screen top): question 6; number 1,
+    // answered, is closed.
     const std::vector<std::string> w = s->Widgets();
     const int stripY = 26 + std::stoi(Field(w[1], "y"));
-    s->Send("tap " + std::to_string(2 + 5 * 24 + 10) + " " + std::to_string(stripY + 10));
+    s->Send("tap " + std::to_string(2 + 5 * 23 + 10) + " " + std::to_string(stripY + 10));
     EXPECT_EQ(NumberOf(Question()), 6);
     s->Send("tap " + std::to_string(2 + 10) + " " + std::to_string(stripY + 10));
     EXPECT_EQ(NumberOf(Question()), 6);
