@@ -2,9 +2,9 @@
 //
 // AnswerToNextPagePainted: in this process, the real application object on
 // the headless device with a container shaped like the real collection
-// (pictures on two thirds of the questions, 4:2:0 JPEGs 240 wide and 90 to
-// 120 high, long wrapped texts): one right answer in training, through the
-// statistics save, selection, picture extraction, decoding, page build,
+// (bench/common/shaped_set.h: pictures on two thirds of the questions,
+// 240 x 89 4:2:0 JPEGs of about 7.6 KB, a 400 KB question file with long hints): one right answer
+// in training, through the statistics save, selection, picture extraction, decoding, page build,
 // layout and paint. Each iteration is paired with its floor, libjpeg-turbo
 // decoding the same picture bytes from memory (tjDecompress2), measured
 // right after it; the counters give the medians of both and of the ratio
@@ -14,7 +14,8 @@
 // StartToFirstFrame: the program started in headless replay mode until it
 // answers its first script line, which it reads only after its first paint.
 // TrainingRunPeakMemory: 2000 answers in training by the program in replay
-// mode; peak resident memory as PeakRssMB. With VK_BENCH_BASELINE_PROGRAM
+// mode; peak resident memory as PeakRssMB, measured by the exec wrapper of
+// bench/common in a process that is nothing but the program. With VK_BENCH_BASELINE_PROGRAM
 // set to another build's program, the same run of that one as BaselinePeakRssMB.
 //
 // Before the figures the file systems of the program's folder and of the
@@ -44,14 +45,15 @@
 #include "exercise/selection.h"
 #include "exercise/settings.h"
 #include "pages/pages.h"
+#include "pairs.h"
 #include "platform/gdi.h"
 #include "platform/resource.h"
 #include "platform/runtime.h"
 #include "platform/system.h"
 #include "platform/window.h"
 #include "resources/resources.h"
+#include "shaped_set.h"
 #include "shell/shell.h"
-#include "support/jpeg.h"
 #include "support/replay_session.h"
 
 namespace fs = std::filesystem;
@@ -68,75 +70,6 @@ std::string Narrow(const hh::WCHAR* text) {
     return out;
 }
 
-std::string Cp1251(const std::string& utf8) {
-    std::u16string wide(utf8.size(), u'\0');
-    wide.resize(static_cast<std::size_t>(
-        hh::MultiByteToWideChar(hh::CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                wide.data(), static_cast<int>(wide.size()))));
-    std::string out(wide.size(), '\0');
-    hh::WideCharToMultiByte(hh::CP_1251, 0, wide.data(), static_cast<int>(wide.size()), out.data(),
-                            static_cast<int>(out.size()));
-    return out;
-}
-
-// A 4:2:0 baseline JPEG with a drawing-like content: flat areas, edges, some noise.
-std::vector<std::uint8_t> ShapedJpeg(int width, int height, std::mt19937& random) {
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
-    const int cx = static_cast<int>(random() % width), cy = static_cast<int>(random() % height);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
-            const bool road = std::abs(y - height / 2) < height / 6;
-            const bool sign = (x - cx) * (x - cx) + (y - cy) * (y - cy) < 200;
-            const int noise = static_cast<int>(random() % 24);
-            p[0] = static_cast<std::uint8_t>(sign ? 220 : road ? 90 + noise : 120 + x / 4);
-            p[1] = static_cast<std::uint8_t>(sign ? 30 : road ? 90 + noise : 170 - y / 2);
-            p[2] = static_cast<std::uint8_t>(sign ? 40 : road ? 95 + noise : 80 + noise);
-        }
-    }
-    return vktest::CompressRgb(rgb, width, height, vktest::Chroma::Quarter, 85);
-}
-
-// 800 questions; pictures on two thirds of them; texts of the real set's lengths.
-void WriteShapedContainer(const fs::path& path) {
-    DeriveScrambleTable();
-    std::mt19937 random(1976);
-    const std::string sentence =
-        "Водитель обязан уступить дорогу транспортным средствам, приближающимся справа, ";
-    std::string text = "1\n40\n";
-    std::vector<ContainerInput> entries(1);
-    for (int t = 1; t <= 40; ++t) {
-        for (int n = 1; n <= 20; ++n) {
-            const std::string id = std::to_string(t) + "_" + std::to_string(n);
-            const bool picture = (t * 20 + n) % 3 != 0;
-            const int answers = 2 + static_cast<int>(random() % 4);
-            const int correct = 1 + static_cast<int>(random() % answers);
-            std::string question = "Вопрос " + id + ": ";
-            for (int i = 0, k = 2 + static_cast<int>(random() % 3); i < k; ++i)
-                question += sentence;
-            std::string line = std::to_string(t) + "|" + std::to_string(n) + "|" +
-                               (picture ? "p" + id : "") + "|" + std::to_string(correct) +
-                               "|Подсказка: " + sentence + sentence + "|" + question;
-            for (int a = 1; a <= answers; ++a) {
-                line += "|" +
-                        (a == correct ? std::string("Верный ответ, ")
-                                      : "Ответ номер " + std::to_string(a) + ", ") +
-                        sentence.substr(0, 40 + random() % 60);
-            }
-            text += Cp1251(line) + "\r\n";
-            if (picture)
-                entries.push_back({"p" + id + ".j",
-                                   ShapedJpeg(240, 90 + static_cast<int>(random() % 31), random)});
-        }
-    }
-    entries[0] = {"exam.txt", std::vector<std::uint8_t>(text.begin(), text.end())};
-    std::string error;
-    if (!WriteContainer(path.string(), entries, &error)) {
-        std::fprintf(stderr, "cannot write the container: %s\n", error.c_str());
-        std::exit(1);
-    }
-}
-
 fs::path ProgramDir() {
     hh::WCHAR self[1024];
     hh::GetModuleFileNameW(nullptr, self, 1024);
@@ -150,7 +83,7 @@ AppCore& App() {
         if (!std::getenv("VK_MODULE_DIR")) setenv("VK_MODULE_DIR", VK_BENCH_APP_DIR, 1);
         hh::testing::StartHeadless();
         hh::RegisterModuleResources(nullptr, &ProgramResources());
-        WriteShapedContainer(ProgramDir() / "container.bin");
+        vkbench::WriteShapedContainer(ProgramDir() / "container.bin");
         fs::remove(ProgramDir() / "vireskal.cfg");
         CreateMainWindow(hh::GetModuleHandleW(nullptr), hh::SW_SHOW);
         SwitchMode(*theApp, MODE_TRAINING);
@@ -172,17 +105,14 @@ std::vector<std::uint8_t> PictureBytes(AppCore& app, const Question& q) {
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using vkbench::Median;
 
 void AnswerToNextPagePainted(benchmark::State& state) {
     AppCore& app = App();
     tjhandle tj = tjInitDecompress();
     std::vector<std::uint8_t> pixels(240 * 320 * 4);
-    std::vector<double> answer, floor, ratio, plain;
+    vkbench::Pairs pairs;
+    std::vector<double> plain;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         OnAnswer(app, app.currentQuestion->correctAnswer);
@@ -201,16 +131,12 @@ void AnswerToNextPagePainted(benchmark::State& state) {
             tjDecompress2(tj, jpeg.data(), jpeg.size(), pixels.data(), w, 0, h, TJPF_BGRX, 0);
             const auto f1 = Clock::now();
             const double f = std::chrono::duration<double, std::micro>(f1 - f0).count();
-            answer.push_back(a);
-            floor.push_back(f);
-            ratio.push_back(a / f);
+            pairs.Add(a, f);
         }
         state.ResumeTiming();
     }
     tjDestroy(tj);
-    state.counters["answer_us"] = Median(answer);
-    state.counters["floor_tjDecompress2_us"] = Median(floor);
-    state.counters["ratio"] = Median(ratio);
+    pairs.Report(state, 1, "us", "floor_tjDecompress2");
     state.counters["answer_no_picture_us"] = Median(plain);
 }
 BENCHMARK(AnswerToNextPagePainted)
@@ -232,7 +158,7 @@ BENCHMARK(StatisticsWrite)->Unit(benchmark::kMicrosecond)->Iterations(5000);
 
 void StartToFirstFrame(benchmark::State& state) {
     replay::AppFolder folder(false);
-    WriteShapedContainer(folder.Dir() / "container.bin");
+    vkbench::WriteShapedContainer(folder.Dir() / "container.bin");
     for (auto _ : state) {
         const auto start = Clock::now();
         replay::Session session(folder);
@@ -246,27 +172,46 @@ void StartToFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(StartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// The program of the folder is moved aside and the exec wrapper takes its
+// place: the wrapper starts it as its only child and writes that child's
+// peak resident size (getrusage of its children) beside itself. So the
+// figure is the program's alone, not the pages of this benchmark that a
+// fork would carry into the child's count.
 long PeakOf2000Answers(const replay::AppFolder& folder) {
-    replay::Session session(folder);
-    session.Send("command 32771");
-    for (int i = 0; i < 2000; ++i) {
-        const int k = replay::ButtonWithText(session.Widgets(), "Верный ответ");
-        session.Send("key " + std::to_string(k));
+    const fs::path program = folder.Program();
+    const fs::path measured = program.string() + ".measured";
+    const fs::path report = program.string() + ".peak";
+    if (!fs::exists(measured)) {
+        fs::rename(program, measured);
+        fs::copy_file(VK_BENCH_EXEC_PEAK, program);
     }
-    session.Send("quit");
-    return session.Finish().maxRssKb;
+    fs::remove(report);
+    {
+        replay::Session session(folder);
+        session.Send("command 32771");
+        for (int i = 0; i < 2000; ++i) {
+            const int k = replay::ButtonWithText(session.Widgets(), "Верный ответ");
+            session.Send("key " + std::to_string(k));
+        }
+        session.Send("quit");
+        session.Finish();
+    }
+    long peak = 0;
+    std::ifstream in(report);
+    in >> peak;
+    return peak;
 }
 
 void TrainingRunPeakMemory(benchmark::State& state) {
     replay::AppFolder folder(false);
-    WriteShapedContainer(folder.Dir() / "container.bin");
+    vkbench::WriteShapedContainer(folder.Dir() / "container.bin");
     const char* baseline = std::getenv("VK_BENCH_BASELINE_PROGRAM");
     long peak = 0, base = 0;
     for (auto _ : state) {
         peak = PeakOf2000Answers(folder);
         if (baseline && *baseline) {
             replay::AppFolder other(false);
-            WriteShapedContainer(other.Dir() / "container.bin");
+            vkbench::WriteShapedContainer(other.Dir() / "container.bin");
             fs::copy_file(baseline, other.Program(), fs::copy_options::overwrite_existing);
             base = PeakOf2000Answers(other);
         }

@@ -1,7 +1,8 @@
-// Start-up loading, picture extraction and settings saving on a synthetic
-// full-size container (800 questions, 1000 pictures, about 25 MB), each
-// beside its floor: the same bytes moved with plain stream calls, without
-// scrambling or parsing.
+// Start-up loading, picture extraction and settings saving, each beside its
+// floor: the same bytes moved with plain stream calls, without scrambling or
+// parsing. Loading reads the container shaped like the real set
+// (bench/common/shaped_set.h); extraction a synthetic one of 1000 pictures
+// of 20 to 26 KB and one in a hundred of 600 KB (about 25 MB).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -19,6 +20,7 @@
 #include "exercise/app_core.h"
 #include "exercise/settings.h"
 #include "platform/system.h"
+#include "shaped_set.h"
 
 namespace {
 
@@ -29,6 +31,10 @@ struct Fixture {
     long questionOffset = 0, questionSize = 0, directoryEnd = 0;
     long bigOffset = 0, bigSize = 0;
     std::string bigName;
+    // The container shaped like the real set, for loading.
+    std::string shaped;
+    std::u16string shapedWide;
+    long shapedQuestionOffset = 0, shapedQuestionSize = 0, shapedDirectoryEnd = 0;
 };
 
 std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
@@ -95,6 +101,14 @@ Fixture& Data() {
         x->bigName = "50.j";
         std::fprintf(stderr, "container: %zu pictures, %.1f MB\n", entries.size() - 1,
                      static_cast<double>(total) / 1e6);
+        x->shaped = x->dir + "shaped.bin";
+        x->shapedWide = Wide(x->shaped);
+        vkbench::WriteShapedContainer(x->shaped);
+        DataContainer s(Copy(x->shapedWide));
+        OpenContainer(s);
+        x->shapedQuestionOffset = s.entries[0].offset;
+        x->shapedQuestionSize = s.entries[0].size;
+        x->shapedDirectoryEnd = s.entries[0].offset;
         return x;
     }();
     return *f;
@@ -126,7 +140,7 @@ void BM_LoadBank(benchmark::State& state) {
     Fixture& f = Data();
     for (auto _ : state) {
         auto bank = std::make_unique<QuestionBank>();
-        const bool ok = LoadBank(*bank, Copy(f.containerWide));
+        const bool ok = LoadBank(*bank, Copy(f.shapedWide));
         benchmark::DoNotOptimize(ok);
     }
 }
@@ -136,13 +150,13 @@ void BM_LoadBank(benchmark::State& state) {
 void BM_LoadBankFloor(benchmark::State& state) {
     Fixture& f = Data();
     for (auto _ : state) {
-        std::FILE* a = std::fopen(f.container.c_str(), "rb");
-        std::FILE* b = std::fopen(f.container.c_str(), "rb");
-        PlainCopy(b, CONTAINER_HEADER_SIZE, f.directoryEnd - CONTAINER_HEADER_SIZE,
+        std::FILE* a = std::fopen(f.shaped.c_str(), "rb");
+        std::FILE* b = std::fopen(f.shaped.c_str(), "rb");
+        PlainCopy(b, CONTAINER_HEADER_SIZE, f.shapedDirectoryEnd - CONTAINER_HEADER_SIZE,
                   f.dir + "floor-dir");
         ReadAll(f.dir + "floor-dir");
         std::fclose(b);
-        PlainCopy(a, f.questionOffset, f.questionSize, f.dir + "floor-q");
+        PlainCopy(a, f.shapedQuestionOffset, f.shapedQuestionSize, f.dir + "floor-q");
         ReadAll(f.dir + "floor-q");
         std::remove((f.dir + "floor-dir").c_str());
         std::remove((f.dir + "floor-q").c_str());
@@ -217,8 +231,8 @@ void BM_LoadBankPeakMemory(benchmark::State& state) {
     long before = 0, peak = 0;
     int ok = 0;
     for (auto _ : state) {
-        const std::string command = std::string("'") + VK_MEMORY_PROBE + "' '" + f.container +
-                                    "' > '" + f.dir + "probe.txt'";
+        const std::string command =
+            std::string("'") + VK_MEMORY_PROBE + "' '" + f.shaped + "' > '" + f.dir + "probe.txt'";
         if (std::system(command.c_str()) != 0) {
             state.SkipWithError("memory probe failed");
             return;

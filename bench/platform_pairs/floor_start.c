@@ -1,9 +1,12 @@
 /* The floor of start-up: a plain C program that reads what the program reads
  * before its first frame (the container's header and directory and the
- * question file) and touches every byte (XOR), nothing else.
+ * question file) and touches every byte with the vectorised XOR of
+ * xor_floor.h, nothing else.
  * usage: floor_start CONTAINER DIRECTORY_END QUESTION_OFFSET QUESTION_SIZE */
 #include <stdio.h>
 #include <stdlib.h>
+
+#include "xor_floor.h"
 
 static unsigned Touch(FILE* in, long offset, long size) {
     static unsigned char buffer[1 << 16];
@@ -13,7 +16,7 @@ static unsigned Touch(FILE* in, long offset, long size) {
         size_t want = size < (long)sizeof buffer ? (size_t)size : sizeof buffer;
         size_t got = fread(buffer, 1, want, in);
         if (got == 0) break;
-        for (size_t i = 0; i < got; ++i) x ^= buffer[i];
+        x ^= VkXorBytes(buffer, got);
         size -= (long)got;
     }
     return x;

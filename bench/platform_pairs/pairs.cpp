@@ -20,11 +20,14 @@
 #include "core/paths.h"
 #include "data/container.h"
 #include "data/question_bank.h"
+#include "pairs.h"
 #include "platform/gdi.h"
 #include "platform/system.h"
 #include "platform/window.h"
+#include "shaped_set.h"
 #include "support/jpeg.h"
 #include "support/replay_session.h"
+#include "xor_floor.h"
 
 extern char** environ;
 
@@ -37,35 +40,16 @@ double Seconds(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double>(b - a).count();
 }
 
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using vkbench::Pairs;
 
-// Figure and floor times of each pair, reported as medians (in ms or µs).
-struct Pairs {
-    std::vector<double> figure, floor, ratio;
-    void Add(double a, double b) {
-        figure.push_back(a);
-        floor.push_back(b);
-        ratio.push_back(a / b);
-    }
-    void Report(benchmark::State& state, double scale, const char* unit) {
-        state.counters[std::string("figure_") + unit] = Median(figure) * scale;
-        state.counters[std::string("floor_") + unit] = Median(floor) * scale;
-        state.counters["ratio"] = Median(ratio);
-    }
-};
-
-// A full-size container in an app folder, with the numbers the floor needs.
+// The container shaped like the real set in an app folder, with the numbers the floor needs.
 struct StartFixture {
     replay::AppFolder folder{false};
     std::string container;
     long directoryEnd = 0, questionOffset = 0, questionSize = 0;
     StartFixture() {
         container = (folder.Dir() / "container.bin").string();
-        replay::WriteFullSizeContainer(container);
+        vkbench::WriteShapedContainer(container);
         std::u16string wide(container.begin(), container.end());
         DataContainer c(DuplicateString(wide.c_str()));
         if (OpenContainer(c) && c.entryCount > 0) {
@@ -114,7 +98,7 @@ void StartToFirstFrame(benchmark::State& state) {
         }
         pairs.Add(figure, RunFloorStart(f));
     }
-    pairs.Report(state, 1e3, "ms");
+    pairs.Report(state, 1e3, "ms", "floor_start");
 }
 BENCHMARK(StartToFirstFrame)->Iterations(30)->Unit(benchmark::kMillisecond);
 
@@ -141,7 +125,7 @@ void LoadBank(benchmark::State& state) {
                     const std::size_t got = std::fread(
                         buffer.data(), 1, std::min<std::size_t>(buffer.size(), left), in);
                     if (got == 0) break;
-                    for (std::size_t i = 0; i < got; ++i) x ^= buffer[i];
+                    x ^= VkXorBytes(buffer.data(), got);
                     left -= static_cast<long>(got);
                 }
                 std::fseek(in, f.questionOffset, SEEK_SET);
@@ -152,7 +136,7 @@ void LoadBank(benchmark::State& state) {
         benchmark::DoNotOptimize(x);
         pairs.Add(figure, Seconds(t0, Clock::now()));
     }
-    pairs.Report(state, 1e3, "ms");
+    pairs.Report(state, 1e3, "ms", "floor_read_xor");
 }
 BENCHMARK(LoadBank)->Iterations(50)->Unit(benchmark::kMillisecond);
 
@@ -218,7 +202,7 @@ void DecodePicture(benchmark::State& state) {
         pairs.Add(figure, Seconds(t0, Clock::now()));
     }
     tjDestroy(tj);
-    pairs.Report(state, 1e6, "us");
+    pairs.Report(state, 1e6, "us", "floor_tjDecompress2");
 }
 BENCHMARK(DecodePicture)->Iterations(400)->Unit(benchmark::kMicrosecond);
 

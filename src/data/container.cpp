@@ -1,5 +1,6 @@
-// Reading the data container: header, directory (through "header.tmp" in
-// the temporary directory) and extraction of entries in chunks.
+// Reading the data container: header, directory (written to "header.tmp"
+// in the temporary directory, parsed from memory) and extraction of entries
+// in chunks.
 //
 // A malformed directory makes OpenContainer fail rather than guess: a count
 // beyond what the directory text can hold or beyond its lines, a line
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "core/paths.h"
+#include "data/entry_bytes.h"
 #include "data/scramble.h"
 #include "platform/system.h"
 
@@ -70,17 +72,19 @@ bool ReadDirectory(DataContainer& container, std::FILE* header, long long fileSi
     directory.stream = header;
     directory.offset = CONTAINER_HEADER_SIZE;
     directory.size = length;
-    const ExtractResult extracted = ExtractEntryTo(directory, directoryPath);
-    if (extracted.destinationFailed || extracted.written != length) {
+    // "header.tmp" is written whole in one write; the lines are then read
+    // from the same bytes in memory rather than from the file again.
+    ByteBuffer bytes;
+    const ExtractResult extracted = ReadEntryBytes(directory, &bytes);
+    if (extracted.written != length || !WriteWholeFile(directoryPath, bytes.data(), bytes.size())) {
         // The header promised these bytes, so only the destination can be at fault.
         container.tempFailed = true;
         hh::DeleteFileW(directoryPath);
         return false;
     }
 
-    StreamHolder text(hh::OpenFileW(directoryPath, "r"));
+    StreamHolder text(length > 0 ? fmemopen(bytes.data(), bytes.size(), "r") : nullptr);
     bool ok = false;
-    if (!text) container.tempFailed = true;
     if (text && StreamSize(text.get()) == length) {
         hh::WCHAR line[DIRECTORY_LINE_CHARS];
         ok = ReadDirectoryLine(text.get(), line);
@@ -146,11 +150,17 @@ bool OpenContainer(DataContainer& container) {
 
 ContainerEntry* FindEntry(DataContainer& container, const hh::WCHAR* name) {
     if (!name || !container.entries) return nullptr;
+    // Compared character by character: most names differ within their
+    // first few characters, so no name's length is measured.
     for (int i = 0; i < container.entryCount; ++i) {
-        const hh::WCHAR* candidate = container.entries[i].name.get();
-        if (candidate && std::u16string_view(candidate) == std::u16string_view(name)) {
-            return &container.entries[i];
+        const hh::WCHAR* a = container.entries[i].name.get();
+        if (!a) continue;
+        const hh::WCHAR* b = name;
+        while (*a && *a == *b) {
+            ++a;
+            ++b;
         }
+        if (*a == *b) return &container.entries[i];
     }
     return nullptr;
 }

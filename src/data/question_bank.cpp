@@ -3,6 +3,7 @@
 
 #include "core/paths.h"
 #include "data/container.h"
+#include "data/entry_bytes.h"
 #include "data/question_parser.h"
 #include "platform/system.h"
 
@@ -27,14 +28,17 @@ bool LoadBank(QuestionBank& bank, WideText containerPath) {
     ContainerEntry* entry = FindEntry(*bank.container, u"exam.txt");
     if (!entry) return false;
     // Only a question file extracted whole is parsed: a short one would
-    // load a part of the bank without a word.
-    const ExtractResult extracted = ExtractEntryTo(*entry, questionPath);
-    if (extracted.destinationFailed || extracted.written != entry->size) {
-        bank.tempFolderFailed = extracted.destinationFailed;
+    // load a part of the bank without a word. The file is written in one
+    // write and parsed from the same bytes in memory.
+    ByteBuffer bytes;
+    const ExtractResult extracted = ReadEntryBytes(*entry, &bytes);
+    const bool written = WriteWholeFile(questionPath, bytes.data(), bytes.size());
+    if (!written || extracted.written != entry->size) {
+        bank.tempFolderFailed = !written;
         hh::DeleteFileW(questionPath);
         return false;
     }
-    ParseQuestionFile(questionPath, bank);
+    ParseQuestionText(bytes.data(), bytes.size(), bank);
     hh::DeleteFileW(questionPath);
     return true;
 }

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "data/byte_buffer.h"
 #include "platform/types.h"
 
 class DataContainer;
@@ -25,16 +27,30 @@ struct StreamCloser {
 };
 using StreamHolder = std::unique_ptr<std::FILE, StreamCloser>;
 
+// A question's text: owned like a WideText (what converts from one), or one
+// of the texts the parser places in the bank's textStore, which the bank
+// owns and frees as a whole.
+struct BankTextDeleter {
+    bool owned = true;
+    BankTextDeleter() = default;
+    BankTextDeleter(std::default_delete<hh::WCHAR[]>) noexcept {}
+    explicit BankTextDeleter(bool isOwned) noexcept : owned(isOwned) {}
+    void operator()(hh::WCHAR* text) const noexcept {
+        if (owned) delete[] text;
+    }
+};
+using BankText = std::unique_ptr<hh::WCHAR[], BankTextDeleter>;
+
 struct Question {
     std::int32_t ticket = 0;
     std::int32_t number = 0;
-    WideText pictureName;
+    BankText pictureName;
     // The file the question page loads the picture from, or null. Points at
     // the bank's temporary picture path; set by question selection.
     const hh::WCHAR* picturePath = nullptr;
-    WideText text;
-    WideText hint;
-    std::array<WideText, MAX_ANSWERS> answers;  // present answers first, then null
+    BankText text;
+    BankText hint;
+    std::array<BankText, MAX_ANSWERS> answers;  // present answers first, then null
     std::int32_t correctAnswer = 0;             // 1-based slot of the correct answer
 };
 
@@ -52,12 +68,16 @@ struct QuestionBank {
     std::int32_t firstTicket = 0;
     std::int32_t lastTicket = 0;
     std::array<Ticket, TICKET_COUNT> tickets;
+    // The texts of the questions as the parser placed them, back to back.
+    std::unique_ptr<hh::WCHAR[]> textStore;
     std::int32_t chosenTicket = 1;
     std::int32_t mistakeCount = 0;
     // Storage for the path of the temporary picture file ("tmp.jpg").
     std::u16string picturePathStorage;
     // "tmp.jpg", open for the run once a picture has been written to it.
     StreamHolder pictureFile;
+    // The bytes last written to it (kept for their memory between pictures).
+    ByteBuffer pictureBytes;
     // Set by LoadBank when it failed because the temporary directory could
     // not take its files (full, unwritable, missing).
     bool tempFolderFailed = false;

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "data/question_bank.h"
 #include "platform/types.h"
@@ -15,6 +17,8 @@ constexpr int QUESTION_MAX_SEPARATORS = 12;
 // Fills firstTicket, lastTicket and tickets of bank from the file at path
 // (zeroed first). Lines the bank cannot hold are skipped: see the .cpp.
 void ParseQuestionFile(const hh::WCHAR* path, QuestionBank& bank);
+// The same from the file's size bytes already in memory.
+void ParseQuestionText(const std::uint8_t* bytes, std::size_t size, QuestionBank& bank);
 // Cuts trailing control characters and full stops (never the first byte)
 // in place; returns the text, one byte further on when it begins with a blank.
 char* TrimAnswerText(char* text);

@@ -17,9 +17,11 @@
 
 #include "core/paths.h"
 #include "data/container.h"
+#include "data/entry_bytes.h"
 #include "exercise/entries.h"
 #include "exercise/modes.h"
 #include "platform/system.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -50,13 +52,20 @@ void PreparePicture(QuestionBank& bank, Question& question) {
     // The container's own stream serves, so the extraction opens nothing.
     if (!entry->stream && bank.container->mainStream)
         entry->stream = bank.container->mainStream.get();
-    const ExtractResult extracted = ExtractEntryInto(*entry, bank.pictureFile.get());
+    const ExtractResult extracted = ReadEntryBytes(*entry, &bank.pictureBytes);
     if (entry->stream == bank.container->mainStream.get()) entry->stream = nullptr;
+    const bool written =
+        RewriteStream(bank.pictureFile.get(), bank.pictureBytes.data(), bank.pictureBytes.size());
     // A picture that could not be written in full is not shown: the file
     // might still hold the previous question's picture.
-    if (extracted.destinationFailed) bank.pictureFile.reset();  // opened afresh next time
-    if (!extracted.destinationFailed && extracted.written == entry->size) {
+    if (!written) bank.pictureFile.reset();  // opened afresh next time
+    if (written && extracted.written == entry->size) {
         question.picturePath = bank.picturePathStorage.c_str();
+        // The page decodes the same bytes from memory rather than reading them back.
+        hh::SHImageFileWritten(question.picturePath, bank.pictureBytes.data(),
+                               bank.pictureBytes.size());
+    } else {
+        hh::SHImageFileWritten(bank.picturePathStorage.c_str(), nullptr, 0);
     }
 }
 

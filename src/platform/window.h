@@ -4,6 +4,8 @@
 // the message loop.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/types.h"
 
 namespace hh {
@@ -159,6 +161,11 @@ BOOL SHSetAppKeyWndAssoc(BYTE virtualKey, HWND window);
 // Decodes a JPEG file through the imaging component into a bitmap; null for a
 // missing, truncated, undecodable or absurdly large image.
 HBITMAP SHLoadImageFile(const WCHAR* path);
+// Tells the platform that the file at path has just been written with
+// exactly these bytes (null data: forget them). While that file stays as it
+// was then (same file, size and modification time), SHLoadImageFile(path)
+// decodes the bytes kept from this call instead of reading the file back.
+void SHImageFileWritten(const WCHAR* path, const void* data, std::size_t size);
 
 // Opens a file or address with the desktop's default handler.
 struct ShellExecuteInfo {

@@ -117,20 +117,25 @@ Child Spawn(const AppFolder& app, const std::vector<std::string>& args, const fs
     std::vector<std::string> argv{app.Program().string()};
     argv.insert(argv.end(), args.begin(), args.end());
     const std::vector<std::string> env = Environment(app);
-    const pid_t pid = fork();
+    // Everything the child needs is made before it starts: it is started by
+    // vfork, so that no copy of this (possibly large) process is made, and
+    // calls nothing but system calls before execve.
+    std::vector<char*> cargv, cenv;
+    for (const auto& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
+    cargv.push_back(nullptr);
+    for (const auto& e : env) cenv.push_back(const_cast<char*>(e.c_str()));
+    cenv.push_back(nullptr);
+    const std::string dir = (workDir.empty() ? app.Dir() : workDir).string();
+    const std::string errPath = errFile.string();
+    const pid_t pid = vfork();
     if (pid == 0) {
         dup2(toChild[0], 0);
         dup2(fromChild[1], 1);
-        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (err >= 0) dup2(err, 2);
         close(toChild[1]);
         close(fromChild[0]);
-        if (chdir((workDir.empty() ? app.Dir() : workDir).c_str()) != 0) _exit(127);
-        std::vector<char*> cargv, cenv;
-        for (const auto& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
-        cargv.push_back(nullptr);
-        for (const auto& e : env) cenv.push_back(const_cast<char*>(e.c_str()));
-        cenv.push_back(nullptr);
+        if (chdir(dir.c_str()) != 0) _exit(127);
         execve(cargv[0], cargv.data(), cenv.data());
         _exit(127);
     }

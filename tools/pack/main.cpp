@@ -290,7 +290,7 @@ int Dump(int argc, char** argv) {
             const std::u16string entryName =
                 std::u16string(q.pictureName ? q.pictureName.get() : u"") + u".j";
             Json answers = Json::array();
-            for (const WideText& a : q.answers) {
+            for (const auto& a : q.answers) {
                 if (!a) break;
                 answers.push_back(Utf8(a.get()));
             }

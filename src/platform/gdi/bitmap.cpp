@@ -61,13 +61,21 @@ Channel ChannelOf(std::uint32_t mask) {
 }
 
 }  // namespace
+
+HBITMAP CreateBitmapForWriter(int width, int height) {
+    if (!SizeOk(width, height)) return nullptr;
+    GdiObject* obj = NewObject(GdiObject::Kind::Bitmap);
+    obj->surface.ResizeUnset(width, height);
+    return static_cast<HBITMAP>(obj);
+}
+
 }  // namespace hh::gdi
 
 namespace hh {
 
 HBITMAP CreateBitmapFromPixels(int width, int height, const std::uint32_t* xrgb) {
     if (!gdi::SizeOk(width, height) || !xrgb) return nullptr;
-    HBITMAP bitmap = gdi::NewBitmap(width, height, 0);
+    HBITMAP bitmap = gdi::CreateBitmapForWriter(width, height);
     std::uint32_t* out = gdi::BitmapSurface(bitmap)->pixels.data();
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     for (std::size_t i = 0; i < count; ++i) out[i] = xrgb[i] & 0xFFFFFF;
@@ -170,31 +178,37 @@ HBITMAP CreateBitmapFromBmp(const void* data, std::size_t size) {
     if (pixelOffset > size || (size - pixelOffset) / stride < static_cast<std::uint64_t>(ht)) {
         return nullptr;
     }
-    HBITMAP bitmap = gdi::NewBitmap(w, ht, 0);
+    // Every pixel is written below, so the bitmap is not filled first; the
+    // format is chosen once a row rather than once a pixel.
+    HBITMAP bitmap = gdi::CreateBitmapForWriter(static_cast<int>(w), static_cast<int>(ht));
     std::uint32_t* out = gdi::BitmapSurface(bitmap)->pixels.data();
     for (int row = 0; row < ht; ++row) {
         const std::uint8_t* src = bytes + pixelOffset + stride * static_cast<std::uint64_t>(row);
         const int y = topDown ? row : ht - 1 - row;
         std::uint32_t* dst = out + static_cast<std::size_t>(y) * w;
-        for (int x = 0; x < w; ++x) {
-            std::uint32_t p = 0;
-            if (indexed) {
+        if (indexed) {
+            for (int x = 0; x < w; ++x) {
                 const int bitPos = x * static_cast<int>(bpp);
                 const std::uint8_t byte = src[bitPos / 8];
                 const int shift = 8 - static_cast<int>(bpp) - bitPos % 8;
-                p = palette[(byte >> shift) & ((1u << bpp) - 1)];
-            } else if (bpp == 24) {
-                const std::uint8_t* s = src + x * 3;
-                p = (static_cast<std::uint32_t>(s[2]) << 16) | (s[1] << 8) | s[0];
-            } else if (!fields) {  // 32 bits, B G R X
-                const std::uint8_t* s = src + x * 4;
-                p = (static_cast<std::uint32_t>(s[2]) << 16) | (s[1] << 8) | s[0];
-            } else {
-                const std::uint32_t v = bpp == 16 ? gdi::U16(src + x * 2) : gdi::U32(src + x * 4);
-                p = (red.Extract(v, masks[0]) << 16) | (green.Extract(v, masks[1]) << 8) |
-                    blue.Extract(v, masks[2]);
+                dst[x] = palette[(byte >> shift) & ((1u << bpp) - 1)];
             }
-            dst[x] = p;
+        } else if (bpp == 24) {
+            for (int x = 0; x < w; ++x) {
+                const std::uint8_t* p = src + x * 3;
+                dst[x] = (static_cast<std::uint32_t>(p[2]) << 16) | (p[1] << 8) | p[0];
+            }
+        } else if (!fields) {  // 32 bits, B G R X
+            for (int x = 0; x < w; ++x) {
+                const std::uint8_t* p = src + x * 4;
+                dst[x] = (static_cast<std::uint32_t>(p[2]) << 16) | (p[1] << 8) | p[0];
+            }
+        } else {
+            for (int x = 0; x < w; ++x) {
+                const std::uint32_t v = bpp == 16 ? gdi::U16(src + x * 2) : gdi::U32(src + x * 4);
+                dst[x] = (red.Extract(v, masks[0]) << 16) | (green.Extract(v, masks[1]) << 8) |
+                         blue.Extract(v, masks[2]);
+            }
         }
     }
     return bitmap;
@@ -220,6 +234,21 @@ bool ResolveSource(HDC handle, Source* out) {
     return true;
 }
 
+// n pixels copied without their fourth byte (a decoded picture's may be
+// set), four at a time; source and destination do not overlap.
+void CopyColours(std::uint32_t* dst, const std::uint32_t* src, std::size_t n) {
+    typedef std::uint32_t Quad __attribute__((vector_size(16)));
+    const Quad mask = {0xFFFFFFu, 0xFFFFFFu, 0xFFFFFFu, 0xFFFFFFu};
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        Quad quad;
+        std::memcpy(&quad, src + i, sizeof quad);
+        quad &= mask;
+        std::memcpy(dst + i, &quad, sizeof quad);
+    }
+    for (; i < n; ++i) dst[i] = src[i] & 0xFFFFFFu;
+}
+
 // Copies, with scaling by nearest neighbour when the sizes differ and
 // leaving out source pixels equal to *key when it is given.
 BOOL Copy(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth,
@@ -237,7 +266,7 @@ BOOL Copy(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int s
     if (box.left >= box.right || box.top >= box.bottom) return 1;
     // A copy within one surface reads a snapshot of the source rows.
     const bool same = s.surface == t.surface;
-    std::vector<std::uint32_t> snapshot;
+    gdi::PixelVector snapshot;
     if (same) snapshot = s.surface->pixels;
     const std::uint32_t* srcPixels = same ? snapshot.data() : s.surface->pixels.data();
     const bool scaled = width != srcWidth || height != srcHeight;
@@ -253,8 +282,8 @@ BOOL Copy(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int s
             int from = std::max(box.left, x + (0 - srcX));
             int to = std::min(box.right, x + (s.surface->width - srcX));
             if (from < to) {
-                std::memmove(dstRow + from, srcRow + (srcX + from - x),
-                             static_cast<std::size_t>(to - from) * sizeof(std::uint32_t));
+                CopyColours(dstRow + from, srcRow + (srcX + from - x),
+                            static_cast<std::size_t>(to - from));
             }
             continue;
         }
@@ -263,7 +292,7 @@ BOOL Copy(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int s
             const int sx =
                 srcX + static_cast<int>(scaled ? colOffset * srcWidth / width : colOffset);
             if (sx < 0 || sx >= s.surface->width) continue;
-            const std::uint32_t p = srcRow[sx];
+            const std::uint32_t p = srcRow[sx] & 0xFFFFFF;
             if (key && p == *key) continue;
             dstRow[dx] = p;
         }

@@ -1,6 +1,10 @@
 // Drawing contexts, object registries, selection and saved states.
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <unordered_map>
@@ -34,19 +38,39 @@ Registry& Reg() {
 WindowDcProvider windowDcProvider = nullptr;
 WindowDcReleaser windowDcReleaser = nullptr;
 
+// Maps the pages of a large new block that is about to be written whole in
+// one call, rather than with a page fault for each page as the fill reaches
+// it (a screen's surface is some hundred pages).
+void PrefaultForWrite(void* block, std::size_t size) {
+#ifdef MADV_POPULATE_WRITE
+    static const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto at = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t start = (at + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (at + size) & ~(page - 1);
+    if (end > start + 4 * page)
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+#else
+    (void)block;
+    (void)size;
+#endif
+}
+
 }  // namespace
 
 void Surface::Resize(int w, int h, std::uint32_t fill) {
     width = std::max(w, 0);
     height = std::max(h, 0);
     const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    if (fill == 0) {
-        pixels.clear();
-        pixels.resize(n);  // zeroed in one pass
-    } else {
-        pixels.resize(n);
-        FillPixels(pixels.data(), n, fill);
-    }
+    const bool grows = n > pixels.capacity();
+    pixels.resize(n);  // unset, then filled in one pass
+    if (grows) PrefaultForWrite(pixels.data(), n * sizeof(std::uint32_t));
+    FillPixels(pixels.data(), n, fill);
+}
+
+void Surface::ResizeUnset(int w, int h) {
+    width = std::max(w, 0);
+    height = std::max(h, 0);
+    pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
 }
 
 GdiObject* NewObject(GdiObject::Kind kind) {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi.h"
@@ -22,13 +24,41 @@ inline Rect Intersect(const Rect& a, const Rect& b) {
     return r;
 }
 
-// A 32-bit drawing target: 0x00RRGGBB pixels, row-major, no padding.
+// An allocator whose resize leaves new pixels unset: every caller that
+// grows a pixel buffer writes its pixels (a fill, or a decoder that writes
+// each one), so a zero-fill first would be a wasted pass.
+template <typename T>
+struct UnsetAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UnsetAllocator<U>;
+    };
+    UnsetAllocator() = default;
+    template <typename U>
+    UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
+    template <typename U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using PixelVector = std::vector<std::uint32_t, UnsetAllocator<std::uint32_t>>;
+
+// A 32-bit drawing target: 0x00RRGGBB pixels, row-major, no padding. A
+// bitmap decoded from a picture may hold any fourth byte: every read of a
+// surface through the drawing calls (copies, GetPixel) takes only the
+// colour, so window surfaces and the screen always hold 0x00RRGGBB.
 struct Surface {
     int width = 0;
     int height = 0;
-    std::vector<std::uint32_t> pixels;
+    PixelVector pixels;
     // Sets the size and fills every pixel with fill (0x00RRGGBB).
     void Resize(int w, int h, std::uint32_t fill);
+    // Sets the size and leaves the pixels unset, for a writer of every one.
+    void ResizeUnset(int w, int h);
 };
 
 // A drawing context onto a surface the caller owns (a window's surface). The
@@ -43,6 +73,10 @@ void SetDcOrigin(HDC dc, int x, int y);
 // Clip rectangle in surface coordinates; null: the whole surface. Every
 // drawing call, text and copy stays inside it.
 void SetDcClip(HDC dc, const Rect* clip);
+
+// A bitmap whose pixels are left unset, for a writer of every one of them
+// (a decoder); null for a size no bitmap may have.
+HBITMAP CreateBitmapForWriter(int width, int height);
 
 // The pixels of a bitmap (null for anything else).
 Surface* BitmapSurface(HBITMAP bitmap);

@@ -1,12 +1,18 @@
-// PNG output of a surface (replay screenshots).
+// PNG output of a surface (replay screenshots). libpng is loaded with
+// dlopen on the first screenshot, so a start that takes none never maps it.
 
+#include <dlfcn.h>
 #include <png.h>
 
+#include <csetjmp>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
 #include "platform/gdi/internal.h"
+
+#define VK_TEXT_OF_(x) #x
+#define VK_TEXT_OF(x) VK_TEXT_OF_(x)
 
 namespace hh::gdi {
 namespace {
@@ -15,18 +21,65 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
+// The libpng calls used, resolved from the library loaded at run time.
+struct Libpng {
+    decltype(&::png_create_write_struct) create_write_struct = nullptr;
+    decltype(&::png_create_info_struct) create_info_struct = nullptr;
+    decltype(&::png_destroy_write_struct) destroy_write_struct = nullptr;
+    decltype(&::png_set_longjmp_fn) set_longjmp_fn = nullptr;
+    decltype(&::png_init_io) init_io = nullptr;
+    decltype(&::png_set_IHDR) set_IHDR = nullptr;
+    decltype(&::png_write_info) write_info = nullptr;
+    decltype(&::png_write_image) write_image = nullptr;
+    decltype(&::png_write_end) write_end = nullptr;
+};
+
+template <typename F>
+bool Resolve(void* lib, const char* name, F& slot) {
+    slot = reinterpret_cast<F>(dlsym(lib, name));
+    return slot != nullptr;
+}
+
+// The library of the version the program was built with (its soname), and
+// its calls; null when it or one of them is missing. Loaded once, kept.
+const Libpng* LoadLibpng() {
+    static const Libpng* loaded = []() -> const Libpng* {
+        void* lib = dlopen(
+            "libpng" VK_TEXT_OF(PNG_LIBPNG_VER_DLLNUM) ".so." VK_TEXT_OF(PNG_LIBPNG_VER_SONUM),
+            RTLD_NOW | RTLD_LOCAL);
+        if (!lib) return nullptr;
+        static Libpng png;
+        const bool ok = Resolve(lib, "png_create_write_struct", png.create_write_struct) &&
+                        Resolve(lib, "png_create_info_struct", png.create_info_struct) &&
+                        Resolve(lib, "png_destroy_write_struct", png.destroy_write_struct) &&
+                        Resolve(lib, "png_set_longjmp_fn", png.set_longjmp_fn) &&
+                        Resolve(lib, "png_init_io", png.init_io) &&
+                        Resolve(lib, "png_set_IHDR", png.set_IHDR) &&
+                        Resolve(lib, "png_write_info", png.write_info) &&
+                        Resolve(lib, "png_write_image", png.write_image) &&
+                        Resolve(lib, "png_write_end", png.write_end);
+        if (!ok) {
+            dlclose(lib);
+            return nullptr;
+        }
+        return &png;
+    }();
+    return loaded;
+}
+
 // The libpng calls, in a function that holds no C++ object, since libpng
 // reports errors by longjmp.
-bool WriteRows(png_structp png, png_infop info, std::FILE* file, int width, int height,
-               png_bytep* rows) {
-    if (setjmp(png_jmpbuf(png)) != 0) return false;
-    png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+bool WriteRows(const Libpng& lib, png_structp png, png_infop info, std::FILE* file, int width,
+               int height, png_bytep* rows) {
+    // What png_jmpbuf expands to, through the loaded library.
+    if (setjmp(*lib.set_longjmp_fn(png, longjmp, sizeof(jmp_buf))) != 0) return false;
+    lib.init_io(png, file);
+    lib.set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    png_write_image(png, rows);
-    png_write_end(png, nullptr);
+    lib.write_info(png, info);
+    lib.write_image(png, rows);
+    lib.write_end(png, nullptr);
     return true;
 }
 
@@ -37,13 +90,15 @@ bool WritePng(const char* path, const Surface& surface) {
         surface.pixels.size() != static_cast<std::size_t>(surface.width) * surface.height) {
         return false;
     }
+    const Libpng* lib = LoadLibpng();
+    if (!lib) return false;
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "wb"));
     if (!file) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png = lib->create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png) return false;
-    png_infop info = png_create_info_struct(png);
+    png_infop info = lib->create_info_struct(png);
     if (!info) {
-        png_destroy_write_struct(&png, nullptr);
+        lib->destroy_write_struct(&png, nullptr);
         return false;
     }
     std::vector<png_byte> rgb(static_cast<std::size_t>(surface.width) * surface.height * 3);
@@ -58,8 +113,8 @@ bool WritePng(const char* path, const Surface& surface) {
         rows[static_cast<std::size_t>(y)] =
             rgb.data() + static_cast<std::size_t>(y) * surface.width * 3;
     }
-    bool ok = WriteRows(png, info, file.get(), surface.width, surface.height, rows.data());
-    png_destroy_write_struct(&png, &info);
+    bool ok = WriteRows(*lib, png, info, file.get(), surface.width, surface.height, rows.data());
+    lib->destroy_write_struct(&png, &info);
     if (std::fflush(file.get()) != 0) ok = false;
     if (std::fclose(file.release()) != 0) ok = false;
     if (!ok) std::remove(path);

@@ -219,12 +219,15 @@ BOOL ReplaceFileW(const WCHAR* from, const WCHAR* to) {
 WCHAR* ReadLineW(WCHAR* buffer, int capacity, std::FILE* stream) {
     if (!buffer || capacity <= 0 || !stream) return nullptr;
     int used = 0;
+    // The stream is locked once for the line rather than once a character.
+    flockfile(stream);
     while (used < capacity - 1) {
-        const int c = std::getc(stream);
+        const int c = getc_unlocked(stream);
         if (c == EOF) break;
         buffer[used++] = static_cast<WCHAR>(static_cast<unsigned char>(c));
         if (c == '\n') break;
     }
+    funlockfile(stream);
     buffer[used] = 0;
     if (used == 0 && capacity > 1) return nullptr;
     return buffer;

@@ -2,7 +2,13 @@
 // formatted printing of UTF-16 text.
 #include <climits>
 #include <cstdarg>
+#include <cstdint>
+#include <cstring>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/sys/text.h"
 #include "platform/system.h"
@@ -44,6 +50,41 @@ struct Cp1251Table {
 constexpr Cp1251Table CP1251_TO_WIDE;
 
 char16_t Cp1251ToWide(unsigned char byte) { return CP1251_TO_WIDE.wide[byte]; }
+
+// Code page 1251 into UTF-16, sixteen bytes a step (where the processor has
+// SSE2) while the table is plain arithmetic: ASCII (below 0x80) stays, the Cyrillic letters
+// 0xC0..0xFF are U+0410..U+044F (the byte plus 0x350); the bytes of 0x80..0xBF in a step
+// (punctuation, Ё and ё, other letters) are taken from the table.
+void Cp1251ToWideRun(const unsigned char* bytes, int length, WCHAR* out) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i top = _mm_set1_epi8(static_cast<char>(0xC0));
+    const __m128i high = _mm_set1_epi8(static_cast<char>(0x80));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i shift = _mm_set1_epi16(0x350);
+    for (; i < length && length >= 16; i += 16) {
+        // The last step ends with the text, over bytes already converted
+        // (each character depends on its byte alone).
+        if (i + 16 > length) i = length - 16;
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const __m128i kind = _mm_and_si128(b, top);
+        const __m128i letter = _mm_cmpeq_epi8(kind, top);  // 0xC0..0xFF
+        const __m128i lo = _mm_add_epi16(_mm_unpacklo_epi8(b, zero),
+                                         _mm_and_si128(_mm_unpacklo_epi8(letter, letter), shift));
+        const __m128i hi = _mm_add_epi16(_mm_unpackhi_epi8(b, zero),
+                                         _mm_and_si128(_mm_unpackhi_epi8(letter, letter), shift));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), lo);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), hi);
+        // The few bytes of 0x80..0xBF are then taken from the table.
+        for (unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(kind, high)));
+             m != 0; m &= m - 1) {
+            const int k = __builtin_ctz(m);
+            out[i + k] = Cp1251ToWide(bytes[i + k]);
+        }
+    }
+#endif
+    for (; i < length; ++i) out[i] = Cp1251ToWide(bytes[i]);
+}
 
 int WideToCp1251(char16_t c) {
     if (c < 0x80) return c;
@@ -113,7 +154,7 @@ int MultiByteToWideChar(UINT codePage, DWORD, const char* text, int length, WCHA
     if (codePage == CP_1251 && capacity != 0) {
         // One character per byte, straight into the caller's buffer.
         if (!out || capacity < length) return 0;
-        for (int i = 0; i < length; ++i) out[i] = Cp1251ToWide(bytes[i]);
+        Cp1251ToWideRun(bytes, length, out);
         return length;
     }
     std::u16string result;

@@ -91,7 +91,7 @@ void PresentIfDirty() {
         frame.changedBottom = bottom;
     }
     device->backend->Present(frame);
-    device->presented = s.pixels;
+    device->presented.assign(s.pixels.begin(), s.pixels.end());
 }
 
 const gdi::Surface& ComposedScreen() {

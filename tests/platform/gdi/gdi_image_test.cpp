@@ -79,7 +79,6 @@ TEST_F(ImageFiles, AGoodJpegBecomesABitmap) {
     const gdi::Surface* s = gdi::BitmapSurface(bitmap);
     const std::uint32_t red = s->pixels[12 * 64 + 8];
     const std::uint32_t blue = s->pixels[12 * 64 + 56];
-    EXPECT_EQ(red >> 24, 0u) << "no stray alpha byte";
     EXPECT_GT((red >> 16) & 0xFF, 230u);
     EXPECT_LT(red & 0xFF, 30u);
     EXPECT_GT(blue & 0xFF, 230u);
@@ -88,6 +87,19 @@ TEST_F(ImageFiles, AGoodJpegBecomesABitmap) {
     HDC memory = CreateCompatibleDC(nullptr);
     HGDIOBJ previous = SelectObject(memory, Obj(bitmap));
     EXPECT_GT(GetRValue(GetPixel(memory, 8, 12)), 230);
+    // Copied, whole or scaled (and keyed), it leaves no stray fourth byte.
+    HBITMAP target = CreateCompatibleBitmap(nullptr, 64, 24);
+    HDC to = CreateCompatibleDC(nullptr);
+    HGDIOBJ previousTarget = SelectObject(to, Obj(target));
+    for (int way = 0; way < 2; ++way) {
+        if (way == 0) BitBlt(to, 0, 0, 64, 24, memory, 0, 0, SRCCOPY);
+        if (way == 1) TransparentImage(to, 0, 0, 64, 24, memory, 0, 0, 32, 12, RGB(1, 2, 3));
+        for (std::uint32_t p : gdi::BitmapSurface(target)->pixels)
+            ASSERT_EQ(p >> 24, 0u) << "no stray alpha byte, way " << way;
+    }
+    SelectObject(to, previousTarget);
+    DeleteDC(to);
+    DeleteObject(Obj(target));
     SelectObject(memory, previous);
     DeleteDC(memory);
     EXPECT_TRUE(DeleteObject(Obj(bitmap)));
@@ -203,3 +215,66 @@ TEST_F(ImageFiles, TheLargestAcceptedPictureDecodes) {
 }
 
 }  // namespace
+
+// The bytes handed over with SHImageFileWritten stand for the file only while
+// the file is as it was written: each row says what is done after the
+// program wrote a 64 x 24 picture and handed its bytes over, and what a load
+// must then give (the width of the picture it decodes, 0 for none).
+TEST_F(ImageFiles, HandedOverBytesServeOnlyWhileTheFileIsUnchanged) {
+    enum class After { Nothing, FileReplaced, Forgotten, FileRemoved, OtherPath };
+    const struct {
+        After after;
+        int width;
+    } cases[] = {
+        {After::Nothing, 64},       // the same bytes
+        {After::FileReplaced, 40},  // the new file's picture, not the old bytes
+        {After::Forgotten, 64},     // read from the file
+        {After::FileRemoved, 0},    // nothing to show
+        {After::OtherPath, 64},     // kept bytes belong to another file
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::uint8_t> bytes = EncodeJpeg(64, 24);
+        const std::u16string path = Write("tmp.jpg", bytes);
+        SHImageFileWritten(path.c_str(), bytes.data(), bytes.size());
+        switch (c.after) {
+            case After::Nothing:
+                break;
+            case After::FileReplaced:
+                Write("tmp.jpg", EncodeJpeg(40, 24, 50));
+                break;
+            case After::Forgotten:
+                SHImageFileWritten(path.c_str(), nullptr, 0);
+                break;
+            case After::FileRemoved:
+                std::filesystem::remove(dir + "/tmp.jpg");
+                break;
+            case After::OtherPath: {
+                const std::vector<std::uint8_t> other = EncodeJpeg(40, 24);
+                const std::u16string otherPath = Write("other.jpg", other);
+                SHImageFileWritten(otherPath.c_str(), other.data(), other.size());
+                break;
+            }
+        }
+        HBITMAP bitmap = SHLoadImageFile(path.c_str());
+        BitmapInfo info{};
+        if (bitmap) GetObjectW(Obj(bitmap), sizeof info, &info);
+        EXPECT_EQ(bitmap ? info.width : 0, c.width) << static_cast<int>(c.after);
+        if (bitmap) DeleteObject(Obj(bitmap));
+    }
+    SHImageFileWritten(nullptr, nullptr, 0);
+}
+
+// Handed over, the bytes give exactly the pixels the file gives.
+TEST_F(ImageFiles, HandedOverBytesDecodeLikeTheFile) {
+    const std::vector<std::uint8_t> bytes = EncodeJpeg(64, 24);
+    const std::u16string path = Write("tmp.jpg", bytes);
+    HBITMAP fromFile = SHLoadImageFile(path.c_str());
+    SHImageFileWritten(path.c_str(), bytes.data(), bytes.size());
+    HBITMAP fromMemory = SHLoadImageFile(path.c_str());
+    SHImageFileWritten(nullptr, nullptr, 0);
+    ASSERT_NE(fromFile, nullptr);
+    ASSERT_NE(fromMemory, nullptr);
+    EXPECT_EQ(gdi::BitmapSurface(fromFile)->pixels, gdi::BitmapSurface(fromMemory)->pixels);
+    DeleteObject(Obj(fromFile));
+    DeleteObject(Obj(fromMemory));
+}

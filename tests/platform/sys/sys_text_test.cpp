@@ -54,6 +54,26 @@ TEST(Cp1251, RoundTripOfEveryByteAndUnmappableBecomesQuestionMark) {
     EXPECT_EQ(one, '?');
 }
 
+// Long texts are converted many bytes at a time; each must still give what
+// its bytes give one by one, whatever the mix and wherever a run starts.
+TEST(Cp1251, LongTextsMatchTheirBytesConvertedOneByOne) {
+    const std::string cases[] = {
+        std::string(40, 'a'),                              // ASCII only
+        std::string(40, '\xC0') + std::string(9, '\xFF'),  // letters only
+        "\xC2\xEE\xE4\xE8\xF2\xE5\xEB\xFC \xEE\xE1\xFF\xE7\xE0\xED, 12 \xEA\xEC/\xF7.",
+        std::string(20, '\xE5') + "\xB8" + std::string(20, '\xE5'),  // ё among letters
+        std::string(15, 'x') + "\x80\xBF\xA8\x97" + std::string(30, '\xCF'),
+    };
+    for (const std::string& text : cases) {
+        for (std::size_t skip = 0; skip < 3; ++skip) {
+            const std::string part = text.substr(skip);
+            std::u16string expected;
+            for (char c : part) expected += FromCp1251(std::string(1, c));
+            EXPECT_EQ(FromCp1251(part), expected) << part.size();
+        }
+    }
+}
+
 TEST(Conversion, LengthMinusOneCountsTheZeroAndSmallBufferFails) {
     EXPECT_EQ(MultiByteToWideChar(CP_1251, 0, "\xC0\xC1", -1, nullptr, 0), 3);
     WCHAR out[3];

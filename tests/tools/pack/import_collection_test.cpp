@@ -180,7 +180,7 @@ Loaded Load(const fs::path& container, const fs::path& scratch) {
 
 std::vector<std::string> AnswersOf(const ::Question& q) {
     std::vector<std::string> out;
-    for (const WideText& a : q.answers)
+    for (const auto& a : q.answers)
         if (a) out.push_back(Utf8(a.get()));
     return out;
 }

@@ -14,7 +14,13 @@
 //     the same, decoding into the caller's buffer: allocate is called once
 //     the size is known and checked, and returns width * height pixels (or
 //     null to refuse). 1 when the buffer was filled; on 0 the buffer, if
-//     one was given, holds no picture and stays the caller's.
+//     one was given, holds no picture and stays the caller's. The fourth
+//     byte of each pixel is left as the library writes it (0xFF): a pass
+//     to clear it would cost a fifth of the decode; the caller ignores it.
+//   int ImagingDecodeJpegMemoryInto(const unsigned char* data, unsigned long size,
+//                                   uint32_t* (*allocate)(void* context, int width, int height),
+//                                   void* context)
+//     the same from the file's bytes already in memory.
 //
 // Decoding errors of the library are caught with setjmp/longjmp; warnings
 // about damaged data (premature end, corrupt segments) count as errors too,
@@ -101,7 +107,8 @@ using AllocateFn = std::uint32_t* (*)(void* context, int width, int height);
 
 // The decode proper, with plain C structures only: a longjmp out of the
 // library must not skip any destructor.
-bool Decode(const unsigned char* data, unsigned long size, AllocateFn allocate, void* context) {
+bool Decode(const unsigned char* data, unsigned long size, AllocateFn allocate, void* context,
+            bool clearPadding) {
     jpeg_decompress_struct info;
     ErrorManager errors;
     info.err = jpeg_std_error(&errors.base);
@@ -125,8 +132,8 @@ bool Decode(const unsigned char* data, unsigned long size, AllocateFn allocate, 
         jpeg_destroy_decompress(&info);
         return false;
     }
-    // B, G, R, X in memory is 0xXXRRGGBB on a little-endian machine; the X
-    // byte is cleared as the rows come.
+    // B, G, R, X in memory is 0xXXRRGGBB on a little-endian machine; the
+    // library sets X to 0xFF. Where asked, X is cleared as the rows come.
     info.out_color_space = JCS_EXT_BGRX;
     jpeg_start_decompress(&info);
     if (info.output_width != width || info.output_height != height || info.output_components != 4) {
@@ -140,7 +147,8 @@ bool Decode(const unsigned char* data, unsigned long size, AllocateFn allocate, 
         return false;
     }
     // The library writes its rows straight into the picture, a few at a
-    // time; their padding byte is cleared while they are still in the cache.
+    // time (with stores that bypass the cache when the rows are aligned, so
+    // clearing X afterwards reads them back from memory).
     constexpr JDIMENSION CHUNK = 16;
     JSAMPROW rows[CHUNK];
     while (info.output_scanline < info.output_height) {
@@ -154,20 +162,21 @@ bool Decode(const unsigned char* data, unsigned long size, AllocateFn allocate, 
             jpeg_destroy_decompress(&info);
             return false;
         }
-        ClearPadding(pixels + static_cast<std::size_t>(first) * width,
-                     static_cast<std::size_t>(got) * width);
+        if (clearPadding)
+            ClearPadding(pixels + static_cast<std::size_t>(first) * width,
+                         static_cast<std::size_t>(got) * width);
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     return true;
 }
 
-bool DecodeFile(const char* path, AllocateFn allocate, void* context) {
+bool DecodeFile(const char* path, AllocateFn allocate, void* context, bool clearPadding) {
     if (!path || !allocate) return false;
     unsigned long size = 0;
     unsigned char* data = ReadFile(path, &size);
     if (!data) return false;
-    const bool ok = Decode(data, size, allocate, context);
+    const bool ok = Decode(data, size, allocate, context, clearPadding);
     std::free(data);
     return ok;
 }
@@ -198,7 +207,7 @@ extern "C" __attribute__((visibility("default"))) int ImagingDecodeJpegFile(cons
     *width = 0;
     *height = 0;
     MallocTarget target;
-    if (!DecodeFile(path, AllocateWithMalloc, &target)) {
+    if (!DecodeFile(path, AllocateWithMalloc, &target, true)) {
         std::free(target.pixels);
         return 0;
     }
@@ -215,5 +224,12 @@ extern "C" __attribute__((visibility("default"))) void ImagingFreePixels(std::ui
 extern "C" __attribute__((visibility("default"))) int ImagingDecodeJpegFileInto(const char* path,
                                                                                 AllocateFn allocate,
                                                                                 void* context) {
-    return DecodeFile(path, allocate, context) ? 1 : 0;
+    return DecodeFile(path, allocate, context, false) ? 1 : 0;
+}
+
+extern "C" __attribute__((visibility("default"))) int ImagingDecodeJpegMemoryInto(
+    const unsigned char* data, unsigned long size, AllocateFn allocate, void* context) {
+    if (!data || size == 0 || size > static_cast<unsigned long>(MAX_FILE_BYTES) || !allocate)
+        return 0;
+    return Decode(data, size, allocate, context, false) ? 1 : 0;
 }
