@@ -6,10 +6,15 @@
 # (target: under 24 MB). VK_IDLE_SHOT=FILE.png keeps a picture of the window
 # at the end, to see that the exam was running.
 #
+# VK_IDLE_SCALE sets the window's factor (default 2).
+#
 # usage: program.sh APP_DIR [SECONDS]   (APP_DIR holds vireskalen and container.bin)
 set -euo pipefail
 dir=${1:?usage: program.sh APP_DIR [SECONDS]}
 seconds=${2:-20}
+scale=${VK_IDLE_SCALE:-2}
+# Room for the window at that factor.
+export VK_XVFB_SCREEN=${VK_XVFB_SCREEN:-$((240 * scale + 100))x$((320 * scale + 100))x24}
 command -v xdotool >/dev/null || { echo "xdotool is not installed" >&2; exit 1; }
 # shellcheck source=session.sh
 . "$(dirname "$0")/session.sh"
@@ -18,7 +23,7 @@ command -v xdotool >/dev/null || { echo "xdotool is not installed" >&2; exit 1; 
 cp -r "$dir" "$work/app"
 rm -f "$work/app/vireskal.cfg"
 
-(cd "$work/app" && DISPLAY=$display XDG_RUNTIME_DIR=$work TMPDIR=$work exec ./vireskalen --scale 2) >/dev/null 2>&1 &
+(cd "$work/app" && DISPLAY=$display XDG_RUNTIME_DIR=$work TMPDIR=$work exec ./vireskalen --scale "$scale") >/dev/null 2>&1 &
 app_pid=$!
 for _ in $(seq 100); do
   win=$(DISPLAY=$display xdotool search --pid "$app_pid" 2>/dev/null | head -n1 || true)
@@ -44,7 +49,7 @@ rss=$(awk '/^VmRSS/ {print $2}' "/proc/$app_pid/status")
 threads=$(awk '/^Threads/ {print $2}' "/proc/$app_pid/status")
 kill -TERM "$app_pid"; wait "$app_pid" 2>/dev/null || true
 app_pid=
-awk -v c=$((c1 - c0)) -v s="$seconds" -v w=$((w1 - w0)) -v r="$rss" -v th="$threads" 'BEGIN {
+awk -v f="$scale" -v c=$((c1 - c0)) -v s="$seconds" -v w=$((w1 - w0)) -v r="$rss" -v th="$threads" 'BEGIN {
   cpu = c / 1e9
-  printf "exam clock ticking: %.3f s CPU in %d s = %.3f %% of one core, %d wake-ups (%.1f per second), RSS %.1f MB, %d threads\n",
-         cpu, s, 100 * cpu / s, w, w / s, r / 1024, th }'
+  printf "factor %d, exam clock ticking: %.3f s CPU in %d s = %.3f %% of one core, %d wake-ups (%.1f per second), RSS %.1f MB, %d threads\n",
+         f, cpu, s, 100 * cpu / s, w, w / s, r / 1024, th }'

@@ -29,6 +29,14 @@ void PrintPlatformUsage(std::FILE* out, const char* program);
 // shows the main window's title.
 void SetHostWindowTitle(const std::string& utf8Title);
 
+// Names the folder of the program's own settings. The platform keeps the
+// desktop window's placement there (its size, maximised or full screen) in
+// a file of its own, "desktop-window.cfg": the window takes the kept
+// placement at once, and the placement it is left in is written there when
+// the program ends (neither when --scale was given). Nothing happens
+// headless.
+void SetHostSettingsFolder(const WCHAR* folder);
+
 // Replay mode asks the program for these lines. Each provider returns the
 // text to print without the final line feed: the whole `state ...` line, or
 // the `panel y=...` line and the widget lines joined by line feeds.
@@ -45,8 +53,15 @@ struct DeviceOptions {
     // Take part in the per-user single-instance registry (off by default so
     // that tests running side by side do not see one another's windows).
     bool instanceRegistry = false;
+    // Pixels of the screen for each device pixel (1 to 8): drawing as the
+    // desktop window does at that factor.
+    int scale = 1;
 };
 void StartHeadless(const DeviceOptions& options = {});
+// The same device in the desktop window (the module from $VK_MODULE_DIR or
+// the executable's folder) at options.scale, for benchmarks of what the
+// window shows; false, with the reason on standard error, without a display.
+bool StartDesktop(const DeviceOptions& options = {});
 void Shutdown();  // destroys every window and forgets registered classes
 // Called whenever a loop (the main loop or a nested modal one) has nothing
 // left to do; it feeds input, advances the clock or ends the program. Input
@@ -67,7 +82,8 @@ void KeyUp(UINT virtualKey, bool ctrl = false);
 void AdvanceClock(double seconds);
 // Dispatches until nothing but future timers remains (no quit handling).
 void RunUntilIdle();
-// The composed screen, 0x00RRGGBB, row by row.
+// The composed screen, 0x00RRGGBB, row by row, in its own pixels (scale of
+// them for each device pixel).
 std::uint32_t ScreenPixel(int x, int y);
 bool SaveScreenshot(const char* pngPath);
 // Message boxes: `opened` sees each box as it opens (caption, text, MB_*

@@ -1,6 +1,7 @@
 // The entry routine, the main window, its procedure and the About box.
 #include <memory>
 
+#include "core/paths.h"
 #include "core/question_set_name.h"
 #include "data/question_bank.h"
 #include "data/scramble.h"
@@ -130,6 +131,11 @@ bool CreateMainWindow(hh::HINSTANCE instance, int showCommand) {
             reinterpret_cast<hh::HWND>(reinterpret_cast<std::uintptr_t>(running) | 1));
         return false;
     }
+
+    // The desktop window keeps its size beside the statistics.
+    const std::u16string statistics = LearnerFilePath(u"vireskal.cfg");
+    if (const std::size_t slash = statistics.rfind(u'/'); slash != std::u16string::npos)
+        hh::SetHostSettingsFolder(statistics.substr(0, slash + 1).c_str());
 
     if (RegisterMainWindowClass(instance, className) == 0) return false;
 

@@ -4,8 +4,9 @@ them as JPEG files (quality 90) into content/demo/images/A_B/.
 
 Usage: make_demo_pictures.py [--only NAME[,NAME...]] [--preview DIR]
 
-Every picture is 480 pixels wide, drawn at twice that size and reduced with
-an area filter; the importer reduces it to the handheld's 240 pixels.
+Every picture is described 480 units wide, drawn at 960 pixels and reduced
+with an area filter to 720 (three times the handheld's 240 pixels, which the
+importer keeps: the program shows them sharp in a window at a higher factor).
 --preview also writes each picture at 240 pixels as PNG into DIR.
 """
 
@@ -23,6 +24,7 @@ from demo_scene import (CX, CY, E_LANE, MARK, MARK_YELLOW, N_LANE, RW, S_LANE,  
                         W_LANE, car_e, car_n, car_s, car_w, crossroads)
 
 W = 480
+OUT_WIDTH = 720  # pixels of the written picture
 SKY = (214, 228, 242)
 POST = (150, 152, 156)
 
@@ -369,7 +371,7 @@ def main():
         if only and name not in only:
             continue
         big = make()
-        img = big.resize((big.width // SS, big.height // SS), Image.BOX)
+        img = big.resize((OUT_WIDTH, big.height * OUT_WIDTH // big.width), Image.BOX)
         img.save(os.path.join(out, name + ".jpg"), "JPEG", quality=90)
         if args.preview:
             os.makedirs(args.preview, exist_ok=True)

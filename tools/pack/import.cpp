@@ -22,7 +22,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Pictures keep up to three times the device's width: the program shows them
+// at the device's resolution, scaled down on the device itself and from
+// their own pixels in a desktop window drawn at a higher factor.
 constexpr int DEVICE_WIDTH = 240;
+constexpr int DEFAULT_WIDTH = 3 * DEVICE_WIDTH;
 
 void Usage(std::FILE* out) {
     std::fputs(
@@ -30,7 +34,7 @@ void Usage(std::FILE* out) {
         "                            [--tickets DIR] [--images DIR] [--name TEXT] [--verbose]\n"
         "Reads the JSON ticket collection in DIR (tickets in DIR/questions/NAME/tickets,\n"
         "pictures in DIR/images/NAME) and writes a container for the program to OUT.\n"
-        "  --width W      scale pictures down to at most W pixels wide (default 240)\n"
+        "  --width W      scale pictures down to at most W pixels wide (default 720)\n"
         "  --tickets DIR  the folder holding \"Билет 1.json\" to \"Билет 40.json\"\n"
         "  --images DIR   the folder holding the pictures\n"
         "  --name TEXT    the question set's name (default: the category, the folder's\n"
@@ -185,7 +189,7 @@ void PrintWarnings(const std::vector<ImportWarning>& warnings, bool verbose, std
 
 int RunImport(int argc, char** argv) {
     ImportJob args;
-    args.width = DEVICE_WIDTH;
+    args.width = DEFAULT_WIDTH;
     if (int rc = ParseArguments(argc, argv, &args); rc != 0) return rc < 0 ? 0 : rc;
     return RunImportJob(args);
 }

@@ -14,7 +14,7 @@ struct ImportJob {
     std::string images;    // the folder of the pictures
     std::string out;       // the container
     std::string name;      // the set's name; empty: made of the above
-    int width = 240;       // pictures at most this wide
+    int width = 720;       // pictures at most this wide (three times the device's width)
     bool verbose = false;  // every warning, not one line per kind
     // See ImportOptions::heldPictures.
     bool checkHeldPictures = false;

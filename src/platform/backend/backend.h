@@ -9,6 +9,7 @@
 // checks BACKEND_ABI first.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,19 +17,27 @@
 namespace hh::backend {
 
 // Version of the interface below; a module built for another one is refused.
-constexpr int BACKEND_ABI = 1;
+constexpr int BACKEND_ABI = 2;
 
-// A composed screen: 0x00RRGGBB pixels, row by row, no padding. The changed
-// rectangle (right and bottom exclusive) is where it differs from the frame
-// presented before; the whole screen for the first frame.
+// A composed screen: 0x00RRGGBB pixels, row by row, no padding, drawn at
+// scale pixels for each device pixel (width and height count its own
+// pixels). The changed rectangle (right and bottom exclusive, its own
+// pixels) is where it differs from the frame presented before; the whole
+// screen for the first frame. margin is the colour around the screen when
+// the window is larger than it.
 struct Frame {
     const std::uint32_t* pixels = nullptr;
     int width = 0;
     int height = 0;
+    int scale = 1;
+    std::uint32_t margin = 0;
     int changedLeft = 0;
     int changedTop = 0;
     int changedRight = 0;
     int changedBottom = 0;
+    // The changed rectangle was written into the backend's own pixels
+    // already (see Backend::Shown): it only has to be shown.
+    bool inPlace = false;
 };
 
 // What a backend delivers, in device pixels of the whole screen and the
@@ -43,20 +52,55 @@ public:
     virtual void Wheel(int x, int y, int notches) = 0;
     virtual void CloseRequested() = 0;
     virtual void FocusChanged(bool focused) = 0;
-    // What was shown is lost (window exposed or resized): present all again.
+    // What was shown is lost (window exposed or resized, perhaps to another
+    // scale, see Backend::Scale): present all again.
     virtual void Exposed() = 0;
 
 protected:
     ~InputSink() = default;
 };
 
+// The desktop window's size in its own pixels when it is neither maximised
+// nor full screen, and whether it is either.
+struct Placement {
+    int width = 0;
+    int height = 0;
+    bool maximised = false;
+    bool fullScreen = false;
+};
+
 class Backend {
 public:
     virtual ~Backend() = default;
+    // Pixels of the frames it wants for each device pixel: the largest whole
+    // factor (1 to 8) at which the device fits the window; 0 for a backend
+    // that shows nothing and takes what the device is given.
+    virtual int Scale() const { return 0; }
+    // The window's placement, to keep for the next start; false when there
+    // is no window.
+    virtual bool GetPlacement(Placement* out) const {
+        (void)out;
+        return false;
+    }
+    // Gives the window a kept placement (before it is first shown, it opens
+    // so).
+    virtual void SetPlacement(const Placement& placement) { (void)placement; }
     // False when nothing is shown: frames are then not composed for it.
     virtual bool Shows() const { return true; }
     // Shows a frame; called only when something changed.
     virtual void Present(const Frame& frame) = 0;
+    // The pixels the window shows of the device's screen, holding the last
+    // frame exactly, when it has them at this size and scale: the platform
+    // may then compare with them and write what changed straight into them
+    // (and present with Frame::inPlace). Null otherwise, and after anything
+    // that may have changed them (a new size, an exposure).
+    virtual std::uint32_t* Shown(int width, int height, int scale, std::size_t* pitchPixels) {
+        (void)width;
+        (void)height;
+        (void)scale;
+        (void)pitchPixels;
+        return nullptr;
+    }
     // Sleeps until input arrives (given to the sink), Wake, or timeoutMs
     // milliseconds (-1: no limit).
     virtual void Wait(int timeoutMs) = 0;
@@ -71,9 +115,11 @@ public:
 // The screen in memory only; Wait polls a wake pipe.
 std::unique_ptr<Backend> MakeHeadless();
 
-// Opens directory/desktop.so and creates its backend: a window of
-// width × height device pixels, each shown as scale × scale. Null (with the
-// reason on standard error) when the module or the display is missing.
+// Opens directory/desktop.so and creates its backend: a resizable window
+// for a device of width × height pixels, first opened at scale × scale
+// pixels a device pixel, or with scale 0 at the largest factor that fits
+// 85 % of the screen's height. Null (with the reason on standard error) when
+// the module or the display is missing.
 std::unique_ptr<Backend> LoadDesktop(const std::string& directory, InputSink* sink, int width,
                                      int height, int scale);
 

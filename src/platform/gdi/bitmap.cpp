@@ -216,19 +216,32 @@ HBITMAP CreateBitmapFromBmp(const void* data, std::size_t size) {
 
 namespace {
 
-// Source pixels of a context: its surface and origin (no clip: a copy reads
-// whatever of the source exists).
+// Source pixels of a context: its surface, its scale and origin (no clip: a
+// copy reads whatever of the source exists).
 struct Source {
     const gdi::Surface* surface = nullptr;
+    int scale = 1;
     int ox = 0;
     int oy = 0;
 };
 
-bool ResolveSource(HDC handle, Source* out) {
+// For a target of a higher scale a picture gives its own pixels resampled
+// for that scale; everything else its pixels as they are.
+bool ResolveSource(HDC handle, int targetScale, Source* out) {
     Dc* dc = gdi::CheckDc(handle);
-    gdi::Surface* surface = gdi::DcSurface(handle);
-    if (!dc || !surface) return false;
-    out->surface = surface;
+    if (!dc) return false;
+    const gdi::Surface* own = dc->memory && targetScale > 1
+                                  ? gdi::PictureAtScale(dc->state.bitmap.get(), targetScale)
+                                  : nullptr;
+    if (own) {
+        out->surface = own;
+        out->scale = targetScale;
+    } else {
+        const gdi::Surface* surface = gdi::DcSurface(handle);
+        if (!surface) return false;
+        out->surface = surface;
+        out->scale = surface->scale;
+    }
     out->ox = dc->state.originX;
     out->oy = dc->state.originY;
     return true;
@@ -249,19 +262,27 @@ void CopyColours(std::uint32_t* dst, const std::uint32_t* src, std::size_t n) {
     for (; i < n; ++i) dst[i] = src[i] & 0xFFFFFFu;
 }
 
-// Copies, with scaling by nearest neighbour when the sizes differ and
-// leaving out source pixels equal to *key when it is given.
+// Copies, with scaling by nearest neighbour when the sizes (or the scales of
+// the two surfaces) differ and leaving out source pixels equal to *key when
+// it is given. Sizes and places are in device pixels.
 BOOL Copy(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth,
           int srcHeight, const std::uint32_t* key) {
     Dc* dstDc = gdi::CheckDc(dst);
     gdi::Target t;
     Source s;
-    if (!dstDc || !gdi::ResolveTarget(dstDc, &t) || !ResolveSource(src, &s)) return 0;
+    if (!dstDc || !gdi::ResolveTarget(dstDc, &t) || !ResolveSource(src, t.scale, &s)) return 0;
     if (width <= 0 || height <= 0 || srcWidth <= 0 || srcHeight <= 0) return 1;
-    x += t.ox;
-    y += t.oy;
-    srcX += s.ox;
-    srcY += s.oy;
+    // Everything from here on in the surfaces' own pixels.
+    const int ts = t.scale;
+    const int ss = s.scale;
+    x = (x + t.ox) * ts;
+    y = (y + t.oy) * ts;
+    srcX = (srcX + s.ox) * ss;
+    srcY = (srcY + s.oy) * ss;
+    width *= ts;
+    height *= ts;
+    srcWidth *= ss;
+    srcHeight *= ss;
     const Rect box = gdi::Intersect(t.clip, Rect{x, y, x + width, y + height});
     if (box.left >= box.right || box.top >= box.bottom) return 1;
     // A copy within one surface reads a snapshot of the source rows.
@@ -297,6 +318,7 @@ BOOL Copy(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int s
             dstRow[dx] = p;
         }
     }
+    t.surface->Damage(box.left, box.top, box.right, box.bottom);
     return 1;
 }
 

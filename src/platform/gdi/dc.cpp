@@ -65,12 +65,16 @@ void Surface::Resize(int w, int h, std::uint32_t fill) {
     pixels.resize(n);  // unset, then filled in one pass
     if (grows) PrefaultForWrite(pixels.data(), n * sizeof(std::uint32_t));
     FillPixels(pixels.data(), n, fill);
+    damaged = false;
+    Damage(0, 0, width, height);
 }
 
 void Surface::ResizeUnset(int w, int h) {
     width = std::max(w, 0);
     height = std::max(h, 0);
     pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    damaged = false;
+    Damage(0, 0, width, height);
 }
 
 GdiObject* NewObject(GdiObject::Kind kind) {
@@ -181,8 +185,15 @@ bool ResolveTarget(Dc* dc, Target* out) {
     out->surface = surface;
     out->ox = dc->state.originX;
     out->oy = dc->state.originY;
+    const int s = surface->scale;
+    out->scale = s;
     Rect bounds{0, 0, surface->width, surface->height};
-    out->clip = dc->state.hasClip ? Intersect(bounds, dc->state.clip) : bounds;
+    if (dc->state.hasClip) {
+        const Rect& c = dc->state.clip;
+        out->clip = Intersect(bounds, Rect{c.left * s, c.top * s, c.right * s, c.bottom * s});
+    } else {
+        out->clip = bounds;
+    }
     return true;
 }
 
@@ -193,6 +204,18 @@ void FillSpan(const Target& t, int y, int x0, int x1, std::uint32_t pixel) {
     if (x0 >= x1) return;
     std::uint32_t* row = t.surface->pixels.data() + static_cast<std::size_t>(y) * t.surface->width;
     FillPixels(row + x0, static_cast<std::size_t>(x1 - x0), pixel);
+    t.surface->Damage(x0, y, x1, y + 1);
+}
+
+void FillBox(const Target& t, int left, int top, int right, int bottom, std::uint32_t pixel) {
+    const Rect box = Intersect(t.clip, Rect{left, top, right, bottom});
+    if (box.left >= box.right || box.top >= box.bottom) return;
+    const std::size_t n = static_cast<std::size_t>(box.right - box.left);
+    for (int y = box.top; y < box.bottom; ++y)
+        FillPixels(
+            t.surface->pixels.data() + static_cast<std::size_t>(y) * t.surface->width + box.left, n,
+            pixel);
+    t.surface->Damage(box.left, box.top, box.right, box.bottom);
 }
 
 void FillPixels(std::uint32_t* p, std::size_t n, std::uint32_t pixel) {
@@ -208,6 +231,7 @@ void FillPixels(std::uint32_t* p, std::size_t n, std::uint32_t pixel) {
 void PlotPixel(const Target& t, int x, int y, std::uint32_t pixel) {
     if (x < t.clip.left || x >= t.clip.right || y < t.clip.top || y >= t.clip.bottom) return;
     t.surface->pixels[static_cast<std::size_t>(y) * t.surface->width + x] = pixel;
+    t.surface->Damage(x, y, x + 1, y + 1);
 }
 
 Surface* DcSurface(HDC handle) {
@@ -216,12 +240,14 @@ Surface* DcSurface(HDC handle) {
     if (!dc->memory) return dc->target;
     GdiObject* bitmap = dc->state.bitmap.get();
     if (!bitmap || bitmap == DefaultBitmap()) return nullptr;
+    EnsureShownPixels(bitmap);
     return &bitmap->surface;
 }
 
 Surface* BitmapSurface(HBITMAP bitmap) {
     auto* obj = reinterpret_cast<GdiObject*>(bitmap);
     if (!IsLiveObject(obj) || obj->kind != GdiObject::Kind::Bitmap) return nullptr;
+    EnsureShownPixels(obj);
     return &obj->surface;
 }
 
@@ -275,7 +301,8 @@ using gdi::IsLiveObject;
 using gdi::ObjRef;
 
 HPEN CreatePen(int style, int /*width*/, COLORREF color) {
-    // Every pen is one pixel wide; only solid and null styles exist.
+    // Every pen is one device pixel wide (the scale's pixels on a scaled
+    // surface); only solid and null styles exist.
     GdiObject* obj = gdi::NewObject(GdiObject::Kind::Pen);
     obj->color = color & 0xFFFFFF;
     obj->hollow = style == PS_NULL;
@@ -338,6 +365,8 @@ int GetObjectW(HGDIOBJ obj, int size, void* out) {
     info.widthBytes = obj->surface.width * 4;
     info.planes = 1;
     info.bitsPixel = 32;
+    // Null also for a wide picture whose pixels at the device's resolution
+    // are not made yet (nothing drew it at scale 1).
     info.bits = obj->surface.pixels.empty() ? nullptr : obj->surface.pixels.data();
     std::memcpy(out, &info, sizeof info);
     return static_cast<int>(sizeof(BitmapInfo));

@@ -107,6 +107,7 @@ void DrawGlyph(const Target& t, const Rect& clip, const Glyph& glyph, int x, int
             t.surface->pixels.data() + static_cast<std::size_t>(row) * t.surface->width;
         BlendRow(dst + x0, src, x1 - x0, color, tint + at, back);
     }
+    t.surface->Damage(x0, y0, x1, y1);
 }
 
 }  // namespace
@@ -148,10 +149,20 @@ int DrawTextW(HDC handle, const WCHAR* text, int length, Rect* rect, UINT format
 
     gdi::Target t;
     if (!gdi::ResolveTarget(dc, &t)) return textHeight;
+    // Layout stays in device pixels; a scaled surface gets the same lines
+    // drawn from a face of scale times the line height, each word starting
+    // where the device's layout puts it.
+    const int s = t.scale;
+    std::shared_ptr<gdi::FontFace> scaledFace;
+    gdi::FontFace* drawFace = face;
+    if (s > 1) {
+        scaledFace = gdi::FaceFor(face->lineHeight * s, face->bold);
+        drawFace = scaledFace.get();
+    }
     Rect clip = t.clip;
     if (!(format & DT_NOCLIP)) {
-        clip = gdi::Intersect(clip, Rect{rect->left + t.ox, rect->top + t.oy, rect->right + t.ox,
-                                         rect->bottom + t.oy});
+        clip = gdi::Intersect(clip, Rect{(rect->left + t.ox) * s, (rect->top + t.oy) * s,
+                                         (rect->right + t.ox) * s, (rect->bottom + t.oy) * s});
     }
     if (clip.left >= clip.right || clip.top >= clip.bottom) return textHeight;
 
@@ -170,10 +181,11 @@ int DrawTextW(HDC handle, const WCHAR* text, int length, Rect* rect, UINT format
     // otherwise what the box's first visible pixel holds.
     const std::uint32_t back =
         opaque ? background
-               : t.surface->pixels[static_cast<std::size_t>(
-                                       std::clamp(rect->top + t.oy, clip.top, clip.bottom - 1)) *
+               : t.surface->pixels[static_cast<std::size_t>(std::clamp((rect->top + t.oy) * s,
+                                                                       clip.top, clip.bottom - 1)) *
                                        t.surface->width +
-                                   std::clamp(rect->left + t.ox, clip.left, clip.right - 1)];
+                                   std::clamp((rect->left + t.ox) * s, clip.left, clip.right - 1)];
+    const int scaledLine = lineHeight * s;
     for (const gdi::Line& line : lines) {
         int x = rect->left;
         if (format & DT_CENTER) {
@@ -181,26 +193,52 @@ int DrawTextW(HDC handle, const WCHAR* text, int length, Rect* rect, UINT format
         } else if (format & DT_RIGHT) {
             x = rect->right - line.width;
         }
-        const int sx = x + t.ox;
-        const int sy = y + t.oy;
-        if (sy < clip.bottom && sy + lineHeight > clip.top) {
+        const int sx = (x + t.ox) * s;
+        const int sy = (y + t.oy) * s;
+        if (sy < clip.bottom && sy + scaledLine > clip.top) {
             if (opaque) {
                 gdi::Target box = t;
                 box.clip = clip;
-                for (int row = sy; row < sy + lineHeight; ++row) {
-                    gdi::FillSpan(box, row, sx, sx + line.width, background);
-                }
+                gdi::FillBox(box, sx, sy, sx + line.width * s, sy + scaledLine, background);
             }
             int pen = sx;
-            const int baseline = sy + face->baseline;
+            const int baseline = sy + drawFace->baseline;
+            // Above scale 1 each word keeps the place and width the device's
+            // layout gives it: its glyphs at their own advances, spread in
+            // proportion to fill that width.
+            int devicePen = x + t.ox;
+            int wordEnd = static_cast<int>(line.start);
+            int wordStartPen = 0, wordDevice = 0, wordOwn = 0, ownPen = 0;
             for (std::size_t i = line.start; i < line.end; ++i) {
-                const gdi::Glyph& glyph = face->Get(chars[i]);
+                const char32_t c = chars[i];
+                if (s > 1 && static_cast<int>(i) >= wordEnd) {
+                    wordStartPen = devicePen * s;
+                    wordDevice = 0;
+                    wordOwn = 0;
+                    ownPen = 0;
+                    std::size_t j = i;
+                    do {
+                        wordDevice += face->Advance(chars[j]);
+                        wordOwn += drawFace->Advance(chars[j]);
+                    } while (chars[j++] != u' ' && j < line.end);
+                    wordEnd = static_cast<int>(j);
+                }
+                if (s > 1)
+                    pen = wordStartPen + (wordOwn > 0
+                                              ? static_cast<int>(static_cast<std::int64_t>(ownPen) *
+                                                                 wordDevice * s / wordOwn)
+                                              : 0);
+                const gdi::Glyph& glyph = drawFace->Get(c);
                 if (!glyph.alpha.empty()) {
                     gdi::DrawGlyph(t, clip, glyph, pen + glyph.left, baseline - glyph.top, color,
                                    back);
                 }
                 pen += glyph.advance;
-                if (pen >= clip.right + 4) break;  // the rest lies right of the clip
+                if (s > 1) {
+                    ownPen += glyph.advance;
+                    devicePen += face->Advance(c);
+                }
+                if (pen >= clip.right + 4 * s) break;  // the rest lies right of the clip
             }
         }
         y += lineHeight;

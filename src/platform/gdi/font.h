@@ -77,6 +77,7 @@ struct FontFace {
     std::shared_ptr<FtLibrary> library;  // outlives the face
     FT_Face face = nullptr;
     int lineHeight;
+    bool bold;
     int baseline = 0;
     int fallbackAdvance = 0;
 

@@ -36,7 +36,7 @@ std::shared_ptr<FtLibrary> Library() {
 
 FT_Library LibraryHandle(const FtLibrary& library) { return library.get(); }
 
-FontFace::FontFace(int line, bool bold) : lineHeight(line) {
+FontFace::FontFace(int line, bool isBold) : lineHeight(line), bold(isBold) {
     library = Library();
     const std::string& file = FindFontFile(bold);
     if (!LibraryHandle(*library) || file.empty() ||

@@ -96,6 +96,7 @@ HBITMAP SHLoadImageFile(const WCHAR* path) {
         if (bitmap) DeleteObject(reinterpret_cast<HGDIOBJ>(bitmap));
         return nullptr;
     }
+    gdi::FitPicture(bitmap);
     return bitmap;
 }
 

@@ -51,15 +51,57 @@ using PixelVector = std::vector<std::uint32_t, UnsetAllocator<std::uint32_t>>;
 // bitmap decoded from a picture may hold any fourth byte: every read of a
 // surface through the drawing calls (copies, GetPixel) takes only the
 // colour, so window surfaces and the screen always hold 0x00RRGGBB.
+//
+// Drawing is given in device pixels; a surface of scale s holds s x s of its
+// pixels for each device pixel (width and height count its own pixels), so
+// a window can be drawn at the resolution of the desktop window showing it.
+// Text is rasterised at s times its size, lines are s pixels wide, and
+// pictures that carry more pixels than the device shows use them.
+//
+// Every drawing call widens the damaged box (in the surface's pixels) by
+// what it touched, so the screen composes only that much again.
 struct Surface {
     int width = 0;
     int height = 0;
+    int scale = 1;
     PixelVector pixels;
-    // Sets the size and fills every pixel with fill (0x00RRGGBB).
+    bool damaged = false;
+    Rect damage{0, 0, 0, 0};
+    // Sets the size and fills every pixel with fill (0x00RRGGBB); all of it
+    // counts as damaged.
     void Resize(int w, int h, std::uint32_t fill);
-    // Sets the size and leaves the pixels unset, for a writer of every one.
+    // Sets the size and leaves the pixels unset, for a writer of every one;
+    // all of it counts as damaged.
     void ResizeUnset(int w, int h);
+    void Damage(int left, int top, int right, int bottom) {
+        if (left >= right || top >= bottom) return;
+        if (!damaged) {
+            damage = Rect{left, top, right, bottom};
+            damaged = true;
+            return;
+        }
+        if (left < damage.left) damage.left = left;
+        if (top < damage.top) damage.top = top;
+        if (right > damage.right) damage.right = right;
+        if (bottom > damage.bottom) damage.bottom = bottom;
+    }
+    // The damaged box, emptied.
+    bool TakeDamage(Rect* out) {
+        if (!damaged) return false;
+        *out = damage;
+        damaged = false;
+        return true;
+    }
 };
+
+// Pictures wider than this many device pixels are shown scaled to fit it
+// (the device's width); their own pixels are kept for surfaces of a higher
+// scale. 0: no limit.
+void SetPictureFitWidth(int width);
+// Called on a picture just decoded into a bitmap: a picture wider than the
+// fit width keeps its pixels for higher scales and shows at the fit width,
+// averaged down.
+void FitPicture(HBITMAP bitmap);
 
 // A drawing context onto a surface the caller owns (a window's surface). The
 // surface must outlive the context. DestroySurfaceDc releases it (DeleteDC
@@ -70,7 +112,8 @@ void DestroySurfaceDc(HDC dc);
 // Offset added to every coordinate drawn through the context (the client
 // origin inside the surface).
 void SetDcOrigin(HDC dc, int x, int y);
-// Clip rectangle in surface coordinates; null: the whole surface. Every
+// Clip rectangle in surface coordinates of device pixels (a scaled surface's
+// own pixels are the clip times its scale); null: the whole surface. Every
 // drawing call, text and copy stays inside it.
 void SetDcClip(HDC dc, const Rect* clip);
 

@@ -32,8 +32,12 @@ struct GdiObject {
     // Pens and brushes.
     COLORREF color = 0;
     bool hollow = false;  // PS_NULL pen, NULL_BRUSH
-    // Bitmaps.
+    // Bitmaps: the pixels at the device's resolution; a picture wider than
+    // the device also keeps its own pixels and one copy resampled for the
+    // scale last drawn at.
     gdi::Surface surface;
+    std::shared_ptr<gdi::Surface> original;
+    std::shared_ptr<gdi::Surface> resampled;
     // Fonts: the face is shared by every font of the same size and weight.
     std::shared_ptr<gdi::FontFace> face;
 };
@@ -114,23 +118,36 @@ GdiObject* DefaultBitmap();  // the 1 x 1 bitmap a new memory context holds
 // A live context or null.
 inline Dc* CheckDc(HDC dc) { return IsLiveDc(dc) ? dc : nullptr; }
 
-// Where drawing through a context lands: the surface, the origin and the
-// effective clip (the context's clip within the surface bounds).
+// Where drawing through a context lands: the surface, the origin (device
+// pixels), the surface's scale and the effective clip (the context's clip
+// within the surface bounds, in the surface's own pixels).
 struct Target {
     Surface* surface = nullptr;
     int ox = 0;
     int oy = 0;
+    int scale = 1;
     Rect clip{0, 0, 0, 0};
     bool Empty() const { return clip.left >= clip.right || clip.top >= clip.bottom; }
 };
 // False when the context draws nowhere (a memory context without a bitmap).
 bool ResolveTarget(Dc* dc, Target* out);
 
-// Fills [x0, x1) of row y (surface coordinates) within the target's clip.
+// Fills [x0, x1) of row y (the surface's own pixels) within the target's
+// clip.
 void FillSpan(const Target& t, int y, int x0, int x1, std::uint32_t pixel);
+// Fills the box [left, right) x [top, bottom) of the surface's own pixels
+// within the target's clip.
+void FillBox(const Target& t, int left, int top, int right, int bottom, std::uint32_t pixel);
 // n pixels set to one value.
 void FillPixels(std::uint32_t* p, std::size_t n, std::uint32_t pixel);
 void PlotPixel(const Target& t, int x, int y, std::uint32_t pixel);
+// The pixels a copy from a bitmap reads for a target of the given scale:
+// the bitmap's own at scale 1, a picture's resampled ones above it (null:
+// none; the copy then enlarges the device-resolution pixels).
+const Surface* PictureAtScale(GdiObject* bitmap, int scale);
+// A fitted picture's pixels at the device's resolution, made on first use;
+// everything that reads a bitmap's pixels asks for them first.
+void EnsureShownPixels(GdiObject* bitmap);
 
 // The font a context draws text with.
 FontFace* DcFace(Dc* dc);

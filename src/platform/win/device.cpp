@@ -33,7 +33,11 @@ void StartDevice(const DeviceConfig& config, std::unique_ptr<backend::Backend> b
     device->config = config;
     device->backend = std::move(backend);
     if (config.virtualClock) sys::UseVirtualClock(config.clockStartLocalMicros);
-    device->screen.Resize(config.width, config.height, 0);
+    device->scale = std::clamp(config.scale, 1, 8);
+    if (device->backend && device->backend->Scale() > 0) device->scale = device->backend->Scale();
+    device->screen.scale = device->scale;
+    device->screen.Resize(config.width * device->scale, config.height * device->scale, 0);
+    gdi::SetPictureFitWidth(config.width);
     gdi::SetWindowDcProvider(&WindowDc, &ReleaseWindowDc);
     RegisterShellClasses();
     CreateShellWindows();

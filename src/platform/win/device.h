@@ -37,8 +37,14 @@ struct System {
     std::vector<Timer> timers;
     UINT_PTR nextTimerId = 0x7F00;
     gdi::Surface screen;
+    int scale = 1;
     bool composeDirty = true;
+    bool composeAll = true;  // else only the windows' damaged boxes
     bool presentDirty = true;
+    // Composed since the last present, in the screen's own pixels: only
+    // there can the screen differ from what is shown.
+    bool composedAny = false;
+    Rect composed{0, 0, 0, 0};
     // What the backend shows, to find the rectangle that changed; empty
     // until the first frame (and after an exposure): then all of it.
     std::vector<std::uint32_t> presented;

@@ -107,6 +107,8 @@ public:
     void FocusChanged(bool focused) override { SetDeviceFocus(focused); }
     void Exposed() override {
         if (!device) return;
+        if (device->backend && device->backend->Scale() > 0)
+            SetDeviceScale(device->backend->Scale());
         device->presented.clear();
         MarkScreenDirty();
     }

@@ -15,6 +15,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,9 @@ struct DeviceConfig {
     std::int64_t clockStartLocalMicros = 0;
     bool replay = false;
     bool registry = true;  // single-instance registry in the runtime directory
+    // Pixels of the windows' surfaces for each device pixel; the desktop
+    // backend's own scale replaces it when it has one.
+    int scale = 1;
 };
 
 // Brings the window system up with a backend and creates the shell windows.
@@ -183,7 +187,17 @@ void ReactivateAfter(HWND gone);  // picks the next window to activate
 HWND CreatePlatformWindow(Kind kind, const char16_t* className, const char16_t* title, Rect rect,
                           HWND owner, bool visible, std::shared_ptr<void> extra);
 void RegisterSystemClass(const char16_t* name, WNDPROC proc, HBRUSH background);
+// Something about the windows changed (place, order, visibility): the
+// whole screen is composed again.
 void MarkScreenDirty();
+// A window's surface was drawn on: what its surface's damaged box says is
+// composed again.
+void MarkSurfaceDrawn();
+// Gives a window's surface its size at the device's scale, blank.
+void SizeSurface(Window* w);
+// Draws every window again at another scale (the desktop window's).
+void SetDeviceScale(int scale);
+int DeviceScale();
 void BringToTop(Window* w);
 // Desktop focus: deactivates the active window while the device window is
 // in the background, and reactivates it when it comes back.
@@ -308,6 +322,19 @@ void HandleInstanceRequests();  // on the loop's thread
 // A handle standing for another process's window (not in the z-order).
 HWND CreateRemoteWindow(const std::string& path, const std::u16string& className,
                         const std::u16string& title);
+
+// --- The desktop window's kept placement (host_settings.cpp) ---------------
+// The file's text for a placement, and the placement of a text (none for
+// anything the platform would not have written).
+std::string FormatPlacement(const backend::Placement& placement);
+std::optional<backend::Placement> ParsePlacement(const std::string& text);
+std::optional<backend::Placement> ReadPlacement(const std::string& folder);
+bool WritePlacement(const std::string& folder, const backend::Placement& placement);
+// With --scale the kept placement is neither taken nor replaced.
+void LockPlacement(bool locked);
+// Writes the desktop window's placement into the named folder when it
+// differs from the one kept there.
+void SaveHostPlacement();
 
 // --- Text helpers -----------------------------------------------------------
 inline std::u16string FromWide(const WCHAR* s) {

@@ -7,7 +7,11 @@
 // asks for another paint.
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
+#include <vector>
 
+#include "platform/win/chrome.h"
 #include "platform/win/device.h"
 
 namespace hh::win {
@@ -20,35 +24,160 @@ HDC WindowDc(HWND window) {
     return gdi::CreateSurfaceDc(&w->surface);
 }
 
-void ReleaseWindowDc(HWND, HDC dc) {
+void ReleaseWindowDc(HWND window, HDC dc) {
     gdi::DestroySurfaceDc(dc);
+    // The screen's own context draws on the composed screen itself: what it
+    // drew lasts until the windows are composed there again.
+    if (window) MarkSurfaceDrawn();
+    else MarkScreenDirty();
+}
+
+void SizeSurface(Window* w) {
+    const int s = device ? device->scale : 1;
+    w->surface.scale = s;
+    w->surface.Resize((w->rect.right - w->rect.left) * s, (w->rect.bottom - w->rect.top) * s,
+                      0xFFFFFF);
+}
+
+int DeviceScale() { return device ? device->scale : 1; }
+
+void SetDeviceScale(int scale) {
+    if (!device) return;
+    scale = std::clamp(scale, 1, 8);
+    if (scale == device->scale) return;
+    device->scale = scale;
+    for (auto& w : device->windows) {
+        if (w->kind == Kind::Remote) continue;
+        SizeSurface(w.get());
+        w->hasUpdate = false;
+        InvalidateRect(w.get(), nullptr, 1);
+    }
+    device->presented.clear();
     MarkScreenDirty();
 }
 
-void Compose() {
+namespace {
+
+Rect Scaled(const Rect& r, int s) { return Rect{r.left * s, r.top * s, r.right * s, r.bottom * s}; }
+
+}  // namespace
+
+// The pixels that differ from what the backend shows, found row by row
+// while the rows are composed (and copied into what it shows).
+struct Differences {
+    int top = 0, bottom = 0, left = 0, right = 0;
+    bool any = false;
+    std::uint32_t* shown = nullptr;  // what is shown, pitch pixels a row
+    std::size_t pitch = 0;
+    void Row(const gdi::Surface& s, int y, int from, int to) {
+        const std::size_t n = static_cast<std::size_t>(to - from);
+        const std::uint32_t* now = &s.pixels[static_cast<std::size_t>(y) * s.width + from];
+        std::uint32_t* was = shown + static_cast<std::size_t>(y) * pitch + from;
+        if (std::memcmp(now, was, n * sizeof *now) == 0) return;
+        int l = 0, r = static_cast<int>(n);
+        while (now[l] == was[l]) ++l;
+        while (now[r - 1] == was[r - 1]) --r;
+        std::memcpy(was + l, now + l, static_cast<std::size_t>(r - l) * sizeof *now);
+        if (!any) {
+            top = y;
+            left = from + l;
+            right = from + r;
+            any = true;
+        }
+        bottom = y + 1;
+        left = std::min(left, from + l);
+        right = std::max(right, from + r);
+    }
+};
+
+// Composes the windows into the screen where their surfaces were drawn on
+// since the last time (or everywhere after a change of place, order or
+// visibility), bottom window first, a row at a time; with differences, each
+// row is compared with what is shown while it is fresh. Returns the region
+// composed (empty: nothing).
+Rect ComposeRegion(Differences* differences) {
     gdi::Surface& s = device->screen;
-    if (s.width != device->config.width || s.height != device->config.height)
-        s.Resize(device->config.width, device->config.height, 0);
-    std::fill(s.pixels.begin(), s.pixels.end(), 0x202020u);
+    const int scale = device->scale;
+    if (s.width != device->config.width * scale || s.height != device->config.height * scale ||
+        s.scale != scale) {
+        s.scale = scale;
+        s.Resize(device->config.width * scale, device->config.height * scale, 0);
+        device->composeAll = true;
+    }
+    const Rect whole{0, 0, s.width, s.height};
+    bool any = device->composeAll;
+    Rect region = whole;
+    for (Window* w : device->z) {
+        Rect d;
+        if (!w->surface.TakeDamage(&d) || device->composeAll || !w->visible || w->destroying)
+            continue;
+        const int ox = w->rect.left * scale, oy = w->rect.top * scale;
+        d = gdi::Intersect(Rect{d.left + ox, d.top + oy, d.right + ox, d.bottom + oy}, whole);
+        if (EmptyRect(d)) continue;
+        region = any ? Union(region, d) : d;
+        any = true;
+    }
+    device->composeAll = false;
+    device->composeDirty = false;
+    if (!any) return Rect{0, 0, 0, 0};
+    struct Placed {
+        const Window* w;
+        Rect r;  // within the region
+        Rect placed;
+    };
+    std::vector<Placed> shown;
     for (Window* w : device->z) {
         if (!w->visible || w->destroying) continue;
-        Rect r = gdi::Intersect(w->rect, Rect{0, 0, s.width, s.height});
-        if (EmptyRect(r)) continue;
-        for (int y = r.top; y < r.bottom; ++y) {
-            int sy = y - w->rect.top;
+        const Rect placed = Scaled(w->rect, scale);
+        const Rect r = gdi::Intersect(placed, region);
+        if (!EmptyRect(r)) shown.push_back({w, r, placed});
+    }
+    std::vector<std::pair<int, int>> spans;
+    for (int y = region.top; y < region.bottom; ++y) {
+        std::uint32_t* row = &s.pixels[static_cast<std::size_t>(y) * s.width];
+        // The background only where no window covers the row.
+        spans.clear();
+        for (const Placed& p : shown)
+            if (y >= p.r.top && y < p.r.bottom) spans.emplace_back(p.r.left, p.r.right);
+        std::sort(spans.begin(), spans.end());
+        int covered = region.left;
+        for (const auto& [l, r] : spans) {
+            if (l > covered) break;
+            covered = std::max(covered, r);
+        }
+        if (covered < region.right) std::fill(row + region.left, row + region.right, 0x202020u);
+        for (const Placed& p : shown) {
+            if (y < p.r.top || y >= p.r.bottom) continue;
+            const Window* w = p.w;
+            const int sy = y - p.placed.top;
             if (sy < 0 || sy >= w->surface.height) continue;
-            int sx0 = r.left - w->rect.left;
-            int n = std::min(r.right - r.left, w->surface.width - sx0);
-            if (n <= 0) continue;
+            const int sx0 = p.r.left - p.placed.left;
+            const int count = std::min(p.r.right - p.r.left, w->surface.width - sx0);
+            if (count <= 0) continue;
             const std::uint32_t* src =
                 &w->surface.pixels[static_cast<std::size_t>(sy) * w->surface.width + sx0];
-            std::copy(src, src + n, &s.pixels[static_cast<std::size_t>(y) * s.width + r.left]);
+            std::memcpy(row + p.r.left, src, static_cast<std::size_t>(count) * sizeof *src);
         }
+        if (differences) differences->Row(s, y, region.left, region.right);
     }
-    device->composeDirty = false;
+    return region;
+}
+
+void Compose() {
+    const Rect region = ComposeRegion(nullptr);
+    if (EmptyRect(region)) return;
+    device->composed = device->composedAny ? Union(device->composed, region) : region;
+    device->composedAny = true;
 }
 
 void MarkScreenDirty() {
+    if (!device) return;
+    device->composeAll = true;
+    device->composeDirty = true;
+    device->presentDirty = true;
+}
+
+void MarkSurfaceDrawn() {
     if (!device) return;
     device->composeDirty = true;
     device->presentDirty = true;
@@ -58,40 +187,53 @@ void PresentIfDirty() {
     if (!device) return;
     RefreshHostTitle();
     if (!device->presentDirty || !device->backend || !device->backend->Shows()) return;
-    if (device->composeDirty) Compose();
     device->presentDirty = false;
     const gdi::Surface& s = device->screen;
     backend::Frame frame;
-    frame.pixels = s.pixels.data();
-    frame.width = s.width;
-    frame.height = s.height;
-    if (device->presented.size() != s.pixels.size()) {
+    frame.scale = device->scale;
+    frame.margin = gdi::ToPixel(colour::TITLE);  // the task bar's
+    const int width = device->config.width * device->scale,
+              height = device->config.height * device->scale;
+    // What is shown: the backend's own pixels when it lends them (then the
+    // changes are written there once), else a copy of the last frame.
+    Differences differences;
+    differences.shown = device->backend->Shown(width, height, device->scale, &differences.pitch);
+    frame.inPlace = differences.shown != nullptr;
+    if (frame.inPlace) {
+        device->presented.clear();
+    } else if (device->presented.size() == static_cast<std::size_t>(width) * height) {
+        differences.shown = device->presented.data();
+        differences.pitch = static_cast<std::size_t>(width);
+    }
+    const bool whole = differences.shown == nullptr;
+    if (whole) {
+        if (device->composeDirty) Compose();
+        device->presented.assign(s.pixels.begin(), s.pixels.end());
+        frame.inPlace = false;
         frame.changedRight = s.width;
         frame.changedBottom = s.height;
     } else {
-        // The bounding box of the pixels that differ; nothing to show when
-        // a repaint drew what was there.
-        int top = s.height, bottom = 0, left = s.width, right = 0;
-        for (int y = 0; y < s.height; ++y) {
-            const std::uint32_t* now = &s.pixels[static_cast<std::size_t>(y) * s.width];
-            const std::uint32_t* was = &device->presented[static_cast<std::size_t>(y) * s.width];
-            if (std::equal(now, now + s.width, was)) continue;
-            top = std::min(top, y);
-            bottom = y + 1;
-            int l = 0, r = s.width;
-            while (now[l] == was[l]) ++l;
-            while (now[r - 1] == was[r - 1]) --r;
-            left = std::min(left, l);
-            right = std::max(right, r);
+        // What was composed but not yet shown (the screen read meanwhile),
+        // then what is composed now, compared row by row as it is made.
+        if (device->composedAny) {
+            const Rect& r = device->composed;
+            for (int y = r.top; y < r.bottom; ++y) differences.Row(s, y, r.left, r.right);
         }
-        if (bottom == 0) return;
-        frame.changedLeft = left;
-        frame.changedTop = top;
-        frame.changedRight = right;
-        frame.changedBottom = bottom;
+        if (device->composeDirty) ComposeRegion(&differences);
+        if (!differences.any) {
+            device->composedAny = false;
+            return;
+        }
+        frame.changedLeft = differences.left;
+        frame.changedTop = differences.top;
+        frame.changedRight = differences.right;
+        frame.changedBottom = differences.bottom;
     }
+    device->composedAny = false;
+    frame.pixels = s.pixels.data();
+    frame.width = s.width;
+    frame.height = s.height;
     device->backend->Present(frame);
-    device->presented.assign(s.pixels.begin(), s.pixels.end());
 }
 
 const gdi::Surface& ComposedScreen() {
@@ -171,7 +313,7 @@ BOOL GetUpdateRect(HWND window, Rect* rect, BOOL erase) {
         gdi::SetDcClip(dc, &w->update);
         EraseNow(w, dc);
         gdi::DestroySurfaceDc(dc);
-        win::MarkScreenDirty();
+        win::MarkSurfaceDrawn();
     }
     return w->hasUpdate ? 1 : 0;
 }
@@ -199,7 +341,7 @@ BOOL EndPaint(HWND, const PaintStruct* paint) {
     if (it == device->paintDcs.end()) return 0;
     device->paintDcs.erase(it);
     gdi::DestroySurfaceDc(paint->hdc);
-    win::MarkScreenDirty();
+    win::MarkSurfaceDrawn();
     return 1;
 }
 

@@ -26,7 +26,8 @@ const char* const OPTIONS =
     "  --headless   no desktop window; the screen lives in memory\n"
     "  --replay     run against a script (implies --headless and a virtual clock)\n"
     "  --clock      start of the virtual clock in replay mode (default 2026-01-01T10:00:00)\n"
-    "  --scale      size of a device pixel in the desktop window (1 to 8, default 2)\n"
+    "  --scale      size of a device pixel in the desktop window (1 to 8); without it the\n"
+    "               window opens as it was left, at first fitting 85 % of the screen\n"
     "  --screen     device screen size (default 240x320)\n"
     "  --instance-registry\n"
     "               take part in the single-instance registry also headless\n";
@@ -71,7 +72,7 @@ int RunPlatform(int argc, char** argv, AppMainFn appMain) {
     bool registry = false;
     const char* replay = nullptr;
     const char* clock = nullptr;
-    int scale = 2, width = 240, height = 320;
+    int scale = 0, width = 240, height = 320;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](const char** out) {
@@ -149,6 +150,7 @@ int RunPlatform(int argc, char** argv, AppMainFn appMain) {
     // termination signal as on closing the window.
     if (!replay) win::InstallTerminationSignals(screen.get());
     win::StartDevice(config, std::move(screen));
+    win::LockPlacement(scale != 0);
     auto run = [&] { return appMain(win::ExecutableModule(), nullptr, u"", SW_SHOW); };
     int status = 0;
     if (replay) {
@@ -162,6 +164,7 @@ int RunPlatform(int argc, char** argv, AppMainFn appMain) {
     // registry and the backend are taken down.
     win::RemoveTerminationSignals();
     win::StopInstanceRegistry();
+    win::SaveHostPlacement();
     win::ShutdownBackend();
     return status;
 }

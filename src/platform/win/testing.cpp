@@ -1,5 +1,6 @@
-// The testing API of platform/runtime.h: a headless device in the test's
-// own process, driven by calls instead of a script.
+// The testing API of platform/runtime.h: a headless device (or one in the
+// desktop window, for benchmarks) in the test's own process, driven by calls
+// instead of a script.
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,12 +23,14 @@ namespace hh {
 
 namespace testing {
 
-void StartHeadless(const DeviceOptions& options) {
+namespace {
+win::DeviceConfig TestConfig(const DeviceOptions& options) {
     win::DeviceConfig config;
     config.width = options.screenWidth;
     config.height = options.screenHeight;
     config.virtualClock = options.virtualClock;
     config.registry = options.instanceRegistry;
+    config.scale = options.scale;
     if (options.virtualClock) {
         std::int64_t start = 0;
         const char* text = options.clock ? options.clock : win::DEFAULT_CLOCK;
@@ -37,7 +40,21 @@ void StartHeadless(const DeviceOptions& options) {
         }
         config.clockStartLocalMicros = start;
     }
-    win::StartDevice(config, backend::MakeHeadless());
+    return config;
+}
+}  // namespace
+
+void StartHeadless(const DeviceOptions& options) {
+    win::StartDevice(TestConfig(options), backend::MakeHeadless());
+}
+
+bool StartDesktop(const DeviceOptions& options) {
+    const win::DeviceConfig config = TestConfig(options);
+    std::unique_ptr<backend::Backend> desktop = backend::LoadDesktop(
+        win::ModuleDirectory(), win::DeviceInput(), config.width, config.height, config.scale);
+    if (!desktop) return false;
+    win::StartDevice(config, std::move(desktop));
+    return true;
 }
 
 void Shutdown() { win::StopDevice(); }

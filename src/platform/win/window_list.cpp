@@ -146,7 +146,7 @@ HWND CreatePlatformWindow(Kind kind, const char16_t* className, const char16_t* 
     w->proc = cls->wc.wndProc;
     w->topmost = kind != Kind::Program;
     w->extra = std::move(extra);
-    w->surface.Resize(rect.right - rect.left, rect.bottom - rect.top, 0xFFFFFF);
+    SizeSurface(w.get());
     Window* raw = w.get();
     device->windows.push_back(std::move(w));
     InsertZ(raw);
@@ -208,7 +208,7 @@ HWND CreateWindowExW(DWORD, const WCHAR* className, const WCHAR* title, DWORD st
     w->rect = Rect{x, y, x + width, y + height};
     w->owner = Live(parent);
     w->proc = cls->wc.wndProc;
-    w->surface.Resize(width, height, 0xFFFFFF);
+    win::SizeSurface(w.get());
     Window* raw = w.get();
     device->windows.push_back(std::move(w));
     win::InsertZ(raw);
@@ -349,7 +349,7 @@ BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint) 
     bool moved = x != w->rect.left || y != w->rect.top;
     w->rect = Rect{x, y, x + width, y + height};
     if (sized) {
-        w->surface.Resize(width, height, 0xFFFFFF);
+        win::SizeSurface(w);
         // The surface starts blank at its new size: all of it needs a paint.
         w->hasUpdate = false;
         InvalidateRect(window, nullptr, 1);

@@ -135,4 +135,76 @@ TEST(WinDesktop, ShowsTheScaledScreenTakesKeysAndFocusAndEndsWhenClosed) {
     XCloseDisplay(d);
 }
 
+// A window made larger shows the device at the largest whole factor that
+// fits, centred in a margin of the task bar's colour, and a tap lands on the
+// device pixel under it.
+TEST(WinDesktop, AResizedWindowDrawsAtTheFactorThatFitsAndMapsTheStylusBack) {
+    if (vktest::Xvfb::Program().empty()) GTEST_SKIP() << "Xvfb is not installed";
+    // The pointer is moved and clicked through the XTest extension.
+    const std::string xdotool = vktest::FindOnPath("xdotool");
+    if (xdotool.empty()) GTEST_SKIP() << "xdotool is not installed";
+    vktest::TempDir runtime("win-desktop-resize");
+    ASSERT_TRUE(runtime.Made());
+    vktest::Xvfb server;
+    ASSERT_TRUE(server.Start()) << "Xvfb did not report its display";
+    const std::string display = server.DisplayName();
+    vktest::Child app;
+    vktest::ChildOptions options;
+    options.env = {"DISPLAY=" + display, "XDG_RUNTIME_DIR=" + runtime.String(),
+                   vktest::AsanOptionsWithoutLeakCheck(),
+                   std::string("VK_MODULE_DIR=") + VK_DESKTOP_MODULE_DIR};
+    ASSERT_TRUE(app.Start({VK_DEMO_APP, "--scale", "1"}, options));
+    Display* d = XOpenDisplay(display.c_str());
+    ASSERT_NE(d, nullptr);
+    Window w = 0;
+    ASSERT_TRUE(WaitFor([&] { return (w = vktest::FindMappedWindow(d, 240, 320)) != 0; }));
+    ASSERT_TRUE(WaitFor([&] { return PixelAt(d, w, 120, 10) == 0x122A6E; }));
+
+    // 780 x 760 holds the device twice (480 x 640), 150 and 60 pixels in.
+    XMoveResizeWindow(d, w, 0, 0, 780, 760);  // all of it on the 800 x 800 screen
+    XSync(d, False);
+    ASSERT_TRUE(WaitFor([&] {
+        XWindowAttributes a{};
+        return XGetWindowAttributes(d, w, &a) && a.width == 780 && a.height == 760;
+    }));
+    constexpr int LEFT = 150, TOP = 60;
+    EXPECT_TRUE(WaitFor([&] {
+        return PixelAt(d, w, LEFT + 240, TOP + 300) == 0xFFFFFF &&
+               PixelAt(d, w, LEFT - 1, TOP + 300) == 0x122A6E;
+    })) << "the device was not drawn again at factor 2";
+    EXPECT_EQ(PixelAt(d, w, LEFT - 1, TOP + 300), 0x122A6Eul);  // the margin
+    EXPECT_EQ(PixelAt(d, w, 5, 5), 0x122A6Eul);
+    EXPECT_EQ(PixelAt(d, w, LEFT + 240, TOP + 639), 0xD8D8D8ul);  // the menu bar's last row
+    EXPECT_EQ(PixelAt(d, w, LEFT + 240, TOP + 640), 0x122A6Eul);
+    // The red rectangle's outline (device x 20) is two pixels wide.
+    EXPECT_EQ(PixelAt(d, w, LEFT + 41, TOP + 180), 0x000000ul);
+    EXPECT_EQ(PixelAt(d, w, LEFT + 42, TOP + 180), 0xE04040ul);
+
+    // A tap on the input panel's button (device 208..240 x 294..320) shows
+    // the panel in its own grey from device x 0 on.
+    const int panelX = LEFT, panelY = TOP + 2 * 250;
+    EXPECT_EQ(PixelAt(d, w, panelX, panelY), 0xFFFFFFul);
+    auto Tap = [&](int x, int y) {
+        for (std::vector<std::string> args :
+             {std::vector<std::string>{xdotool, "mousemove", "--window", std::to_string(w),
+                                       std::to_string(x), std::to_string(y)},
+              std::vector<std::string>{xdotool, "click", "1"}}) {
+            vktest::Child tool;
+            vktest::ChildOptions toolOptions;
+            toolOptions.env = {"DISPLAY=" + display};
+            ASSERT_TRUE(tool.Start(args, toolOptions));
+            ASSERT_EQ(tool.Wait(10), 0);
+        }
+    };
+    Tap(LEFT + 2 * 224, TOP + 2 * 307);
+    EXPECT_TRUE(WaitFor([&] { return PixelAt(d, w, panelX + 1, panelY) == 0xB8BCC4; }))
+        << "the tap did not reach the input panel's button";
+    // A tap in the margin below the button reaches nothing: the panel stays.
+    Tap(LEFT + 2 * 224, TOP + 650);
+    EXPECT_EQ(PixelAt(d, w, panelX + 1, panelY), 0xB8BCC4ul);
+    vktest::RequestClose(d, w);
+    EXPECT_EQ(app.Wait(10), 0);
+    XCloseDisplay(d);
+}
+
 }  // namespace

@@ -191,8 +191,8 @@ protected:
 };
 
 TEST_F(ImportCollectionTest, ImportsEveryQuestionWithItsTextsAndPictures) {
-    const Bytes jpeg = testpic::Jpeg(600, 225, false, 1), png = testpic::Png(600, 225, 2),
-                webp = testpic::Webp(600, 225, 3), small = testpic::Jpeg(200, 100, false, 4);
+    const Bytes jpeg = testpic::Jpeg(900, 300, false, 1), png = testpic::Png(900, 300, 2),
+                webp = testpic::Webp(900, 300, 3), small = testpic::Jpeg(200, 100, false, 4);
     c.Picture("abc.jpg", jpeg);
     c.Picture("png1.jpg", png);
     c.Picture("webp1.jpg", webp);
@@ -292,8 +292,9 @@ TEST_F(ImportCollectionTest, ImportsEveryQuestionWithItsTextsAndPictures) {
         testpic::Frame frame;
         ASSERT_TRUE(testpic::FirstFrame(bytes, &frame)) << name;
         EXPECT_EQ(frame.marker, 0xC0) << name;
-        EXPECT_LE(frame.width, 240) << name;
-        EXPECT_EQ(frame.width, name == Utf8(Q(12).pictureName.get()) ? 200 : 240) << name;
+        // Pictures keep up to three times the device's width by default.
+        EXPECT_LE(frame.width, 720) << name;
+        EXPECT_EQ(frame.width, name == Utf8(Q(12).pictureName.get()) ? 200 : 720) << name;
         EXPECT_LE(name.size(), 16u);
     }
     for (int n : {6, 7, 8, 9, 10, 11}) EXPECT_EQ(Utf8(Q(n).pictureName.get()), "") << n;
