@@ -12,6 +12,7 @@ PACKAGES=(
   desktop-file-utils appstream dpkg-dev fakeroot  # checks of the installed files and the .deb
   clang libclang-rt-14-dev  # the fuzz harnesses (libFuzzer) of fuzz/
   python3 python3-pil  # picture generators in tools/art and tools/demo, demo bank checks
+  strace  # tests that watch the statistics file being flushed before it is renamed in
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -67,8 +67,15 @@ std::u16string LearnerDataFolder(bool create) {
 }
 
 std::u16string LearnerFilePath(const hh::WCHAR* name) {
+    // A statistics file beside the program that can be written keeps the
+    // learner's files there, even in a folder that cannot be written.
+    const std::u16string beside = ProgramFilePath(u"vireskal.cfg");
+    if (!beside.empty() && hh::IsFileWritableW(beside.c_str())) return ProgramFilePath(name);
     if (!ProgramFolderIsInstalled()) return ProgramFilePath(name);
-    const std::u16string folder = LearnerDataFolder(true);
+    std::u16string folder = LearnerDataFolder(true);
+    // A folder that cannot be made is still named: the save that fails
+    // there says which folder it was.
+    if (folder.empty()) folder = LearnerDataFolder(false);
     return folder.empty() ? std::u16string() : folder + name;
 }
 

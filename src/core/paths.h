@@ -31,9 +31,11 @@ bool ProgramFolderIsInstalled();
 // ~/.local/share/vireskalen/) with its final separator; with create it is
 // made when missing. Empty when it cannot be had.
 std::u16string LearnerDataFolder(bool create);
-// Where the learner's own files live: beside the executable when the
-// program's folder is the learner's (a portable copy), else in the
-// learner's data folder, made on first use. Empty when neither can be had.
+// Where the learner's own files live: beside the executable when a
+// statistics file there can be written or the program's folder is the
+// learner's (a portable copy), else in the learner's data folder, made on
+// first use (named even when it cannot be made). Empty when there is no
+// data folder to name.
 std::u16string LearnerFilePath(const hh::WCHAR* name);
 // The container the program reads: beside the executable, except that an
 // installed program prefers one in the learner's data folder when there is

@@ -10,17 +10,30 @@
 
 namespace {
 
-// The length of the well-formed UTF-8 sequence at text[i], or 0.
+// The length of the well-formed UTF-8 sequence at text[i], or 0: no
+// overlong form, no surrogate (U+D800..U+DFFF), nothing above U+10FFFF.
 std::size_t SequenceLength(const std::string& text, std::size_t i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    std::size_t n = c < 0x80           ? 1
-                    : (c >> 5) == 0x6  ? 2
-                    : (c >> 4) == 0xE  ? 3
-                    : (c >> 3) == 0x1E ? 4
-                                       : 0;
-    if (n == 0 || i + n > text.size()) return 0;
-    for (std::size_t k = 1; k < n; ++k)
-        if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 0;
+    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
+    const unsigned char c = at(0);
+    if (c < 0x80) return 1;
+    std::size_t n = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) {
+        n = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        if (c == 0xE0) low = 0xA0;
+        if (c == 0xED) high = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        if (c == 0xF0) low = 0x90;
+        if (c == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (i + n > text.size() || at(1) < low || at(1) > high) return 0;
+    for (std::size_t k = 2; k < n; ++k)
+        if ((at(k) & 0xC0) != 0x80) return 0;
     return n;
 }
 
@@ -35,7 +48,8 @@ std::string CleanQuestionSetName(const std::string& utf8) {
             continue;
         }
         const unsigned char c = static_cast<unsigned char>(utf8[i]);
-        if (n == 1 && (c < 0x20 || c == 0x7F)) {
+        const bool c1 = n == 2 && c == 0xC2 && static_cast<unsigned char>(utf8[i + 1]) < 0xA0;
+        if ((n == 1 && (c < 0x20 || c == 0x7F)) || c1) {
             out += ' ';
         } else {
             if (out.size() + n > QUESTION_SET_NAME_MAX_BYTES) break;
@@ -59,7 +73,10 @@ std::string ReadQuestionSetName(DataContainer& container) {
     if (entry == nullptr || entry->size <= 0 || entry->size > 4096) return {};
     const std::u16string path = TempFilePath(u"name.txt");
     if (path.empty()) return {};
+    // Through the container's open stream, as every entry of the run.
+    if (!entry->stream && container.mainStream) entry->stream = container.mainStream.get();
     ExtractEntry(*entry, path.c_str());
+    if (entry->stream == container.mainStream.get()) entry->stream = nullptr;
     std::string text;
     if (std::FILE* in = hh::OpenFileW(path.c_str(), "rb")) {
         std::vector<char> bytes(static_cast<std::size_t>(entry->size));

@@ -64,7 +64,12 @@ bool ReadDirectory(DataContainer& container, std::FILE* header, long long fileSi
     if (CONTAINER_HEADER_SIZE + static_cast<long long>(length) > fileSize) return false;
 
     const std::u16string directoryFile = TempFilePath(u"header.tmp");
-    if (directoryFile.empty()) return false;
+    if (directoryFile.empty()) {
+        // No usable temporary directory (none could be made, or its path is
+        // too long): not a fault of the container.
+        container.tempFailed = true;
+        return false;
+    }
     const hh::WCHAR* directoryPath = directoryFile.c_str();
 
     ContainerEntry directory;
@@ -136,9 +141,9 @@ bool ReadDirectory(DataContainer& container, std::FILE* header, long long fileSi
 
 bool OpenContainer(DataContainer& container) {
     if (!container.path) return false;
-    container.mainStream.reset(hh::OpenFileW(container.path.get(), "rb"));
+    container.mainStream.reset(hh::OpenRegularFileW(container.path.get(), "rb"));
     if (!container.mainStream) return false;
-    container.headerStream.reset(hh::OpenFileW(container.path.get(), "rb"));
+    container.headerStream.reset(hh::OpenRegularFileW(container.path.get(), "rb"));
     if (!container.headerStream) return false;
     std::FILE* header = container.headerStream.get();
     const long long fileSize = StreamSize(header);
@@ -175,7 +180,7 @@ ExtractResult ExtractEntryInto(ContainerEntry& entry, std::FILE* out) {
     StreamHolder owned;
     if (!entry.stream) {
         if (!entry.container || !entry.container->path) return result;
-        owned.reset(hh::OpenFileW(entry.container->path.get(), "rb"));
+        owned.reset(hh::OpenRegularFileW(entry.container->path.get(), "rb"));
         if (!owned) return result;
         entry.stream = owned.get();
     }

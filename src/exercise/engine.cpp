@@ -3,6 +3,7 @@
 
 #include "data/question_bank.h"
 #include "exercise/app_core.h"
+#include "exercise/learner_files.h"
 #include "exercise/selection.h"
 #include "exercise/settings.h"
 #include "net/update_check.h"
@@ -64,6 +65,9 @@ bool HandleCommand(AppCore& app, hh::UINT id) {
             return true;
         case IDM_DEBUG:
             ShowMemoryInfo(MainWindowOf(app));
+            return true;
+        case IDM_RESET_STATISTICS:
+            AskAndResetStatistics(app);
             return true;
         default:
             return false;

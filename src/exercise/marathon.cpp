@@ -9,6 +9,15 @@
 //   .. 4      FNV-1a (32 bits) of all bytes before it
 // A file that does not check out, or whose order is not exactly the bank's
 // filled places, counts as no file: the marathon starts afresh.
+//
+// The file is written whole when a marathon begins (a new file renamed into
+// place) and then kept open: each answer's position is one positioned write
+// of the bytes from "done" to the end under the file's lock. The largest
+// file is 1614 bytes, inside the first page of the file, so a killed
+// process leaves the old bytes or the new ones. A file replaced under the
+// run, or holding another order (another run began a marathon), is written
+// whole again: the newest position wins. Flushed with the statistics.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -16,7 +25,9 @@
 #include "core/paths.h"
 #include "data/question_bank.h"
 #include "exercise/entries.h"
+#include "exercise/learner_files.h"
 #include "exercise/marathon.h"
+#include "exercise/settings.h"
 #include "platform/system.h"
 
 namespace {
@@ -33,8 +44,68 @@ std::u16string& TestPath() {
 
 std::u16string MarathonPath() {
     if (!TestPath().empty()) return TestPath();
-    static const std::u16string path = ProgramFilePath(u"vireskal.mar");
-    return path;
+    return LearnerFileBesideStatistics(u"vireskal.mar");
+}
+
+// The open file and what it holds.
+struct MarathonFile {
+    std::u16string path;
+    int file = -1;
+    std::string bytes;  // what the file holds, as this run wrote it
+    bool dirty = false;
+    hh::DWORD lastFlush = 0;
+    bool toldFailure = false;
+    std::u16string notice;
+
+    ~MarathonFile() { Close(); }
+    void Close() {
+        if (file >= 0) {
+            if (dirty) hh::FlushFileData(file);
+            hh::CloseFile(file);
+        }
+        file = -1;
+        dirty = false;
+        bytes.clear();
+    }
+};
+
+MarathonFile& File() {
+    static MarathonFile state;
+    return state;
+}
+
+void Fail(MarathonFile& m, int error) {
+    if (m.toldFailure) return;
+    m.toldFailure = true;
+    m.notice = u"Прогресс марафона не сохраняется: " +
+               (m.path.empty() ? std::u16string(u"нет папки для файлов программы")
+                               : WriteFailureReason(error != 0 ? error : EIO, m.path)) +
+               u".";
+}
+
+void MarkWritten(MarathonFile& m) {
+    if (!m.dirty) m.lastFlush = hh::GetTickCount();
+    m.dirty = true;
+}
+
+// The position written into the open file, when it is still the file at the
+// path and holds this order: true when done, or false to write it whole.
+bool WritePosition(MarathonFile& m, const std::string& bytes, int* error) {
+    *error = 0;
+    if (m.file < 0 || m.bytes.size() != bytes.size() ||
+        !hh::IsFileAtPathW(m.file, m.path.c_str()))
+        return false;
+    if (hh::LockFile(m.file) != 0) return false;
+    std::string held(bytes.size() + 1, '\0');
+    const long long got = hh::ReadFileAt(m.file, held.data(), held.size(), 0);
+    // The same header and order: another run's position may differ, and ours
+    // is the newest.
+    const bool same = got == static_cast<long long>(bytes.size()) &&
+                      held.compare(0, 8, bytes, 0, 8) == 0 &&
+                      held.compare(10, bytes.size() - 14, bytes, 10, bytes.size() - 14) == 0;
+    if (same) *error = hh::WriteFileAt(m.file, bytes.data() + 8, bytes.size() - 8, 8);
+    hh::UnlockFile(m.file);
+    return same;
 }
 
 std::uint32_t Fnv1a(const std::string& bytes, std::size_t length) {
@@ -70,18 +141,7 @@ MarathonProgress NewMarathon(const QuestionBank& bank) {
     return progress;
 }
 
-bool LoadMarathon(const QuestionBank& bank, MarathonProgress* progress) {
-    const std::u16string path = MarathonPath();
-    if (path.empty()) return false;
-    std::FILE* in = hh::OpenFileW(path.c_str(), "rb");
-    if (!in) return false;
-    std::string bytes;
-    char chunk[1024];
-    std::size_t got = 0;
-    // The largest valid file has 14 + 1600 bytes; anything longer is foreign.
-    while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0 && bytes.size() <= 2048)
-        bytes.append(chunk, got);
-    std::fclose(in);
+bool ParseMarathon(const QuestionBank& bank, const std::string& bytes, MarathonProgress* progress) {
     if (bytes.size() < kHeaderSize + 4 || bytes.compare(0, 4, kMagic, 4) != 0 ||
         Get16(bytes, 4) != kVersion)
         return false;
@@ -110,11 +170,34 @@ bool LoadMarathon(const QuestionBank& bank, MarathonProgress* progress) {
     return true;
 }
 
+bool LoadMarathon(const QuestionBank& bank, MarathonProgress* progress) {
+    const std::u16string path = MarathonPath();
+    if (path.empty()) return false;
+    std::FILE* in = hh::OpenRegularFileW(path.c_str(), "rb");
+    if (!in) return false;
+    std::string bytes;
+    char chunk[1024];
+    std::size_t got = 0;
+    // The largest valid file has 14 + 1600 bytes; anything longer is foreign.
+    while (bytes.size() <= 2048 && (got = std::fread(chunk, 1, sizeof chunk, in)) > 0)
+        bytes.append(chunk, got);
+    std::fclose(in);
+    return ParseMarathon(bank, bytes, progress);
+}
+
 bool SaveMarathon(const MarathonProgress& progress) {
     const std::u16string path = MarathonPath();
+    MarathonFile& m = File();
+    if (m.path != path) {
+        m.Close();
+        m.path = path;
+    }
     const std::size_t n = progress.order.size();
-    if (path.empty() || n == 0 || n > static_cast<std::size_t>(kEntryCount) || progress.done >= n)
+    if (n == 0 || n > static_cast<std::size_t>(kEntryCount) || progress.done >= n) return false;
+    if (path.empty()) {
+        Fail(m, ENOENT);
         return false;
+    }
     std::string bytes(kMagic, 4);
     Put16(bytes, kVersion);
     Put16(bytes, static_cast<unsigned>(n));
@@ -123,18 +206,48 @@ bool SaveMarathon(const MarathonProgress& progress) {
     const std::uint32_t sum = Fnv1a(bytes, bytes.size());
     Put16(bytes, sum & 0xFFFF);
     Put16(bytes, sum >> 16);
-    // A complete new file replaces the old one, so a crash leaves one of them.
-    const std::u16string fresh = path + u".new";
-    std::FILE* out = hh::OpenFileW(fresh.c_str(), "wb");
-    if (!out) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    ok = std::fclose(out) == 0 && ok;
-    if (ok && hh::ReplaceFileW(fresh.c_str(), path.c_str())) return true;
-    hh::DeleteFileW(fresh.c_str());
-    return false;
+    int error = 0;
+    if (WritePosition(m, bytes, &error)) {
+        if (error != 0) {
+            Fail(m, error);
+            return false;
+        }
+        m.bytes = std::move(bytes);
+        MarkWritten(m);
+        return true;
+    }
+    // A new order, or the file went: a complete new file replaces it.
+    m.Close();
+    if (!hh::WriteNewFileW(path.c_str(), bytes.data(), bytes.size())) {
+        Fail(m, errno);
+        return false;
+    }
+    m.file = hh::OpenFileInPlaceW(path.c_str());
+    m.bytes = std::move(bytes);
+    return true;
 }
 
 void DeleteMarathon() {
     const std::u16string path = MarathonPath();
+    File().Close();
     if (!path.empty()) hh::DeleteFileW(path.c_str());
+}
+
+void FlushMarathon() {
+    MarathonFile& m = File();
+    if (m.file < 0 || !m.dirty) return;
+    m.dirty = false;
+    m.lastFlush = hh::GetTickCount();
+    if (const int error = hh::FlushFileData(m.file); error != 0) Fail(m, error);
+}
+
+bool MarathonFlushDue(std::uint32_t period) {
+    const MarathonFile& m = File();
+    return m.dirty && hh::GetTickCount() - m.lastFlush >= period;
+}
+
+std::u16string TakeMarathonNotice() {
+    std::u16string notice;
+    notice.swap(File().notice);
+    return notice;
 }

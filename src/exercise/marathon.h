@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 struct AppCore;
@@ -14,8 +16,18 @@ struct MarathonProgress {
     std::size_t done = 0;    // questions answered right so far
 };
 bool LoadMarathon(const QuestionBank& bank, MarathonProgress* progress);
+// The same on the file's bytes.
+bool ParseMarathon(const QuestionBank& bank, const std::string& bytes, MarathonProgress* progress);
+// Writes the progress: a new order as a new file, the position of the order
+// the file holds in place. False on failure, with a notice for the learner
+// (once a run, taken with the statistics' notice).
 bool SaveMarathon(const MarathonProgress& progress);
 void DeleteMarathon();
+// Puts what the saves wrote on the disk; with the statistics' flushes.
+void FlushMarathon();
+// Whether the file was written and not flushed for period milliseconds.
+bool MarathonFlushDue(std::uint32_t period);
+std::u16string TakeMarathonNotice();
 // A new order of all filled places, drawn with rand.
 MarathonProgress NewMarathon(const QuestionBank& bank);
 // For tests: the marathon file's path (null: back to the default).

@@ -35,9 +35,11 @@ void StartMarathon(AppCore& app) {
         progress = NewMarathon(*app.bank);
     }
     SaveMarathon(progress);
+    ShowSettingsNotice(app);
     BeginListRun(app, std::move(progress.order), progress.done);
 }
 
 void OnMarathonAnswer(AppCore& app, Question& q, int, bool right) {
     ListRunAnswer(app, q, right, &KeepProgress);
+    ShowSettingsNotice(app);  // a failure to keep the file, once a run
 }

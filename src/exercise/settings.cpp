@@ -9,6 +9,12 @@
 // flushed to the disk at the end of a run, at exit and from the clock every
 // few seconds, never on the answer path.
 //
+// Two programs may use one file at once. A save takes a lock on the file,
+// reads what it holds now and adds to it what this run changed since its
+// last save, so answers of both are counted; the run's copy then follows
+// the file. A file deleted or replaced under a run is noticed at the next
+// save: the save goes to the file now at the path (created when missing).
+//
 // A file that is missing or too short is written whole beside it and renamed
 // into place; a short one that held anything is first moved aside to
 // "vireskal.cfg.bad" (".bad.2", ".bad.3", ... when that exists) and the
@@ -17,6 +23,8 @@
 // once per program run.
 #include "exercise/settings.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +33,8 @@
 #include "core/paths.h"
 #include "data/scramble.h"
 #include "exercise/app_core.h"
+#include "exercise/learner_files.h"
+#include "exercise/marathon.h"
 #include "platform/system.h"
 #include "ui/run_clock.h"
 
@@ -93,51 +103,21 @@ SettingsFile& StateFor(const std::u16string& path) {
     return s;
 }
 
-std::u16string FolderOf(const std::u16string& path) { return DirectoryOf(path.c_str()).get(); }
-
 void Fail(SettingsFile& s, int error) {
     s.failure = error != 0 ? error : EIO;
     if (s.toldFailure) return;
     s.toldFailure = true;
-    std::u16string why;
-    switch (s.failure) {
-        case EACCES:
-        case EPERM:
-        case EROFS:
-            why = hh::FileSizeW(s.path.c_str()) >= 0
-                      ? u"нет права записи в файл " + s.path
-                      : u"нет права записи в папку " + FolderOf(s.path);
-            break;
-        case ENOSPC:
-        case EDQUOT:
-            why = u"на диске нет места";
-            break;
-        default:
-            why = u"ошибка записи на диск";
-            break;
-    }
+    const std::u16string why = s.path.empty() ? u"нет папки для файлов программы"
+                                              : WriteFailureReason(s.failure, s.path);
     s.notice = u"Статистика не сохраняется: " + why +
                u".\nОтветы учитываются только до выхода из программы.";
 }
 
-// Writes `plain` whole into `to`; false with errno set on failure.
-bool WriteWhole(const std::u16string& to, const SettingsRecord& plain) {
-    SettingsRecord scrambled = plain;
-    ScrambleBytes(BytesOf(scrambled), static_cast<std::int32_t>(SETTINGS_FILE_SIZE), 0);
-    std::FILE* out = hh::OpenFileW(to.c_str(), "wb");
-    if (!out) return false;
-    bool ok = std::fwrite(&scrambled, SETTINGS_FILE_SIZE, 1, out) == 1 && std::fflush(out) == 0;
-    int error = errno;
-    if (ok && hh::FlushFileData(fileno(out)) != 0) {
-        ok = false;
-        error = errno;
-    }
-    if (std::fclose(out) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    errno = error;
-    return ok;
+std::array<std::uint8_t, SETTINGS_FILE_SIZE> ScrambledOf(const SettingsRecord& plain) {
+    std::array<std::uint8_t, SETTINGS_FILE_SIZE> bytes;
+    std::memcpy(bytes.data(), &plain, SETTINGS_FILE_SIZE);
+    ScrambleBytes(bytes.data(), static_cast<std::int32_t>(SETTINGS_FILE_SIZE), 0);
+    return bytes;
 }
 
 // A name beside the file that is not taken: ".bad", then ".bad.2", ...
@@ -153,16 +133,16 @@ std::u16string FreeBadName(const std::u16string& path) {
 // Opens the file for saves in place; `plain` is what it holds.
 void OpenInPlace(SettingsFile& s, const SettingsRecord& plain) {
     s.file = hh::OpenFileInPlaceW(s.path.c_str());
-    if (s.file < 0) return;
     s.written = plain;
+    if (s.file < 0) return;
     s.known = true;
     s.failure = 0;
 }
 
-// Creates the file with `record`, written aside and renamed into place. A
-// file there of `oldSize` bytes (> 0) is moved aside first.
+// Creates the file with `record`, written whole beside it and renamed into
+// place. A file there of `oldSize` bytes (> 0) is moved aside first.
 void CreateFile(SettingsFile& s, const SettingsRecord& record, long long oldSize) {
-    const std::u16string fresh = s.path + u".new";
+    s.written = record;
     if (oldSize >= 0) {
         // Never replace a file the learner has made read-only.
         const int probe = hh::OpenFileInPlaceW(s.path.c_str());
@@ -172,25 +152,17 @@ void CreateFile(SettingsFile& s, const SettingsRecord& record, long long oldSize
         }
         hh::CloseFile(probe);
     }
-    if (!WriteWhole(fresh, record)) {
-        const int error = errno;
-        hh::DeleteFileW(fresh.c_str());
-        Fail(s, error);
-        return;
-    }
     std::u16string bad;
     if (oldSize > 0) {
         bad = FreeBadName(s.path);
         if (!hh::ReplaceFileW(s.path.c_str(), bad.c_str())) {
-            const int error = errno;
-            hh::DeleteFileW(fresh.c_str());
-            Fail(s, error);
+            Fail(s, errno);
             return;
         }
     }
-    if (!hh::ReplaceFileW(fresh.c_str(), s.path.c_str())) {
+    const auto bytes = ScrambledOf(record);
+    if (!hh::WriteNewFileW(s.path.c_str(), bytes.data(), bytes.size())) {
         const int error = errno;
-        hh::DeleteFileW(fresh.c_str());
         if (!bad.empty()) hh::ReplaceFileW(bad.c_str(), s.path.c_str());
         Fail(s, error);
         return;
@@ -202,24 +174,94 @@ void CreateFile(SettingsFile& s, const SettingsRecord& record, long long oldSize
     OpenInPlace(s, record);
 }
 
-}  // namespace
-
-void SetSettingsPathForTesting(const char16_t* path) { TestPath() = path ? path : u""; }
-
-void CountAnswer(QuestionStat& stat, bool right) {
-    if (stat.askedCount < COUNTER_MAX) ++stat.askedCount;
-    if (right && stat.correctCount < COUNTER_MAX) ++stat.correctCount;
+std::int16_t Clamped(std::int32_t value) {
+    return static_cast<std::int16_t>(std::clamp<std::int32_t>(value, 0, COUNTER_MAX));
 }
 
-void SaveSettingsRecord(SettingsRecord& record) {
+// Under the file's lock: what the file holds now, plus what `record` changed
+// since the last save (or, with reset, the statistics cleared), written back
+// where it differs. `record` and the run's copy follow the result.
+int SaveMerged(SettingsFile& s, SettingsRecord& record, bool reset) {
+    if (const int error = hh::LockFile(s.file); error != 0) return error;
+    SettingsRecord now{};
+    std::uint8_t* held = BytesOf(now);
+    const long long got = hh::ReadFileAt(s.file, held, SETTINGS_FILE_SIZE, 0);
+    if (got < 0) {
+        const int error = errno;
+        hh::UnlockFile(s.file);
+        return error;
+    }
+    // The run's own bytes outside the counters; each counter as the file has
+    // it now, plus this run's change.
+    SettingsRecord merged = record;
+    const bool whole = got == static_cast<long long>(SETTINGS_FILE_SIZE);
+    if (whole) {
+        ScrambleBytes(held, static_cast<std::int32_t>(SETTINGS_FILE_SIZE), 0);
+        for (int i = 0; i < QUESTION_STAT_COUNT; ++i) {
+            QuestionStat& to = merged.questionStats[i];
+            if (reset) {
+                to = QuestionStat{0, 0};
+                continue;
+            }
+            const QuestionStat& there = now.questionStats[i];
+            const QuestionStat& mine = record.questionStats[i];
+            const QuestionStat& before = s.written.questionStats[i];
+            to.askedCount = Clamped(there.askedCount + mine.askedCount - before.askedCount);
+            to.correctCount =
+                Clamped(there.correctCount + mine.correctCount - before.correctCount);
+        }
+    } else if (reset) {
+        std::memset(merged.questionStats, 0, sizeof merged.questionStats);
+    }
+    // A file cut short under the run is written whole again; else the bytes
+    // that differ from what it holds.
+    const std::uint8_t* want = BytesOf(merged);
+    std::size_t first = 0, end = SETTINGS_FILE_SIZE;
+    if (whole) {
+        while (first < end && want[first] == held[first]) ++first;
+        while (end > first && want[end - 1] == held[end - 1]) --end;
+    }
+    int error = 0;
+    if (first < end) {
+        std::uint8_t bytes[SETTINGS_FILE_SIZE];
+        const std::size_t n = end - first;
+        std::memcpy(bytes, want + first, n);
+        ScrambleBytes(bytes, static_cast<std::int32_t>(n), static_cast<std::int32_t>(first));
+        error = hh::WriteFileAt(s.file, bytes, n, static_cast<long long>(first));
+    }
+    hh::UnlockFile(s.file);
+    if (error != 0) return error;
+    if (first < end) {
+        if (!s.dirty) s.lastFlush = hh::GetTickCount();
+        s.dirty = true;
+    }
+    record = merged;
+    s.written = merged;
+    s.known = true;
+    return 0;
+}
+
+void Save(SettingsRecord& record, bool reset) {
     const std::u16string& path = SettingsPath();
-    if (path.empty()) return;
     SettingsFile& s = StateFor(path);
+    if (path.empty()) {
+        Fail(s, ENOENT);
+        return;
+    }
+    if (s.file >= 0 && !hh::IsFileAtPathW(s.file, path.c_str())) {
+        // Deleted or replaced under the run: the save goes to the file now there.
+        if (s.dirty) hh::FlushFileData(s.file);
+        hh::CloseFile(s.file);
+        s.file = -1;
+        s.dirty = false;
+    }
     if (s.file < 0) {
-        // Not open yet (the load could not open it): try again, creating a
-        // missing file; a file of the wrong size is left to the next load.
+        // Not open (the load could not open it, or it went): try again,
+        // creating a missing file; a file of the wrong size is left to the
+        // next load.
         const long long size = hh::FileSizeW(path.c_str());
         if (size < 0) {
+            if (reset) std::memset(record.questionStats, 0, sizeof record.questionStats);
             CreateFile(s, record, -1);
             return;
         }
@@ -232,59 +274,83 @@ void SaveSettingsRecord(SettingsRecord& record) {
             Fail(s, errno);
             return;
         }
-        s.known = false;
     }
-    // The bytes that differ from what the file holds.
-    const std::uint8_t* now = BytesOf(record);
-    std::size_t first = 0, end = SETTINGS_FILE_SIZE;
-    if (s.known) {
-        const std::uint8_t* old = BytesOf(s.written);
-        while (first < end && now[first] == old[first]) ++first;
-        if (first == end) return;
-        while (now[end - 1] == old[end - 1]) --end;
-    }
-    std::uint8_t bytes[SETTINGS_FILE_SIZE];
-    const std::size_t n = end - first;
-    std::memcpy(bytes, now + first, n);
-    ScrambleBytes(bytes, static_cast<std::int32_t>(n), static_cast<std::int32_t>(first));
-    const int error = hh::WriteFileAt(s.file, bytes, n, static_cast<long long>(first));
-    if (error != 0) {
-        s.known = false;
+    if (const int error = SaveMerged(s, record, reset); error != 0) {
         Fail(s, error);
         return;
     }
-    std::memcpy(BytesOf(s.written) + first, now + first, n);
-    if (!s.dirty) s.lastFlush = hh::GetTickCount();
-    s.known = true;
-    s.dirty = true;
     s.failure = 0;
 }
+
+}  // namespace
+
+void SetSettingsPathForTesting(const char16_t* path) { TestPath() = path ? path : u""; }
+
+void CountAnswer(QuestionStat& stat, bool right) {
+    if (stat.askedCount < COUNTER_MAX) ++stat.askedCount;
+    if (right && stat.correctCount < COUNTER_MAX) ++stat.correctCount;
+}
+
+void SaveSettingsRecord(SettingsRecord& record) { Save(record, false); }
+
+void ResetStatisticsRecord(SettingsRecord& record) { Save(record, true); }
 
 void LoadSettingsRecord(SettingsRecord& record) {
     std::memset(&record, 0, sizeof record);
     const std::u16string& path = SettingsPath();
-    if (path.empty()) return;
     SettingsFile& s = StateFor(path);
     s.Reset();
-    std::FILE* in = hh::OpenFileW(path.c_str(), "rb");
-    const std::size_t got = in ? std::fread(&record, 1, SETTINGS_FILE_SIZE, in) : 0;
-    if (in) std::fclose(in);
-    if (got == SETTINGS_FILE_SIZE) {
-        ScrambleBytes(BytesOf(record), static_cast<std::int32_t>(SETTINGS_FILE_SIZE), 0);
-        OpenInPlace(s, record);  // a read-only file is told of at the first save
+    if (path.empty()) {
+        Fail(s, ENOENT);
         return;
     }
+    // Read through the descriptor the saves use, under its lock, so that a
+    // save of another run is seen whole or not at all.
+    std::size_t got = 0;
+    const int file = hh::OpenFileInPlaceW(path.c_str());
+    if (file >= 0) {
+        hh::LockFile(file);
+        const long long n = hh::ReadFileAt(file, &record, SETTINGS_FILE_SIZE, 0);
+        hh::UnlockFile(file);
+        got = n > 0 ? static_cast<std::size_t>(n) : 0;
+    } else if (std::FILE* in = hh::OpenRegularFileW(path.c_str(), "rb")) {
+        got = std::fread(&record, 1, SETTINGS_FILE_SIZE, in);
+        std::fclose(in);
+    }
+    if (got == SETTINGS_FILE_SIZE) {
+        ScrambleBytes(BytesOf(record), static_cast<std::int32_t>(SETTINGS_FILE_SIZE), 0);
+        s.written = record;
+        s.file = file;  // a read-only file is told of at the first save
+        s.known = file >= 0;
+        return;
+    }
+    hh::CloseFile(file);
     std::memset(&record, 0, sizeof record);
     record.installRandom = std::rand();
     record.createdTime = GetNowFileTime();
     CreateFile(s, record, hh::FileSizeW(path.c_str()));
 }
 
-void LoadSettings(AppCore& app) { LoadSettingsRecord(app.settings); }
+void LoadSettings(AppCore& app) {
+    // The statistics of another question set are put aside before any is read.
+    if (!app.integrityFailed && app.bank) {
+        MatchLearnerFilesToSet(SettingsPath(), IdentifyQuestionSet(*app.bank));
+    }
+    LoadSettingsRecord(app.settings);
+}
 
 void SaveSettings(AppCore& app) { SaveSettingsRecord(app.settings); }
 
+void ResetStatistics(AppCore& app) { ResetStatisticsRecord(app.settings); }
+
+std::u16string LearnerFileBesideStatistics(const hh::WCHAR* name) {
+    const std::u16string& path = SettingsPath();
+    if (path.empty()) return {};
+    return std::u16string(DirectoryOf(path.c_str()).get()) + name;
+}
+
 void FlushSettings() {
+    FlushMarathon();
     SettingsFile& s = State();
     if (s.file < 0 || !s.dirty) return;
     s.dirty = false;
@@ -294,6 +360,9 @@ void FlushSettings() {
 }
 
 void FlushSettingsIfDue() {
+    // The period runs from the first save after a flush: later saves do not
+    // put the flush off.
+    if (MarathonFlushDue(FLUSH_PERIOD_MS)) FlushMarathon();
     const SettingsFile& s = State();
     if (s.dirty && hh::GetTickCount() - s.lastFlush >= FLUSH_PERIOD_MS) FlushSettings();
 }
@@ -301,6 +370,8 @@ void FlushSettingsIfDue() {
 std::u16string TakeSettingsNotice() {
     std::u16string notice;
     notice.swap(State().notice);
+    const std::u16string marathon = TakeMarathonNotice();
+    if (!marathon.empty()) notice += (notice.empty() ? u"" : u"\n\n") + marathon;
     return notice;
 }
 

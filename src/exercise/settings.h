@@ -7,19 +7,28 @@
 #include "data/settings_record.h"
 
 struct AppCore;
-// Reads "vireskal.cfg" beside the executable into app.settings; a missing or
+// Reads "vireskal.cfg" (where LearnerFilePath puts it) into app.settings,
+// after putting aside the statistics of another question set; a missing or
 // short file is replaced by a fresh record (installRandom from rand, the
 // creation time), which is written at once (a short file is kept aside as
 // "vireskal.cfg.bad"). The file stays open for the saves.
 void LoadSettings(AppCore& app);
-// Writes what changed in app.settings into the file in place. Memory stays
-// plain. A failure leaves the file as it was and a notice for the learner.
+// Adds what changed in app.settings since the last save to what the file
+// holds now, in place, under the file's lock; app.settings then holds the
+// file's counters. Memory stays plain. A failure leaves the file as it was
+// and a notice for the learner.
 void SaveSettings(AppCore& app);
 // Asks the system to put what the saves wrote on the disk: at the end of a
 // run; FlushSettingsIfDue only when the last flush is a few seconds old.
 // The program's exit flushes too.
 void FlushSettings();
 void FlushSettingsIfDue();
+// Starts the loaded set's statistics afresh: every question unanswered, in
+// memory and in the file (under its lock, as a save).
+void ResetStatistics(AppCore& app);
+// The path of another learner's file beside the statistics file (the
+// marathon's, the question set's); empty when there is no statistics path.
+std::u16string LearnerFileBesideStatistics(const char16_t* name);
 // A message for the learner about the file (moved aside, or the statistics
 // not being saved), once; empty when there is none.
 std::u16string TakeSettingsNotice();
@@ -28,6 +37,7 @@ bool SettingsSaved();
 // The same on a record of one's own (LoadSettings and SaveSettings use them).
 void LoadSettingsRecord(SettingsRecord& record);
 void SaveSettingsRecord(SettingsRecord& record);
+void ResetStatisticsRecord(SettingsRecord& record);
 
 // Counts one answer: askedCount, and correctCount when right, each growing
 // by one and stopping at 32767 instead of wrapping.

@@ -51,7 +51,11 @@ std::string ReadTopicsEntry(QuestionBank& bank) {
         return {};
     const std::u16string path = TempFilePath(u"topics.tmp");
     if (path.empty()) return {};
+    // Through the container's open stream: a container replaced under the
+    // run does not take the topics with it.
+    if (!entry->stream && bank.container->mainStream) entry->stream = bank.container->mainStream.get();
     ExtractEntry(*entry, path.c_str());
+    if (entry->stream == bank.container->mainStream.get()) entry->stream = nullptr;
     std::string text;
     if (std::FILE* in = hh::OpenFileW(path.c_str(), "rb")) {
         char chunk[4096];

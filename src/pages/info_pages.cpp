@@ -89,6 +89,11 @@ const hh::WCHAR* const kHelpTopics =
     u"билетов, "
     u"по правилам тренировки.";
 
+const hh::WCHAR* const kHelpResetStatistics =
+    u"Команда «Сбросить статистику» в меню «Файл» после подтверждения забывает все ответы на "
+    u"вопросы загруженного набора билетов, и статистика начинается заново. Статистика других "
+    u"наборов вопросов хранится отдельно и не меняется.";
+
 const hh::WCHAR* const kMobileText =
     u"«Вирескален Mobile» — отдельная версия нашего тренажера для мобильных телефонов. Она "
     u"работает на любом телефоне с поддержкой Java 2 ME.\n"
@@ -117,6 +122,7 @@ void ShowHelpPage(PageSite& site) {
         {u"Обучение", kHelpLearning},          {u"Экзамен", kHelpExam},
         {u"Экзамен ГИБДД", kHelpOfficialExam}, {u"Работа над ошибками", kHelpReview},
         {u"Марафон", kHelpMarathon},           {u"Темы", kHelpTopics},
+        {u"Сбросить статистику", kHelpResetStatistics},
     };
     for (const auto& section : sections) {
         AddLabel(panel, section.heading, kBlue);

@@ -22,11 +22,32 @@ DWORD GetTempPathW(DWORD capacity, WCHAR* buffer);
 BOOL DeleteFileW(const WCHAR* path);
 // The C library's stream opened by a UTF-16 path; mode as for fopen ("rb", "wb", "r").
 std::FILE* OpenFileW(const WCHAR* path, const char* mode);
-// A file opened for reading and writing in place (a symbolic link is
-// followed to its target): a descriptor, or -1. Write and flush return 0 or
-// the system's error number (EACCES, ENOSPC, EIO, ...).
+// The stream of a regular file only ("rb" and the like): a FIFO, a device or
+// a folder under that name is refused (errno EINVAL) without waiting on it.
+std::FILE* OpenRegularFileW(const WCHAR* path, const char* mode);
+// A regular file opened for reading and writing in place (a symbolic link is
+// followed to its target): a descriptor, or -1 (errno EINVAL for anything
+// but a regular file). Write and flush return 0 or the system's error number
+// (EACCES, ENOSPC, EIO, ...).
 int OpenFileInPlaceW(const WCHAR* path);
 int WriteFileAt(int file, const void* data, std::size_t size, long long offset);
+// Reads up to size bytes at offset: the count read, or -1.
+long long ReadFileAt(int file, void* data, std::size_t size, long long offset);
+// An exclusive lock on the open file, shared with every process that locks
+// the same file, waited for; 0 or the error number. Unlocked by UnlockFile or
+// by closing the descriptor.
+int LockFile(int file);
+void UnlockFile(int file);
+// Whether path (a symbolic link followed) names the very file that is open,
+// not one that replaced it or none after it was deleted.
+BOOL IsFileAtPathW(int file, const WCHAR* path);
+// The open file's size, -1 on failure.
+long long OpenFileSize(int file);
+// Writes a new file whole: the bytes go into a file of a unique name beside
+// path, are flushed to the disk and then renamed over path, so that path
+// names the old file or the complete new one, never a part. False with
+// errno set on failure; the temporary file is gone then.
+BOOL WriteNewFileW(const WCHAR* path, const void* data, std::size_t size);
 int FlushFileData(int file);  // the file's data to the disk (fdatasync)
 void CloseFile(int file);
 // The size of the file (a symbolic link followed), -1 when there is none.
@@ -44,6 +65,8 @@ DWORD GetUserDataPathW(const WCHAR* folderName, BOOL create, DWORD capacity, WCH
 BOOL IsDirectoryWritableW(const WCHAR* path);
 // Whether path names an existing regular file.
 BOOL FileExistsW(const WCHAR* path);
+// Whether path names an existing regular file this process may write.
+BOOL IsFileWritableW(const WCHAR* path);
 // Line read of wide text, one byte per character: stops after a line feed or
 // after capacity - 1 characters, always adds a terminating zero; null at the
 // end of the file before any character.

@@ -23,7 +23,11 @@ void Panel::Append(std::unique_ptr<Widget> child) {
     added->prev = last;
     added->parent = this;
     added->x = 0;
-    added->y = TotalHeight() - added->height;
+    // One plus the heights of the children before it; the sum grows with each
+    // child as it stops being the last, so a page of n children is laid out
+    // in n steps, not n * n.
+    if (last != nullptr) heightBeforeLast += last->height;
+    added->y = 1 + heightBeforeLast;
     if (added->width == FULL_WIDTH) added->width = ClientWidth();
 }
 
@@ -33,6 +37,7 @@ void Panel::Clear() {
     for (auto& child : children) child.reset();
     children.clear();
     firstChild = nullptr;
+    heightBeforeLast = 0;
     y = 0;
 }
 

@@ -63,4 +63,5 @@ private:
 
     std::vector<std::unique_ptr<Widget>> children;  // owns the list, in list order
     std::uint64_t generation = 0;
+    std::int32_t heightBeforeLast = 0;  // the heights of the children before the last one
 };

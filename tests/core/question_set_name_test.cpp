@@ -27,6 +27,15 @@ TEST(QuestionSetName, IsCleanedToOneShortLine) {
         {"", ""},
         {" \n\t ", ""},
         {"broken \xD0 utf-8 \xFF!", "broken  utf-8 !"},
+        // Malformed forms are dropped: overlong, surrogate, beyond U+10FFFF,
+        // a lead byte that begins nothing; C1 controls become blanks.
+        {"a\xC0\x91z", "az"},
+        {"a\xE0\x80\xAFz", "az"},
+        {"a\xED\xA0\x80z", "az"},
+        {"a\xF4\x90\x80\x80z", "az"},
+        {"a\xF5\x80\x80\x80z", "az"},
+        {"a\xC2\x85z", "a z"},
+        {"\xF0\x9F\x9A\x97 \xED\x9F\xBF", "\xF0\x9F\x9A\x97 \xED\x9F\xBF"},
         {longName, std::string(QUESTION_SET_NAME_MAX_BYTES, 'x')},
     };
     for (const Case& c : cases) EXPECT_EQ(CleanQuestionSetName(c.in), c.out) << c.in;

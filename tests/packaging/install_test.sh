@@ -55,6 +55,61 @@ out=$(run_installed "$P/bin/vireskalen" "$SCRATCH/home" "$SCRATCH/data")
 echo "$out" | grep -q 'text="Текст вопроса' || fail "the container in the data folder was not used: $out"
 [ "$before" = "$(tree_state "$ROOT")" ] || fail "the installation changed"
 
+# As an ordinary user (nobody, when the test runs as root): a marathon begun,
+# left, and offered to be continued where it stopped, its file in the data
+# folder; the installation stays as it was.
+chmod 755 "$SCRATCH"
+uhome="$SCRATCH/user-home" udata="$SCRATCH/user-data" utmp="$SCRATCH/user-tmp" urun="$SCRATCH/user-run"
+uwork="$SCRATCH/user-work"
+mkdir -p "$uhome" "$udata/vireskalen" "$utmp" "$urun" "$uwork"
+cp "$SCRATCH/data/vireskalen/container.bin" "$udata/vireskalen/container.bin"
+chmod 700 "$urun"
+asuser=()
+if [ "$(id -u)" = 0 ]; then
+  chown -R 65534:65534 "$uhome" "$udata" "$utmp" "$urun" "$uwork"
+  asuser=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+fi
+# marathon_run ANSWERS: starts the marathon, says yes to going on, answers
+# ANSWERS questions right and quits; prints the boxes that came.
+marathon_run() {
+  local answers=$1 line got k
+  coproc VK { cd "$uwork" && exec "${asuser[@]}" env -u XDG_DATA_HOME -u VK_MODULE_DIR \
+    HOME="$uhome" XDG_DATA_HOME="$udata" XDG_RUNTIME_DIR="$urun" TMPDIR="$utmp" \
+    "$P/bin/vireskalen" --headless --replay - 2>/dev/null; }
+  local to=${VK[1]} from=${VK[0]} pid=$VK_PID
+  # Reads up to the next state line into $got (no subshell: it would not
+  # have the coprocess's descriptors).
+  upto_state() {
+    got=""
+    while IFS= read -r -t 30 line <&"$from"; do
+      got+="$line"$'\n'
+      [[ $line == state* ]] && return 0
+    done
+    return 1
+  }
+  printf 'command 32812\nstate\n' >&"$to"
+  upto_state || fail "the marathon did not start"
+  if grep '^box ' <<<"$got"; then printf 'box Yes\n' >&"$to"; fi
+  for ((i = 0; i < answers; i++)); do
+    printf 'widgets\nstate\n' >&"$to"
+    upto_state || fail "no widgets"
+    k=$(awk '/^Button/ { n++ } /^Button.*text="Верный ответ"/ { print n; exit }' <<<"$got")
+    [ -n "$k" ] || fail "no right answer on screen: $got"
+    printf 'key %s\nstate\n' "$k" >&"$to"
+    upto_state || fail "no state after an answer"
+  done
+  printf 'quit\n' >&"$to"
+  exec {to}>&-
+  wait "$pid" || fail "the marathon run exited with $?"
+}
+first=$(marathon_run 3)
+[ -z "$first" ] || fail "a first marathon was offered to be continued: $first"
+[ -f "$udata/vireskalen/vireskal.mar" ] || fail "no marathon file in the data folder"
+[ -e "$P/lib/vireskalen/vireskal.mar" ] && fail "a marathon file in the installation"
+again=$(marathon_run 1)
+[[ "$again" == *"Пройдено 3 из 800."* ]] || fail "the marathon was not offered to go on: $again"
+[ "$before" = "$(tree_state "$ROOT")" ] || fail "the installation changed"
+
 # The installed tool writes fetched tickets where the installed program looks.
 rm "$SCRATCH/data/vireskalen/container.bin"
 (cd "$SCRATCH" && HOME="$SCRATCH/home" XDG_DATA_HOME="$SCRATCH/data" TMPDIR="$SCRATCH" \

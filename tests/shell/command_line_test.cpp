@@ -3,6 +3,7 @@
 // option is refused with the usage on standard error.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "support/process.h"
@@ -44,6 +45,19 @@ TEST(CommandLine, UnknownOptionIsRefusedWithTheUsage) {
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("usage:"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
+}
+
+// Without a display the desktop program says so and how to run without one,
+// and ends at once instead of running unseen.
+TEST(CommandLine, WithoutADisplayTheProgramSaysSoAndEndsWithOne) {
+    vktest::ChildOptions options;
+    options.inherit = false;
+    const char* path = std::getenv("PATH");
+    options.env = {std::string("PATH=") + (path ? path : "/usr/bin:/bin"), "HOME=/nonexistent"};
+    const vktest::RunResult r = vktest::Run({PROGRAM}, options, "", 30);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("no display is available"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -176,7 +176,7 @@ TEST(Desktop, MouseChoosesATicketADigitAnswersAndClosingTheWindowEndsWithZero) {
     ASSERT_TRUE(tool.Click(w, 50, 612));
     ASSERT_TRUE(WaitForChange(d, w, popup, before)) << "the popup did not open";
     before = Pixels(d, w, header.x, header.y, header.width, header.height);
-    ASSERT_TRUE(tool.Click(w, 70, 283));  // the popup grew by the practice group
+    ASSERT_TRUE(tool.Click(w, 70, 243));  // the popup grew by the practice group and the reset
     ASSERT_TRUE(WaitForChange(d, w, header, before)) << "the ticket chooser did not come";
 
     // Ticket 23 (row 4, column 2 of the grid).
@@ -210,6 +210,85 @@ TEST(Desktop, MouseChoosesATicketADigitAnswersAndClosingTheWindowEndsWithZero) {
             EXPECT_EQ(correct, 0) << "entry " << entry;
         }
     }
+}
+
+// A desktop run and a headless run answer at once on one statistics file:
+// every answer of both is counted, none of one is lost to the other's saves.
+TEST(Desktop, ADesktopAndAHeadlessRunOnOneFileCountEveryAnswer) {
+    const std::string xvfb = vktest::Xvfb::Program();
+    const std::string xdotool = vktest::FindOnPath("xdotool");
+    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
+    if (xdotool.empty()) GTEST_SKIP() << "xdotool is not installed";
+
+    replay::AppFolder app(true);
+    const std::vector<std::string> env = InheritedEnvironment();
+    // The headless run has the file open before the desktop run starts.
+    replay::Session headless(app);
+    headless.Send("command 32771");
+    std::vector<int> expected(800, 0);
+    const auto answerHeadless = [&] {
+        const std::string question = replay::Field(headless.State(), "question");
+        const int k = replay::ButtonWithText(headless.Widgets(), "Верный ответ");
+        ASSERT_GT(k, 0);
+        headless.Send("key " + std::to_string(k));
+        headless.Sync();
+        const auto dash = question.find('-');
+        ++expected[(std::stoi(question.substr(0, dash)) - 1) * 20 +
+                   std::stoi(question.substr(dash + 1)) - 1];
+    };
+    answerHeadless();
+
+    vktest::Xvfb server;
+    ASSERT_TRUE(server.Start(env, false, WAIT_SECONDS)) << "Xvfb did not report its display";
+    const std::string display = server.DisplayName();
+    Child program;
+    ASSERT_TRUE(Start(program, {app.Program().string(), "--scale", std::to_string(SCALE)},
+                      ProgramEnvironment(env, display, app), app.Dir()));
+    Display* d = XOpenDisplay(display.c_str());
+    ASSERT_NE(d, nullptr);
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    const Window w = WaitForMainPage(d);
+    ASSERT_NE(w, 0u) << "the main page was not painted";
+    Xdotool tool(xdotool, display, env);
+    const Area popup{0, 350, 216, 240};
+    const Area header{0, 56, 220, 40};
+    // An exam on ticket 23, as above: its answers go on without a box.
+    auto before = Pixels(d, w, popup.x, popup.y, popup.width, popup.height);
+    ASSERT_TRUE(tool.Click(w, 50, 612));
+    ASSERT_TRUE(WaitForChange(d, w, popup, before)) << "the popup did not open";
+    before = Pixels(d, w, header.x, header.y, header.width, header.height);
+    ASSERT_TRUE(tool.Click(w, 70, 243));
+    ASSERT_TRUE(WaitForChange(d, w, header, before)) << "the ticket chooser did not come";
+    before = Pixels(d, w, header.x, header.y, header.width, header.height);
+    ASSERT_TRUE(tool.Click(w, 238, 362));
+    ASSERT_TRUE(WaitForChange(d, w, header, before)) << "the question page did not come";
+    ASSERT_TRUE(tool.Run({"windowfocus", std::to_string(w)}));
+    XSync(d, False);
+    // Turn about: a desktop answer (questions 23-1 and 23-2), then headless ones.
+    for (int i = 0; i < 2; ++i) {
+        before = Pixels(d, w, header.x, header.y, header.width, header.height);
+        ASSERT_TRUE(tool.Run({"key", "1"}));
+        ASSERT_TRUE(WaitForChange(d, w, header, before)) << "the answer did not move on";
+        ++expected[440 + i];
+        for (int j = 0; j < 5; ++j) answerHeadless();
+    }
+    RequestClose(d, w);
+    // Its exit status on closing is the business of the test above; here the
+    // run has to have ended, its saves done.
+    EXPECT_GE(program.Wait(WAIT_SECONDS), 0) << "the desktop run did not end";
+    XCloseDisplay(d);
+    answerHeadless();  // after the desktop run has ended
+    headless.Send("quit");
+    EXPECT_EQ(headless.Finish().status, 0);
+
+    const auto record = ReadStatistics(app.Dir() / "vireskal.cfg");
+    ASSERT_FALSE(record.empty()) << "no statistics file of 3224 bytes";
+    int total = 0;
+    for (int entry = 0; entry < 800; ++entry) {
+        total += Counter(record, entry, 0);
+        EXPECT_EQ(Counter(record, entry, 0), expected[entry]) << "entry " << entry;
+    }
+    EXPECT_EQ(total, 2 + 12);
 }
 
 // The desktop window around the device names the question set of the

@@ -173,11 +173,127 @@ std::FILE* OpenFileW(const WCHAR* path, const char* mode) {
     return std::fopen(utf8.c_str(), mode);
 }
 
+namespace {
+
+// Opens a regular file without blocking on a FIFO's other end, then makes
+// the descriptor an ordinary blocking one.
+int OpenRegular(const std::string& utf8, int flags) {
+    const int fd = open(utf8.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    const int status = fcntl(fd, F_GETFL);
+    if (status != -1) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    return fd;
+}
+
+}  // namespace
+
+std::FILE* OpenRegularFileW(const WCHAR* path, const char* mode) {
+    if (!path || !mode) return nullptr;
+    const std::string utf8 = Utf8Of(path);
+    if (utf8.empty()) return nullptr;
+    const bool plus = std::string(mode).find('+') != std::string::npos;
+    int flags = 0;
+    switch (mode[0]) {
+        case 'r':
+            flags = plus ? O_RDWR : O_RDONLY;
+            break;
+        case 'w':
+            flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+            break;
+        case 'a':
+            flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+            break;
+        default:
+            errno = EINVAL;
+            return nullptr;
+    }
+    const int fd = OpenRegular(utf8, flags);
+    if (fd < 0) return nullptr;
+    std::FILE* stream = fdopen(fd, mode);
+    if (!stream) close(fd);
+    return stream;
+}
+
 int OpenFileInPlaceW(const WCHAR* path) {
     if (!path) return -1;
     const std::string utf8 = Utf8Of(path);
     if (utf8.empty()) return -1;
-    return open(utf8.c_str(), O_RDWR | O_CLOEXEC);
+    return OpenRegular(utf8, O_RDWR);
+}
+
+long long ReadFileAt(int file, void* data, std::size_t size, long long offset) {
+    auto* bytes = static_cast<char*>(data);
+    long long total = 0;
+    while (size > 0) {
+        const ssize_t n = pread(file, bytes, size, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+        offset += n;
+        total += n;
+    }
+    return total;
+}
+
+int LockFile(int file) {
+    while (flock(file, LOCK_EX) != 0) {
+        if (errno != EINTR) return errno;
+    }
+    return 0;
+}
+
+void UnlockFile(int file) {
+    if (file >= 0) flock(file, LOCK_UN);
+}
+
+BOOL IsFileAtPathW(int file, const WCHAR* path) {
+    if (file < 0 || !path) return 0;
+    struct stat held {}, named {};
+    if (fstat(file, &held) != 0 || held.st_nlink == 0) return 0;
+    if (stat(Utf8Of(path).c_str(), &named) != 0) return 0;
+    return held.st_dev == named.st_dev && held.st_ino == named.st_ino ? 1 : 0;
+}
+
+long long OpenFileSize(int file) {
+    struct stat st {};
+    return fstat(file, &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
+BOOL WriteNewFileW(const WCHAR* path, const void* data, std::size_t size) {
+    if (!path) {
+        errno = EINVAL;
+        return 0;
+    }
+    const std::string target = Utf8Of(path);
+    if (target.empty()) {
+        errno = EINVAL;
+        return 0;
+    }
+    std::string fresh = target + ".XXXXXX";
+    const int fd = mkostemp(fresh.data(), O_CLOEXEC);
+    if (fd < 0) return 0;
+    // As a file made by fopen would be: what the umask allows of 0666.
+    const mode_t mask = umask(0);
+    umask(mask);
+    int error = fchmod(fd, 0666 & ~mask) == 0 ? 0 : errno;
+    if (error == 0) error = WriteFileAt(fd, data, size, 0);
+    if (error == 0 && fdatasync(fd) != 0) error = errno;
+    if (close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && rename(fresh.c_str(), target.c_str()) != 0) error = errno;
+    if (error != 0) {
+        unlink(fresh.c_str());
+        errno = error;
+        return 0;
+    }
+    return 1;
 }
 
 int WriteFileAt(int file, const void* data, std::size_t size, long long offset) {

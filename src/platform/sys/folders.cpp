@@ -65,4 +65,12 @@ BOOL FileExistsW(const WCHAR* path) {
     return stat(sys::Utf8Of(path).c_str(), &st) == 0 && S_ISREG(st.st_mode) ? 1 : 0;
 }
 
+BOOL IsFileWritableW(const WCHAR* path) {
+    if (!path || *path == 0) return 0;
+    const std::string utf8 = sys::Utf8Of(path);
+    struct stat st {};
+    if (stat(utf8.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    return access(utf8.c_str(), W_OK) == 0 ? 1 : 0;
+}
+
 }  // namespace hh

@@ -191,30 +191,33 @@ namespace replay {
 namespace {
 
 // Statistics that cannot be written: the learner is told once, in a box of
-// the main window, and the run goes on.
+// the main window, and the run goes on. A FIFO in the file's place is such a
+// file: it is never opened, so nothing waits on it.
 TEST(ReplayFiles, StatisticsThatCannotBeWrittenAreToldOfOnceAndTheRunGoesOn) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     AppFolder app(true);
     fs::remove(app.Dir() / "vireskal.cfg");
-    fs::create_symlink("/dev/full", app.Dir() / "vireskal.cfg");  // reads as zeros, takes no data
+    ASSERT_EQ(mkfifo((app.Dir() / "vireskal.cfg").c_str(), 0600), 0);
     Session s(app);
-    s.Send("command 32771");
     int boxes = 0;
+    const auto countBoxes = [&](const std::vector<std::string>& lines) {
+        for (const std::string& shown : LinesStarting(lines, "box ")) {
+            ++boxes;
+            EXPECT_EQ(shown,
+                      "box \"Вирескален\" \"Статистика не сохраняется: на месте файла " +
+                          (app.Dir() / "vireskal.cfg").string() +
+                          " не обычный файл.\\nОтветы учитываются только до выхода из "
+                          "программы.\" 0x30");
+            s.Send("box OK");
+        }
+    };
+    countBoxes(s.Sync());
+    s.Send("command 32771");
     for (int i = 0; i < 5; ++i) {
         const std::string before = Field(s.State(), "question");
         const int k = ButtonWithText(s.Widgets(), "Верный ответ");
         ASSERT_GT(k, 0);
         s.Send("key " + std::to_string(k));
-        const std::vector<std::string> lines = s.Sync();
-        const std::vector<std::string> shown = LinesStarting(lines, "box ");
-        if (!shown.empty()) {
-            ++boxes;
-            EXPECT_EQ(shown[0],
-                      "box \"Вирескален\" \"Статистика не сохраняется: на диске нет "
-                      "места.\\nОтветы учитываются "
-                      "только до выхода из программы.\" 0x30");
-            s.Send("box OK");
-        }
+        countBoxes(s.Sync());
         EXPECT_NE(Field(s.State(), "question"), before);
     }
     EXPECT_EQ(boxes, 1);

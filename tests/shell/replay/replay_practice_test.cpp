@@ -795,6 +795,19 @@ void WithTopics(const fs::path& path) {
                         "9|1|Нет такого места\nbroken line\n1|99|Знаки\n");
 }
 
+// The topics come from the container the run opened, also when another file
+// took its name since (a fetch replacing it while the program runs).
+TEST_F(PracticeTest, TopicsAreReadFromTheOpenContainerWhenItsFileWasReplaced) {
+    Open(WithTopics);
+    ASSERT_EQ(Field(s->State(), "mode"), "3");  // started: the container is open
+    WriteTestContainer(app.Root() / "other.bin");  // no topics entry
+    fs::rename(app.Root() / "other.bin", app.Dir() / "container.bin");
+    Command("32813");
+    EXPECT_EQ(Texts(s->Widgets()),
+              (std::vector<std::string>{"Темы", "Знаки\\nВопросов: 3, выучено: 0",
+                                        "Разметка\\nВопросов: 2, выучено: 0"}));
+}
+
 TEST_F(PracticeTest, TopicRunVisitsExactlyItsQuestionsInTicketOrder) {
     Open(WithTopics);
     Command("32813");
@@ -850,8 +863,11 @@ TEST_F(PracticeTest, DecliningToLeaveAPracticeRunKeepsItsClock) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // The learner's files of the last case go, the question set's too:
+        // statistics written for this case's set must not be put aside.
         fs::remove(app.Dir() / "vireskal.cfg");
         fs::remove(app.Dir() / "vireskal.mar");
+        fs::remove(app.Dir() / "vireskal.set");
         if (!c.statistics.empty()) WriteStatistics(c.statistics);
         Open(c.write);
         Command(std::to_string(c.command).c_str());

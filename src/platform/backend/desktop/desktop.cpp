@@ -21,12 +21,17 @@
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/backend/backend.h"
 
 namespace hh::backend {
 namespace {
+
+constexpr char kNoDisplay[] =
+    "vireskalen: no display is available (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
+    "Start it in a desktop session, or run it without a window: vireskalen --headless\n";
 
 // Virtual-key codes of the device.
 constexpr unsigned VK_RETURN = 0x0D, VK_ESCAPE = 0x1B, VK_LEFT = 0x25, VK_UP = 0x26,
@@ -74,6 +79,18 @@ public:
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the platform handles them
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+        // Without a display SDL would fall back to a driver that shows
+        // nothing, and the program would run unseen until killed.
+        const char* driver = std::getenv("SDL_VIDEODRIVER");
+        const bool chosen = driver != nullptr && *driver != 0;
+        const auto set = [](const char* name) {
+            const char* value = std::getenv(name);
+            return value != nullptr && *value != 0;
+        };
+        if (!chosen && !set("DISPLAY") && !set("WAYLAND_DISPLAY")) {
+            std::fprintf(stderr, "%s", kNoDisplay);
+            return false;
+        }
         if (SDL_Init(SDL_INIT_VIDEO) != 0) {
             std::fprintf(stderr,
                          "cannot open the desktop window: %s (use --headless without a display)\n",
@@ -81,6 +98,12 @@ public:
             return false;
         }
         initialised_ = true;
+        if (const char* current = SDL_GetCurrentVideoDriver();
+            !chosen && current != nullptr &&
+            (std::strcmp(current, "offscreen") == 0 || std::strcmp(current, "dummy") == 0)) {
+            std::fprintf(stderr, "%s", kNoDisplay);
+            return false;
+        }
         if (scale_ <= 0) scale_ = FirstScale();
         // Hidden until the first frame, so a kept placement given before
         // then is how it first appears.

@@ -1,0 +1,194 @@
+// The learner's files beside the statistics file: failure texts and the
+// question set they belong to.
+#include "exercise/learner_files.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include "core/paths.h"
+#include "core/question_set_name.h"
+#include "data/question_bank.h"
+#include "exercise/app_core.h"
+#include "exercise/engine.h"
+#include "exercise/settings.h"
+#include "pages/pages.h"
+#include "platform/window.h"
+#include "platform/system.h"
+#include "ui/full_screen.h"
+
+namespace {
+
+constexpr char kSetMagic[4] = {'V', 'K', 'S', 'S'};
+constexpr unsigned kSetVersion = 1;
+constexpr std::size_t kSetNameMax = 255;
+constexpr std::size_t kSetFileMax = 8 + kSetNameMax + 8 + 4;
+
+std::uint32_t Fnv1a32(const std::string& bytes, std::size_t length) {
+    std::uint32_t hash = 2166136261u;
+    for (std::size_t i = 0; i < length; ++i) {
+        hash ^= static_cast<std::uint8_t>(bytes[i]);
+        hash *= 16777619u;
+    }
+    return hash;
+}
+
+struct Fnv64 {
+    std::uint64_t hash = 14695981039346656037ull;
+    void Byte(std::uint8_t b) {
+        hash ^= b;
+        hash *= 1099511628211ull;
+    }
+    void Number(std::uint32_t n) {
+        for (int i = 0; i < 4; ++i) Byte(static_cast<std::uint8_t>(n >> (8 * i)));
+    }
+    // A text with its end, so that "ab"+"c" and "a"+"bc" differ.
+    void Text(const hh::WCHAR* text) {
+        if (text != nullptr) {
+            for (; *text != 0; ++text) {
+                Byte(static_cast<std::uint8_t>(*text & 0xFF));
+                Byte(static_cast<std::uint8_t>(*text >> 8));
+            }
+        }
+        Byte(0);
+        Byte(0);
+    }
+};
+
+void PutLE(std::string& out, std::uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+std::uint64_t GetLE(const std::string& in, std::size_t at, int bytes) {
+    std::uint64_t value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value |= static_cast<std::uint64_t>(static_cast<std::uint8_t>(in[at + i])) << (8 * i);
+    return value;
+}
+
+std::u16string FolderOf(const std::u16string& path) { return DirectoryOf(path.c_str()).get(); }
+
+std::u16string HexOf(std::uint64_t value) {
+    std::u16string out(16, u'0');
+    for (int i = 15; i >= 0; --i, value >>= 4) out[i] = u"0123456789abcdef"[value & 0xF];
+    return out;
+}
+
+std::string ReadSmallFile(const std::u16string& path, std::size_t limit) {
+    std::string bytes;
+    if (std::FILE* in = hh::OpenRegularFileW(path.c_str(), "rb")) {
+        char chunk[512];
+        std::size_t got = 0;
+        while (bytes.size() <= limit && (got = std::fread(chunk, 1, sizeof chunk, in)) > 0)
+            bytes.append(chunk, got);
+        std::fclose(in);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+std::u16string WriteFailureReason(int error, const std::u16string& path) {
+    switch (error) {
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return hh::FileSizeW(path.c_str()) >= 0 ? u"нет права записи в файл " + path
+                                                    : u"нет права записи в папку " + FolderOf(path);
+        case ENOENT:
+        case ENOTDIR:
+            return u"нет папки " + FolderOf(path) + u", создать её нельзя";
+        case EINVAL:
+            return u"на месте файла " + path + u" не обычный файл";
+        case ENOSPC:
+        case EDQUOT:
+            return u"на диске нет места";
+        default:
+            return u"ошибка записи на диск";
+    }
+}
+
+QuestionSetId IdentifyQuestionSet(QuestionBank& bank) {
+    QuestionSetId id;
+    if (bank.container) id.name = ReadQuestionSetName(*bank.container);
+    if (id.name.size() > kSetNameMax) id.name.resize(kSetNameMax);
+    Fnv64 digest;
+    for (const Ticket& ticket : bank.tickets) {
+        for (const Question& q : ticket.questions) {
+            if (q.ticket == 0) continue;
+            digest.Number(static_cast<std::uint32_t>(q.ticket));
+            digest.Number(static_cast<std::uint32_t>(q.number));
+            digest.Text(q.text.get());
+            for (const auto& answer : q.answers) digest.Text(answer.get());
+            digest.Number(static_cast<std::uint32_t>(q.correctAnswer));
+        }
+    }
+    id.digest = digest.hash;
+    return id;
+}
+
+std::string EncodeQuestionSetFile(const QuestionSetId& id) {
+    const std::string name = id.name.substr(0, kSetNameMax);
+    std::string out(kSetMagic, 4);
+    PutLE(out, kSetVersion, 2);
+    PutLE(out, name.size(), 2);
+    out += name;
+    PutLE(out, id.digest, 8);
+    PutLE(out, Fnv1a32(out, out.size()), 4);
+    return out;
+}
+
+bool ParseQuestionSetFile(const std::string& bytes, QuestionSetId* id) {
+    if (bytes.size() < 8 + 8 + 4 || bytes.size() > kSetFileMax ||
+        bytes.compare(0, 4, kSetMagic, 4) != 0 || GetLE(bytes, 4, 2) != kSetVersion)
+        return false;
+    const std::size_t length = static_cast<std::size_t>(GetLE(bytes, 6, 2));
+    if (length > kSetNameMax || bytes.size() != 8 + length + 8 + 4) return false;
+    const std::size_t sumAt = 8 + length + 8;
+    if (GetLE(bytes, sumAt, 4) != Fnv1a32(bytes, sumAt)) return false;
+    id->name = bytes.substr(8, length);
+    id->digest = GetLE(bytes, 8 + length, 8);
+    return true;
+}
+
+void MatchLearnerFilesToSet(const std::u16string& statisticsPath, const QuestionSetId& id) {
+    if (statisticsPath.empty()) return;
+    const std::u16string folder = FolderOf(statisticsPath);
+    const std::u16string setPath = folder + u"vireskal.set";
+    const std::u16string marathonPath = folder + u"vireskal.mar";
+    auto keptAs = [&](std::uint64_t digest, const char16_t* extension) {
+        return folder + u"vireskal-" + HexOf(digest) + extension;
+    };
+    QuestionSetId recorded;
+    const bool known = ParseQuestionSetFile(ReadSmallFile(setPath, kSetFileMax), &recorded);
+    if (known && recorded.digest != id.digest) {
+        // Another set's files: kept aside under that set, never shown for this one.
+        if (hh::FileExistsW(statisticsPath.c_str()))
+            hh::ReplaceFileW(statisticsPath.c_str(), keptAs(recorded.digest, u".cfg").c_str());
+        if (hh::FileExistsW(marathonPath.c_str()))
+            hh::ReplaceFileW(marathonPath.c_str(), keptAs(recorded.digest, u".mar").c_str());
+    }
+    if (!known || recorded.digest != id.digest || recorded.name != id.name) {
+        const std::string bytes = EncodeQuestionSetFile(id);
+        hh::WriteNewFileW(setPath.c_str(), bytes.data(), bytes.size());
+    }
+    // The loaded set's own files come back when they were kept aside; also
+    // after a run that ended between writing the set file and this step.
+    if (!hh::FileExistsW(statisticsPath.c_str())) {
+        const std::u16string kept = keptAs(id.digest, u".cfg");
+        if (hh::FileExistsW(kept.c_str())) hh::ReplaceFileW(kept.c_str(), statisticsPath.c_str());
+    }
+    if (!hh::FileExistsW(marathonPath.c_str())) {
+        const std::u16string kept = keptAs(id.digest, u".mar");
+        if (hh::FileExistsW(kept.c_str())) hh::ReplaceFileW(kept.c_str(), marathonPath.c_str());
+    }
+}
+
+void AskAndResetStatistics(AppCore& app) {
+    if (ShowModalBox(MainWindowOf(app), u"Сбросить статистику? Ответы на все вопросы будут забыты.",
+                     u"Вирескален", hh::MB_YESNO | hh::MB_ICONEXCLAMATION) != hh::IDYES)
+        return;
+    ResetStatistics(app);
+    ShowSettingsNotice(app);
+    if (app.run.mode == MODE_STATISTICS) ShowStatisticsPage(app.page, app.settings);
+    InvalidateMainWindow(app);
+}

@@ -1,0 +1,47 @@
+// What the learner's files beside the statistics file have in common: the
+// words that say why one cannot be written, and the question set the
+// statistics were gathered on ("vireskal.set"), so that the statistics of
+// one set are never shown or counted for another.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct AppCore;
+struct QuestionBank;
+
+// Why a file could not be written, for the learner: "нет права записи в
+// файл …", "нет права записи в папку …", "нет папки …", "на диске нет
+// места" or "ошибка записи на диск".
+std::u16string WriteFailureReason(int error, const std::u16string& path);
+
+// A question set as the statistics know it: the name it gives itself and a
+// digest of its questions (texts, answers and which one is right).
+struct QuestionSetId {
+    std::string name;  // UTF-8, at most 255 bytes
+    std::uint64_t digest = 0;
+    bool operator==(const QuestionSetId&) const = default;
+};
+QuestionSetId IdentifyQuestionSet(QuestionBank& bank);
+
+// "vireskal.set", little-endian:
+//   0  4  "VKSS"
+//   4  2  version, 1
+//   6  2  L, the name's length in bytes (0..255)
+//   8  L  the name, UTF-8
+//   .. 8  the digest
+//   .. 4  FNV-1a (32 bits) of all bytes before it
+std::string EncodeQuestionSetFile(const QuestionSetId& id);
+// False for anything but a file the encoder wrote.
+bool ParseQuestionSetFile(const std::string& bytes, QuestionSetId* id);
+
+// Makes the statistics file at statisticsPath (and the marathon file beside
+// it) the loaded set's before they are read: when the set file names another
+// set, that set's files are kept aside as "vireskal-DIGEST.cfg" and
+// "vireskal-DIGEST.mar", and the loaded set's kept files, if any, come back.
+// A folder without a set file holds the loaded set's statistics.
+void MatchLearnerFilesToSet(const std::u16string& statisticsPath, const QuestionSetId& id);
+
+// The command "Сбросить статистику": a Yes/No box, then the loaded set's
+// statistics start afresh; a statistics page on screen shows it.
+void AskAndResetStatistics(AppCore& app);

@@ -1,0 +1,410 @@
+// The learner's files shared by programs that run at once, replaced under a
+// run, kept per question set and started afresh: the statistics file's
+// merged saves, the marathon file's position written in place, the question
+// set file beside them.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/question_bank.h"
+#include "data/scramble.h"
+#include "exercise/learner_files.h"
+#include "exercise/marathon.h"
+#include "exercise/settings.h"
+#include "support/temp_dir.h"
+#include "support/utf8.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vktest::Wide;
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteAll(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+ino_t Inode(const fs::path& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// The record a statistics file holds, unscrambled; false unless 3224 bytes.
+bool ReadRecord(const fs::path& path, SettingsRecord* r) {
+    std::string bytes = ReadAll(path);
+    if (bytes.size() != SETTINGS_FILE_SIZE) return false;
+    std::memcpy(r, bytes.data(), SETTINGS_FILE_SIZE);
+    ScrambleBytes(reinterpret_cast<std::uint8_t*>(r), static_cast<std::int32_t>(SETTINGS_FILE_SIZE),
+                  0);
+    return true;
+}
+
+std::string Scrambled(const SettingsRecord& r) {
+    std::string bytes(reinterpret_cast<const char*>(&r), SETTINGS_FILE_SIZE);
+    ScrambleBytes(reinterpret_cast<std::uint8_t*>(bytes.data()),
+                  static_cast<std::int32_t>(bytes.size()), 0);
+    return bytes;
+}
+
+std::unique_ptr<QuestionBank> FullBank() {
+    auto bank = std::make_unique<QuestionBank>();
+    bank->firstTicket = 1;
+    bank->lastTicket = TICKET_COUNT;
+    for (int t = 0; t < TICKET_COUNT; ++t) {
+        for (int q = 0; q < QUESTIONS_PER_TICKET; ++q) {
+            bank->tickets[t].questions[q].ticket = t + 1;
+            bank->tickets[t].questions[q].number = q + 1;
+        }
+    }
+    return bank;
+}
+
+class LearnerFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        DeriveScrambleTable();
+        dir = vktest::MakeTempDir("vk-learner");
+        ASSERT_FALSE(dir.empty());
+        cfg = dir / "vireskal.cfg";
+        wide = Wide(cfg.string());
+        SetSettingsPathForTesting(wide.c_str());
+        SetMarathonPathForTesting(nullptr);  // beside the statistics file
+        (void)TakeSettingsNotice();
+    }
+    void TearDown() override {
+        SettingsRecord none{};
+        SetSettingsPathForTesting(u"");
+        LoadSettingsRecord(none);  // closes the file of this test
+        SetSettingsPathForTesting(nullptr);
+        DeleteMarathon();
+        (void)TakeSettingsNotice();
+        fs::remove_all(dir);
+    }
+    // A record with one question's counters, written as the file.
+    void WriteCounters(int entry, int asked, int correct) {
+        SettingsRecord r{};
+        r.installRandom = 77;
+        r.questionStats[entry] = {static_cast<std::int16_t>(asked),
+                                  static_cast<std::int16_t>(correct)};
+        WriteAll(cfg, Scrambled(r));
+    }
+    QuestionStat Stat(int entry) {
+        SettingsRecord r{};
+        EXPECT_TRUE(ReadRecord(cfg, &r)) << "the file is not 3224 bytes";
+        return r.questionStats[entry];
+    }
+
+    fs::path dir, cfg;
+    std::u16string wide;
+};
+
+// Two processes load the file, then answer in turns that interleave with
+// each other; each save of one sees the other's answers on the file.
+struct TwoRuns {
+    const char* name;
+    int startAsked, startCorrect;
+    int entryA, answersA;  // run A: this many right answers on entryA
+    int entryB, answersB;  // run B: this many wrong answers on entryB
+};
+
+TEST_F(LearnerFiles, TwoProgramsAnsweringAtOnceLoseNoAnswer) {
+    const TwoRuns cases[] = {
+        {"twenty answers each on one question", 0, 0, 226, 20, 226, 20},
+        {"counters at 254 answered by both", 254, 254, 5, 2, 5, 1},
+        {"different questions", 3, 1, 0, 7, 799, 9},
+        {"near the top of the counters", 32760, 32760, 9, 5, 9, 5},
+    };
+    for (const TwoRuns& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteCounters(c.entryA, c.startAsked, c.startCorrect);
+        if (c.entryB != c.entryA) {
+            SettingsRecord r{};
+            ASSERT_TRUE(ReadRecord(cfg, &r));
+            r.questionStats[c.entryB] = {static_cast<std::int16_t>(c.startAsked),
+                                         static_cast<std::int16_t>(c.startCorrect)};
+            WriteAll(cfg, Scrambled(r));
+        }
+        // Each run loads the file, then answers one question each time the
+        // test tells it to; the answers of the two alternate.
+        struct Child {
+            pid_t pid = -1;
+            int command = -1, reply = -1;
+        };
+        const auto start = [](int entry, bool right) {
+            int down[2], up[2];
+            if (pipe(down) != 0 || pipe(up) != 0) return Child{};
+            const pid_t pid = fork();
+            if (pid == 0) {
+                close(down[1]);
+                close(up[0]);
+                SettingsRecord mine{};
+                LoadSettingsRecord(mine);
+                char c = 'l';
+                if (write(up[1], &c, 1) != 1) _exit(2);
+                while (read(down[0], &c, 1) == 1 && c == 'a') {
+                    CountAnswer(mine.questionStats[entry], right);
+                    SaveSettingsRecord(mine);
+                    if (write(up[1], &c, 1) != 1) _exit(2);
+                }
+                _exit(SettingsSaved() ? 0 : 1);
+            }
+            close(down[0]);
+            close(up[1]);
+            return Child{pid, down[1], up[0]};
+        };
+        const auto step = [](const Child& child, char c) {
+            char back = 0;
+            return write(child.command, &c, 1) == 1 && read(child.reply, &back, 1) == 1;
+        };
+        const Child a = start(c.entryA, true);
+        const Child b = start(c.entryB, false);
+        ASSERT_GT(a.pid, 0);
+        ASSERT_GT(b.pid, 0);
+        char loaded = 0;
+        ASSERT_EQ(read(a.reply, &loaded, 1), 1);
+        ASSERT_EQ(read(b.reply, &loaded, 1), 1);
+        for (int i = 0; i < std::max(c.answersA, c.answersB); ++i) {
+            if (i < c.answersA) {
+                ASSERT_TRUE(step(a, 'a'));
+            }
+            if (i < c.answersB) {
+                ASSERT_TRUE(step(b, 'a'));
+            }
+        }
+        for (const Child& child : {a, b}) {
+            // The other child holds copies of these pipes: a word ends it, not their end.
+            const char quit = 'q';
+            EXPECT_EQ(write(child.command, &quit, 1), 1);
+            close(child.command);
+            close(child.reply);
+            int status = 0;
+            ASSERT_EQ(waitpid(child.pid, &status, 0), child.pid);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+
+        const auto capped = [](int n) { return std::min(n, 32767); };
+        if (c.entryA == c.entryB) {
+            EXPECT_EQ(Stat(c.entryA).askedCount, capped(c.startAsked + c.answersA + c.answersB));
+            EXPECT_EQ(Stat(c.entryA).correctCount, capped(c.startCorrect + c.answersA));
+        } else {
+            EXPECT_EQ(Stat(c.entryA).askedCount, capped(c.startAsked + c.answersA));
+            EXPECT_EQ(Stat(c.entryA).correctCount, capped(c.startCorrect + c.answersA));
+            EXPECT_EQ(Stat(c.entryB).askedCount, capped(c.startAsked + c.answersB));
+            EXPECT_EQ(Stat(c.entryB).correctCount, c.startCorrect);
+        }
+        fs::remove(cfg);
+    }
+}
+
+// The file at the path changes under a run: the next save goes to the file
+// now there and loses nothing given since.
+TEST_F(LearnerFiles, AFileReplacedUnderARunIsFollowedAtTheNextSave) {
+    enum What { Deleted, RenamedOver, CutShort };
+    struct Case {
+        const char* name;
+        What what;
+        int expectAsked;  // entry 40 after the run's second answer
+    };
+    const Case cases[] = {
+        {"deleted: created again with every answer of the run", Deleted, 2},
+        {"another file renamed over it: its counters plus this answer", RenamedOver, 10 + 1},
+        {"cut short: written whole again", CutShort, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsRecord r{};
+        LoadSettingsRecord(r);
+        CountAnswer(r.questionStats[40], true);
+        SaveSettingsRecord(r);
+        switch (c.what) {
+            case Deleted:
+                fs::remove(cfg);
+                break;
+            case RenamedOver: {
+                SettingsRecord other{};
+                other.questionStats[40] = {10, 10};
+                WriteAll(dir / "other", Scrambled(other));
+                fs::rename(dir / "other", cfg);
+                break;
+            }
+            case CutShort:
+                fs::resize_file(cfg, 1879);
+                break;
+        }
+        CountAnswer(r.questionStats[40], true);
+        SaveSettingsRecord(r);
+        EXPECT_EQ(fs::file_size(cfg), SETTINGS_FILE_SIZE);
+        EXPECT_EQ(Stat(40).askedCount, c.expectAsked);
+        EXPECT_EQ(r.questionStats[40].askedCount, c.expectAsked) << "the run's copy follows";
+        // Later saves stay with that file.
+        CountAnswer(r.questionStats[41], false);
+        SaveSettingsRecord(r);
+        EXPECT_EQ(Stat(41).askedCount, 1);
+        EXPECT_TRUE(SettingsSaved());
+        fs::remove(cfg);
+    }
+    // Nothing of a temporary name stays beside it.
+    for (const auto& e : fs::directory_iterator(dir))
+        EXPECT_EQ(e.path().filename().string().find("vireskal.cfg."), std::string::npos)
+            << e.path();
+}
+
+TEST_F(LearnerFiles, ResetClearsTheCountersAndKeepsTheRestOfTheRecord) {
+    WriteCounters(3, 5, 5);
+    SettingsRecord r{};
+    LoadSettingsRecord(r);
+    ResetStatisticsRecord(r);
+    SettingsRecord onDisk{};
+    ASSERT_TRUE(ReadRecord(cfg, &onDisk));
+    EXPECT_EQ(onDisk.installRandom, 77);
+    for (int k = 0; k < QUESTION_STAT_COUNT; ++k) {
+        ASSERT_EQ(onDisk.questionStats[k].askedCount, 0) << k;
+        ASSERT_EQ(r.questionStats[k].askedCount, 0) << k;
+    }
+    // An answer after the reset counts from nothing.
+    CountAnswer(r.questionStats[3], true);
+    SaveSettingsRecord(r);
+    EXPECT_EQ(Stat(3).askedCount, 1);
+}
+
+// What the set file says decides whose statistics the folder holds.
+TEST_F(LearnerFiles, StatisticsOfAnotherQuestionSetAreKeptAsideAndComeBack) {
+    const QuestionSetId a{"Билеты A, B", 0x1111}, b{"Билеты C, D", 0x2222};
+    WriteCounters(4, 20, 20);  // gathered on A before any set file
+    WriteAll(dir / "vireskal.mar", "marathon of A");
+    MatchLearnerFilesToSet(Wide(cfg.string()), a);
+    EXPECT_EQ(Stat(4).askedCount, 20) << "a folder without a set file is the loaded set's";
+    QuestionSetId recorded;
+    ASSERT_TRUE(ParseQuestionSetFile(ReadAll(dir / "vireskal.set"), &recorded));
+    EXPECT_EQ(recorded, a);
+
+    MatchLearnerFilesToSet(Wide(cfg.string()), b);
+    EXPECT_FALSE(fs::exists(cfg)) << "B begins afresh";
+    EXPECT_FALSE(fs::exists(dir / "vireskal.mar"));
+    EXPECT_TRUE(fs::exists(dir / "vireskal-0000000000001111.cfg"));
+    WriteCounters(7, 1, 0);  // B's own answer
+
+    MatchLearnerFilesToSet(Wide(cfg.string()), a);
+    EXPECT_EQ(Stat(4).askedCount, 20) << "A's statistics came back";
+    EXPECT_EQ(Stat(7).askedCount, 0) << "B's answer is not A's";
+    EXPECT_EQ(ReadAll(dir / "vireskal.mar"), "marathon of A");
+    EXPECT_TRUE(fs::exists(dir / "vireskal-0000000000002222.cfg"));
+    ASSERT_TRUE(ParseQuestionSetFile(ReadAll(dir / "vireskal.set"), &recorded));
+    EXPECT_EQ(recorded, a);
+}
+
+TEST(QuestionSetFile, OnlyWhatTheEncoderWroteIsRead) {
+    const QuestionSetId id{"Билеты A, B", 0x0123456789ABCDEFull};
+    const std::string good = EncodeQuestionSetFile(id);
+    QuestionSetId read;
+    ASSERT_TRUE(ParseQuestionSetFile(good, &read));
+    EXPECT_EQ(read, id);
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    std::string flipped = good;
+    flipped[10] ^= 1;
+    std::string version = good;
+    version[4] = 2;
+    std::string longer = good + "x";
+    const Case bad[] = {
+        {"empty", ""},
+        {"cut short", good.substr(0, good.size() - 1)},
+        {"a name byte changed", flipped},
+        {"another version", version},
+        {"a byte more", longer},
+    };
+    for (const Case& c : bad) EXPECT_FALSE(ParseQuestionSetFile(c.bytes, &read)) << c.name;
+}
+
+TEST(QuestionSetId, ChangesWithAnyQuestionTextOrAnswer) {
+    auto bank = FullBank();
+    const auto text = [](const char16_t* s) {
+        const std::u16string t(s);
+        auto out = std::make_unique<hh::WCHAR[]>(t.size() + 1);
+        std::copy(t.begin(), t.end(), out.get());
+        out[t.size()] = 0;
+        return out;
+    };
+    Question& q = bank->tickets[3].questions[7];
+    q.text = text(u"Вопрос");
+    q.answers[0] = text(u"Да");
+    q.correctAnswer = 1;
+    const std::uint64_t base = IdentifyQuestionSet(*bank).digest;
+    EXPECT_EQ(IdentifyQuestionSet(*bank).digest, base);
+    q.answers[0] = text(u"Нет");
+    EXPECT_NE(IdentifyQuestionSet(*bank).digest, base);
+    q.answers[0] = text(u"Да");
+    q.correctAnswer = 2;
+    EXPECT_NE(IdentifyQuestionSet(*bank).digest, base);
+}
+
+// The marathon file beside the statistics: a new order written whole, each
+// position in place into the same file; another order or another file at
+// the path is written over (the newest position wins).
+TEST_F(LearnerFiles, MarathonPositionIsWrittenInPlaceAndTheNewestWins) {
+    auto bank = FullBank();
+    const fs::path mar = dir / "vireskal.mar";
+    MarathonProgress p = NewMarathon(*bank);
+    ASSERT_TRUE(SaveMarathon(p));
+    const ino_t inode = Inode(mar);
+    ASSERT_NE(inode, 0u) << "not beside the statistics file";
+    for (p.done = 1; p.done <= 5; ++p.done) ASSERT_TRUE(SaveMarathon(p));
+    p.done = 5;
+    EXPECT_EQ(Inode(mar), inode) << "a position is written in place";
+    MarathonProgress read;
+    ASSERT_TRUE(LoadMarathon(*bank, &read));
+    EXPECT_EQ(read.done, 5u);
+    EXPECT_EQ(read.order, p.order);
+
+    // Another run began a marathon of its own: ours, the newest, wins.
+    MarathonProgress other = NewMarathon(*bank);
+    other.done = 40;
+    SetMarathonPathForTesting(Wide((dir / "other.mar").string()).c_str());
+    ASSERT_TRUE(SaveMarathon(other));
+    SetMarathonPathForTesting(nullptr);
+    fs::rename(dir / "other.mar", mar);
+    p.done = 6;
+    ASSERT_TRUE(SaveMarathon(p));
+    ASSERT_TRUE(LoadMarathon(*bank, &read));
+    EXPECT_EQ(read.done, 6u);
+    EXPECT_EQ(read.order, p.order);
+
+    // Deleted under the run: made again.
+    fs::remove(mar);
+    p.done = 7;
+    ASSERT_TRUE(SaveMarathon(p));
+    ASSERT_TRUE(LoadMarathon(*bank, &read));
+    EXPECT_EQ(read.done, 7u);
+    EXPECT_EQ(TakeSettingsNotice(), u"");
+}
+
+TEST_F(LearnerFiles, AMarathonThatCannotBeKeptIsToldOfOnce) {
+    auto bank = FullBank();
+    SetMarathonPathForTesting(Wide((dir / "missing" / "vireskal.mar").string()).c_str());
+    MarathonProgress p = NewMarathon(*bank);
+    EXPECT_FALSE(SaveMarathon(p));
+    const std::u16string notice = TakeSettingsNotice();
+    EXPECT_EQ(notice.rfind(u"Прогресс марафона не сохраняется: нет папки ", 0), 0u)
+        << vktest::Utf8(notice);
+    p.done = 1;
+    EXPECT_FALSE(SaveMarathon(p));
+    EXPECT_EQ(TakeSettingsNotice(), u"") << "told once";
+}
+
+}  // namespace
