@@ -59,8 +59,8 @@ void ShowListQuestion(AppCore& app) {
 
 }  // namespace
 
-void BeginListRun(AppCore& app, std::vector<int> entries, std::size_t done,
-                  std::u16string title, ListRunEndText endText) {
+void BeginListRun(AppCore& app, std::vector<int> entries, std::size_t done, std::u16string title,
+                  ListRunEndText endText) {
     ListRun& run = app.run.list;
     run.entries = std::move(entries);
     run.done = done;

@@ -16,8 +16,8 @@ using ListRunEndText = std::u16string (*)(const AppCore& app);
 
 struct ListRun {
     std::vector<int> entries;
-    std::size_t done = 0;    // questions answered right so far
-    std::u16string title;    // a line of its own above the count ("" for none)
+    std::size_t done = 0;              // questions answered right so far
+    std::u16string title;              // a line of its own above the count ("" for none)
     ListRunEndText endText = nullptr;  // null: the row's end text
 };
 

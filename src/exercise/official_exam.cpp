@@ -101,8 +101,8 @@ void Finish(AppCore& app, bool passed, const hh::WCHAR* reason) {
     outcome.right = 0;
     outcome.mistakes.clear();
     for (const OfficialQuestion& asked : exam.questions) {
-        outcome.answered += asked.state == OfficialQuestion::RIGHT ||
-                            asked.state == OfficialQuestion::WRONG;
+        outcome.answered +=
+            asked.state == OfficialQuestion::RIGHT || asked.state == OfficialQuestion::WRONG;
         outcome.right += asked.state == OfficialQuestion::RIGHT;
         if (asked.state != OfficialQuestion::WRONG && asked.state != OfficialQuestion::NO_ANSWER)
             continue;
@@ -160,9 +160,8 @@ void EndPart(AppCore& app, bool timeUp) {
         else Finish(app, true, u"Дополнительные вопросы решены без ошибок");
         return;
     }
-    const bool twoInOne =
-        std::any_of(std::begin(exam.blockMistakes), std::end(exam.blockMistakes),
-                    [](int n) { return n >= 2; });
+    const bool twoInOne = std::any_of(std::begin(exam.blockMistakes), std::end(exam.blockMistakes),
+                                      [](int n) { return n >= 2; });
     if (twoInOne || exam.mainMistakes >= 3) {
         Finish(app, false, u"Время истекло");  // an answer would have failed at once
         return;
@@ -251,8 +250,8 @@ void OnOfficialExamTick(AppCore& app) {
 
 std::int64_t OfficialExamSecondsLeft(const AppCore& app) {
     const OfficialExam& exam = app.run.exam;
-    return std::clamp(exam.partLimit - (RunElapsedSeconds(app) - exam.partStart),
-                      std::int64_t{0}, exam.partLimit);
+    return std::clamp(exam.partLimit - (RunElapsedSeconds(app) - exam.partStart), std::int64_t{0},
+                      exam.partLimit);
 }
 
 std::u16string OfficialHeaderLine(const AppCore& app) {
@@ -282,9 +281,10 @@ void OfficialQuestionLook(const AppCore& app, QuestionLook& look) {
     const OfficialExam& exam = app.run.exam;
     look.strip.clear();
     for (std::size_t i = exam.partBegin; i < exam.questions.size(); ++i)
-        look.strip += i == exam.position                                        ? NumberStrip::CURRENT
-                      : exam.questions[i].state == OfficialQuestion::NOT_YET ? NumberStrip::NOT_YET
-                                                                               : NumberStrip::ANSWERED;
+        look.strip += i == exam.position ? NumberStrip::CURRENT
+                      : exam.questions[i].state == OfficialQuestion::NOT_YET
+                          ? NumberStrip::NOT_YET
+                          : NumberStrip::ANSWERED;
     look.stripMessage = MSG_QUESTION_NUMBER;
     look.timeShort = [&app] {
         return app.run.clock.running && OfficialExamSecondsLeft(app) < OFFICIAL_TIME_SHORT;

@@ -37,13 +37,13 @@ struct OfficialExam {
     std::vector<OfficialQuestion> questions;
     std::size_t mainCount = 0;
     std::size_t partBegin = 0;
-    std::size_t position = 0;  // the question on screen
+    std::size_t position = 0;                                  // the question on screen
     int blockSource[OFFICIAL_BLOCK_COUNT] = {-1, -1, -1, -1};  // ticket index of each main block
     std::vector<int> usedTickets;                              // ticket indices used so far
     int blockMistakes[OFFICIAL_BLOCK_COUNT] = {};
     int mainMistakes = 0;
     bool additional = false;
-    std::int64_t partStart = 0;                   // run seconds when the part began
+    std::int64_t partStart = 0;                    // run seconds when the part began
     std::int64_t partLimit = OFFICIAL_TIME_LIMIT;  // the part's seconds
     OfficialOutcome outcome;
 };

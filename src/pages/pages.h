@@ -44,8 +44,8 @@ void ShowTicketChooser(PageSite& site);
 struct QuestionLook {
     const std::array<hh::HBITMAP, 6>* answerIcons = nullptr;  // the badges 1 to 6
     bool examColours = false;                                 // pressed answers tell nothing
-    std::u16string caption;  // the header's caption, its lines separated by "\n"
-    ClockText time;          // the header's time at the right
+    std::u16string caption;           // the header's caption, its lines separated by "\n"
+    ClockText time;                   // the header's time at the right
     std::function<bool()> timeShort;  // the time drawn in the warning colour while true
     // The number strip above the header, one mark per question (NumberStrip's
     // marks); none when empty. A tapped number is sent as stripMessage.

@@ -1,11 +1,13 @@
 // The replay lines `state` and `widgets`, filled from the application object.
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "data/question_bank.h"
 #include "data/utf8.h"
 #include "exercise/app_core.h"
 #include "exercise/engine.h"
+#include "exercise/modes.h"
 #include "platform/runtime.h"
 #include "platform/system.h"
 #include "shell/shell.h"
@@ -83,17 +85,15 @@ std::string ReplayStateLine(const AppCore* app) {
     line += std::string(" fullscreen=") + (IsFullScreen() ? "1" : "0");
     line += std::string(" clock=") + (clock.running ? "1" : "0");
     line += " elapsed=" + Escaped(elapsed);
-    // A mode that counts down: the time left of its part on screen, last so
-    // that readers of the fields before it are not disturbed.
-    if (app != nullptr && app->bank) {
-        const ModeRow& row = RowOf(app->run.mode);
-        if ((row.flags & MODE_COUNTS_DOWN) != 0 && row.secondsLeft != nullptr) {
-            const std::int64_t left = row.secondsLeft(*app);
-            hh::WCHAR text[16];
-            hh::FormatW(text, sizeof text / sizeof text[0], u"%02d:%02d",
-                        static_cast<int>(left / 60), static_cast<int>(left % 60));
-            line += " left=" + Escaped(text);
-        }
+    // The time left of a mode that counts down, as its question header shows it.
+    const ModeRow* row = app != nullptr && app->bank ? &RowOf(app->run.mode) : nullptr;
+    if (row != nullptr && (row->flags & MODE_COUNTS_DOWN) != 0 && row->secondsLeft != nullptr &&
+        app->currentQuestion != nullptr) {
+        const std::int64_t left = row->secondsLeft(*app);
+        char shown[32];
+        std::snprintf(shown, sizeof shown, " left=%02d:%02d", static_cast<int>(left / 60),
+                      static_cast<int>(left % 60));
+        line += shown;
     }
     return line;
 }

@@ -130,6 +130,34 @@ TEST_F(PackTool, DumpAndListShowTheGoldenContainer) {
     EXPECT_NE(r.out.find("80          3  a\n"), std::string::npos) << r.out;
 }
 
+// A copy cut inside one entry: list names that entry and no other, though
+// the empty entries beside it start at or past the cut too.
+TEST_F(PackTool, ListNamesOnlyTheEntryThatIsCutShort) {
+    const test::Bytes payload = {1, 2, 3, 4, 5, 6, 7, 8};
+    struct Case {
+        const char* what;
+        std::string directory;
+        long dataKept;  // bytes of payload left in the copy
+    } cases[] = {
+        {"empty entry after the cut one", "3\na;3\nb;5\nc;0\n", 5},
+        {"empty entries on both sides", "4\na;3\nz;0\nb;5\nc;0\n", 4},
+    };
+    for (const Case& c : cases) {
+        const long keep =
+            static_cast<long>(CONTAINER_HEADER_SIZE + c.directory.size()) + c.dataKept;
+        test::WriteBytes(dir + "cut.bin", test::RawContainer(c.directory, payload, -1, keep));
+        const ToolRun r = Tool("list " + Q("cut.bin"));
+        EXPECT_EQ(r.status, 1) << c.what;
+        const std::string line = "entry \"b\" is cut short: " + std::to_string(c.dataKept - 3) +
+                                 " of 5 bytes in the file\n";
+        const std::size_t at = r.err.find(line);
+        ASSERT_NE(at, std::string::npos) << c.what << ": " << r.err;
+        EXPECT_EQ(r.err.find('\n'), at + line.size() - 1) << c.what << ": " << r.err;
+        EXPECT_EQ(r.err.find("is cut short", at + line.size()), std::string::npos)
+            << c.what << ": " << r.err;
+    }
+}
+
 TEST_F(PackTool, BuildReportsWhatTheProgramWouldGetWrong) {
     std::string file = "1\n40\n";
     file += "41|1||1|h|t|a|b\n";

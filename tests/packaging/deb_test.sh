@@ -12,17 +12,17 @@ deb=$(ls "$SCRATCH"/out/vireskalen_*_*.deb)
 
 info=$(dpkg-deb -I "$deb")
 for dep in libsdl2-2.0-0 libcurl4 libarchive13 libfreetype6 libfontconfig1 libjpeg62-turbo libpng16-16 libc6; do
-  echo "$info" | grep -q "^ Depends:.*\b$dep\b" || fail "the package does not depend on $dep: $info"
+  grep -q "^ Depends:.*\b$dep\b" <<<"$info" || fail "the package does not depend on $dep: $info"
 done
-echo "$info" | grep -q '^ Section: education' || fail "section"
+grep -q '^ Section: education' <<<"$info" || fail "section"
 contents=$(dpkg-deb -c "$deb")
 for f in './usr/bin/vireskalen -> ../lib/vireskalen/vireskalen' './usr/bin/vireskal-pack -> ../lib/vireskalen/vireskal-pack' \
          ./usr/lib/vireskalen/vireskalen ./usr/lib/vireskalen/container.bin ./usr/lib/vireskalen/installed \
          ./usr/share/applications/vireskalen.desktop ./usr/share/icons/hicolor/scalable/apps/vireskalen.svg \
          ./usr/share/man/man1/vireskalen.1.gz; do
-  echo "$contents" | grep -qF -- "$f" || fail "the package lacks $f"
+  grep -qF -- "$f" <<<"$contents" || fail "the package lacks $f"
 done
-echo "$contents" | grep -q ' root/root ' || fail "files not owned by root"
+grep -q ' root/root ' <<<"$contents" || fail "files not owned by root"
 
 ROOT="$SCRATCH/root"
 mkdir -p "$ROOT/var/lib/dpkg/info" "$ROOT/var/lib/dpkg/updates"
@@ -36,9 +36,9 @@ force=(--force-depends --force-script-chrootless)
 [ "$(id -u)" -ne 0 ] && force+=(--force-not-root)
 dpkg_root() { PATH="$SCRATCH/stub:$PATH" dpkg --root="$ROOT" --log="$SCRATCH/dpkg.log" "${force[@]}" "$@"; }
 if dpkg_root -i "$deb" >"$SCRATCH/dpkg.out" 2>&1; then
-  dpkg_root -s vireskalen | grep -q '^Status: install ok installed' || fail "dpkg does not list the package"
+  dpkg_root -s vireskalen | grep '^Status: install ok installed' >/dev/null || fail "dpkg does not list the package"
   out=$(run_installed "$ROOT/usr/bin/vireskalen" "$SCRATCH/home" "$SCRATCH/data")
-  echo "$out" | grep -q '^state mode=0 .* question=[0-9]' || fail "the installed program did not run: $out"
+  grep -q '^state mode=0 .* question=[0-9]' <<<"$out" || fail "the installed program did not run: $out"
   [ -f "$SCRATCH/data/vireskalen/vireskal.cfg" ] || fail "no statistics in the data folder"
   dpkg_root -r vireskalen >"$SCRATCH/dpkg.out" 2>&1 || fail "dpkg -r: $(cat "$SCRATCH/dpkg.out")"
   left=$(cd "$ROOT" && find usr -mindepth 1 2>/dev/null | grep -i vireskal || true)
@@ -48,6 +48,6 @@ else
   echo "dpkg cannot install into a throwaway root here: $(cat "$SCRATCH/dpkg.out"); unpacking instead"
   dpkg-deb -x "$deb" "$ROOT"
   out=$(run_installed "$ROOT/usr/bin/vireskalen" "$SCRATCH/home" "$SCRATCH/data")
-  echo "$out" | grep -q '^state mode=0 .* question=[0-9]' || fail "the unpacked program did not run: $out"
+  grep -q '^state mode=0 .* question=[0-9]' <<<"$out" || fail "the unpacked program did not run: $out"
   echo "deb test passed (inspected and unpacked)"
 fi

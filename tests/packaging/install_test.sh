@@ -38,8 +38,8 @@ before=$(tree_state "$ROOT")
 
 # Statistics go to $XDG_DATA_HOME/vireskalen/, and the installed demo set is used.
 out=$(run_installed "$P/bin/vireskalen" "$SCRATCH/home" "$SCRATCH/data")
-echo "$out" | grep -q '^state mode=0 .* question=[0-9]' || fail "no training question: $out"
-echo "$out" | grep -q 'Текст вопроса' && fail "the test container was used before it was placed"
+grep -q '^state mode=0 .* question=[0-9]' <<<"$out" || fail "no training question: $out"
+grep -q 'Текст вопроса' <<<"$out" && fail "the test container was used before it was placed"
 cfg="$SCRATCH/data/vireskalen/vireskal.cfg"
 [ "$(stat -c %s "$cfg" 2>/dev/null)" = 3224 ] || fail "no statistics file of 3224 bytes in the data folder"
 [ "$(stat -c %a "$SCRATCH/data/vireskalen")" = 700 ] || fail "the data folder is not private"
@@ -52,7 +52,7 @@ run_installed "$P/bin/vireskalen" "$SCRATCH/home2" "" >/dev/null
 # A container in the data folder is used in place of the installed one.
 "$MAKE_CONTAINER" "$SCRATCH/data/vireskalen/container.bin" || fail "make_test_container"
 out=$(run_installed "$P/bin/vireskalen" "$SCRATCH/home" "$SCRATCH/data")
-echo "$out" | grep -q 'text="Текст вопроса' || fail "the container in the data folder was not used: $out"
+grep -q 'text="Текст вопроса' <<<"$out" || fail "the container in the data folder was not used: $out"
 [ "$before" = "$(tree_state "$ROOT")" ] || fail "the installation changed"
 
 # As an ordinary user (nobody, when the test runs as root): a marathon begun,

@@ -47,17 +47,29 @@ std::vector<std::string> InheritedEnvironment() {
     return vktest::InheritedEnvironment({"DISPLAY", "XDG_RUNTIME_DIR", "TMPDIR", "ASAN_OPTIONS"});
 }
 
-// The program's top-level window: mapped, of the scaled screen's size.
-Window FindProgramWindow(Display* d) { return vktest::FindMappedWindow(d, WIDTH, HEIGHT); }
+// The top-level window of the program process pid: mapped, of the scaled
+// screen's size.
+Window FindProgramWindow(Display* d, pid_t pid) {
+    return vktest::FindMappedWindow(d, WIDTH, HEIGHT, pid);
+}
 
-// Starts argv with env as its whole environment in dir.
+// Starts argv with env as its whole environment in dir; its standard error
+// goes into errFile when one is given.
 bool Start(Child& child, const std::vector<std::string>& argv, const std::vector<std::string>& env,
-           const fs::path& dir) {
+           const fs::path& dir, const fs::path& errFile = {}) {
     ChildOptions options;
     options.env = env;
     options.inherit = false;
     options.dir = dir;
+    options.errFile = errFile;
     return child.Start(argv, options);
+}
+
+// What a program wrote to its standard error, for a failure's message.
+std::string ErrorsOf(const fs::path& errFile) {
+    std::ifstream in(errFile, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return "the program's standard error:\n" + text;
 }
 
 struct Area {
@@ -114,12 +126,12 @@ int Counter(const std::vector<std::uint8_t>& record, int entry, int field) {
     return static_cast<std::int16_t>(record[at] | (record[at + 1] << 8));
 }
 
-// The program's window once its main page is up (the grey menu bar painted
-// at the bottom), or 0 when it did not come within the wait.
-Window WaitForMainPage(Display* d) {
+// The window of the program process pid once its main page is up (the grey
+// menu bar painted at the bottom), or 0 when it did not come within the wait.
+Window WaitForMainPage(Display* d, pid_t pid) {
     Window w = 0;
     const bool up = WaitFor([&] {
-        w = FindProgramWindow(d);
+        w = FindProgramWindow(d, pid);
         if (w == 0) return false;
         const auto p = Pixels(d, w, 300, 600, 1, 1);
         return !p.empty() && p[0] == 0xD8D8D8;
@@ -155,16 +167,17 @@ TEST(Desktop, MouseChoosesATicketADigitAnswersAndClosingTheWindowEndsWithZero) {
     ASSERT_TRUE(server.Start(env, false, WAIT_SECONDS)) << "Xvfb did not report its display";
     const std::string display = server.DisplayName();
     const std::vector<std::string> programEnv = ProgramEnvironment(env, display, app);
+    const fs::path errors = app.Root() / "program-errors.txt";
     Child program;
     ASSERT_TRUE(Start(program, {app.Program().string(), "--scale", std::to_string(SCALE)},
-                      programEnv, app.Dir()));
+                      programEnv, app.Dir(), errors));
 
     Display* d = XOpenDisplay(display.c_str());
     ASSERT_NE(d, nullptr);
     // A window that goes away while it is read (SDL may replace its first
     // window while it starts) is an error to ignore, not a reason to exit.
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    const Window w = WaitForMainPage(d);
+    const Window w = WaitForMainPage(d, program.Pid());
     ASSERT_NE(w, 0u) << "the main page was not painted";
 
     Xdotool tool(xdotool, display, env);
@@ -193,7 +206,7 @@ TEST(Desktop, MouseChoosesATicketADigitAnswersAndClosingTheWindowEndsWithZero) {
     ASSERT_TRUE(WaitForChange(d, w, header, before)) << "the answer did not move on";
 
     RequestClose(d, w);
-    EXPECT_EQ(program.Wait(WAIT_SECONDS), 0);
+    EXPECT_EQ(program.Wait(WAIT_SECONDS), 0) << ErrorsOf(errors);
     XCloseDisplay(d);
 
     // Exactly one answer counted, to question 1 of ticket 23 (entry 440).
@@ -247,7 +260,7 @@ TEST(Desktop, ADesktopAndAHeadlessRunOnOneFileCountEveryAnswer) {
     Display* d = XOpenDisplay(display.c_str());
     ASSERT_NE(d, nullptr);
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    const Window w = WaitForMainPage(d);
+    const Window w = WaitForMainPage(d, program.Pid());
     ASSERT_NE(w, 0u) << "the main page was not painted";
     Xdotool tool(xdotool, display, env);
     const Area popup{0, 350, 216, 240};
@@ -312,12 +325,12 @@ TEST(Desktop, TheWindowTitleNamesTheQuestionSet) {
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     std::string title;
     EXPECT_TRUE(WaitFor([&] {
-        const Window w = FindProgramWindow(d);
+        const Window w = FindProgramWindow(d, program.Pid());
         title = w == 0 ? "" : WindowTitle(d, w);
         return title == "Вирескален — Демонстрационный набор вопросов";
     })) << "title: "
         << title;
-    const Window w = FindProgramWindow(d);
+    const Window w = FindProgramWindow(d, program.Pid());
     if (w != 0) RequestClose(d, w);
     EXPECT_EQ(program.Wait(WAIT_SECONDS), 0);
     XCloseDisplay(d);
@@ -336,18 +349,19 @@ TEST(Desktop, TerminationSignalEndsTheProgramAndLeavesNoTemporaryFolder) {
     const std::string display = server.DisplayName();
     const std::vector<std::string> programEnv = ProgramEnvironment(env, display, app);
 
+    const fs::path errors = app.Root() / "program-errors.txt";
     for (int signo : {SIGTERM, SIGHUP, SIGINT}) {
         Child program;
         ASSERT_TRUE(Start(program, {app.Program().string(), "--scale", std::to_string(SCALE)},
-                          programEnv, app.Dir()));
+                          programEnv, app.Dir(), errors));
         Display* d = XOpenDisplay(display.c_str());
         ASSERT_NE(d, nullptr);
         XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-        ASSERT_NE(WaitForMainPage(d), 0u) << "the main page was not painted";
+        ASSERT_NE(WaitForMainPage(d, program.Pid()), 0u) << "the main page was not painted";
         XCloseDisplay(d);
         ASSERT_FALSE(fs::is_empty(app.TempDir())) << "the program made no temporary folder";
         ASSERT_EQ(kill(program.Pid(), signo), 0);
-        EXPECT_EQ(program.Wait(WAIT_SECONDS), 0) << "signal " << signo;
+        EXPECT_EQ(program.Wait(WAIT_SECONDS), 0) << "signal " << signo << "; " << ErrorsOf(errors);
         EXPECT_TRUE(fs::is_empty(app.TempDir())) << "signal " << signo;
     }
 }

@@ -117,7 +117,10 @@ bool Child::Start(const std::vector<std::string>& argv, const ChildOptions& opti
         const int devnull = open("/dev/null", O_RDWR);
         dup2(devnull, 0);
         dup2(options.captureOut ? out[1] : devnull, 1);
-        dup2(devnull, 2);
+        const int err = options.errFile.empty()
+                            ? devnull
+                            : open(options.errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(err >= 0 ? err : devnull, 2);
         if (options.wantFd3) dup2(extra[1], 3);
         if (!options.dir.empty() && chdir(options.dir.c_str()) != 0) _exit(127);
         execve(exec.argv[0], exec.argv.data(), exec.envp.data());
@@ -152,6 +155,7 @@ int Child::Wait(int seconds) {
     const bool ended = WaitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, seconds);
     if (!ended) return -1;
     done_ = true;
+    if (WIFSIGNALED(status)) endSignal_ = WTERMSIG(status);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

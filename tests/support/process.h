@@ -29,9 +29,10 @@ struct ChildOptions {
     // environment when inherit is set, else the child's whole environment.
     std::vector<std::string> env;
     bool inherit = true;
-    std::filesystem::path dir;  // working folder; this process's when empty
-    bool captureOut = false;    // standard output into a pipe, else /dev/null
-    bool wantFd3 = false;       // the write end of a pipe as descriptor 3
+    std::filesystem::path dir;      // working folder; this process's when empty
+    bool captureOut = false;        // standard output into a pipe, else /dev/null
+    bool wantFd3 = false;           // the write end of a pipe as descriptor 3
+    std::filesystem::path errFile;  // standard error into this file, else /dev/null
 };
 
 // A child process; at the end SIGTERM (so that an X server removes its
@@ -50,6 +51,8 @@ public:
     std::string ReadFd3Line(int timeoutMs = 10000) { return ReadLine(fd3_, timeoutMs); }
     // The exit code, or -1 when the process did not end normally in time.
     int Wait(int seconds);
+    // The signal that ended the process (after Wait), or 0.
+    int EndSignal() const { return endSignal_; }
     pid_t Pid() const { return pid_; }
 
 private:
@@ -58,6 +61,7 @@ private:
     int out_ = -1;
     int fd3_ = -1;
     bool done_ = false;
+    int endSignal_ = 0;
 };
 
 struct RunResult {

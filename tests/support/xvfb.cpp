@@ -1,5 +1,6 @@
 #include "support/xvfb.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 #include <cstdint>
@@ -13,16 +14,41 @@ bool Xvfb::Start(const std::vector<std::string>& env, bool inherit, int timeoutS
     options.env = env;
     options.inherit = inherit;
     options.wantFd3 = true;
-    if (!server_.Start(
-            {program, "-displayfd", "3", "-screen", "0", "800x800x24", "-nolisten", "tcp"},
-            options))
+    // -noreset: the server keeps running when its last client goes, so a
+    // program started after another has ended never meets a server that is
+    // starting over.
+    if (!server_.Start({program, "-displayfd", "3", "-screen", "0", "800x800x24", "-nolisten",
+                        "tcp", "-noreset"},
+                       options))
         return false;
     const std::string number = server_.ReadFd3Line(timeoutSeconds * 1000);
     display_ = number.empty() ? "" : ":" + number;
     return !display_.empty();
 }
 
-Window FindMappedWindow(Display* d, int width, int height) {
+namespace {
+
+// The window's _NET_WM_PID, or 0 when it has none.
+pid_t WindowPid(Display* d, Window w) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom property = XInternAtom(d, "_NET_WM_PID", False);
+    if (XGetWindowProperty(d, w, property, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                           &data) != Success ||
+        data == nullptr)
+        return 0;
+    pid_t pid = 0;
+    if (type == XA_CARDINAL && format == 32 && count == 1)
+        pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
+    XFree(data);
+    return pid;
+}
+
+}  // namespace
+
+Window FindMappedWindow(Display* d, int width, int height, pid_t pid) {
     Window root = DefaultRootWindow(d), parent = 0, *children = nullptr;
     unsigned n = 0;
     Window found = 0;
@@ -30,7 +56,8 @@ Window FindMappedWindow(Display* d, int width, int height) {
     for (unsigned i = 0; i < n; ++i) {
         XWindowAttributes a;
         if (XGetWindowAttributes(d, children[i], &a) != 0 && a.map_state == IsViewable &&
-            a.width == width && a.height == height)
+            a.width == width && a.height == height &&
+            (pid == 0 || WindowPid(d, children[i]) == pid))
             found = children[i];
     }
     if (children != nullptr) XFree(children);

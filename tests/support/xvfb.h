@@ -4,6 +4,7 @@
 #pragma once
 
 #include <X11/Xlib.h>
+#include <sys/types.h>
 
 #include <string>
 #include <vector>
@@ -27,8 +28,10 @@ private:
     std::string display_;
 };
 
-// The last mapped top-level window of exactly that size, or 0.
-Window FindMappedWindow(Display* d, int width, int height);
+// The last mapped top-level window of exactly that size, or 0; with a pid,
+// only a window of that process (its _NET_WM_PID), so that a window of an
+// earlier run that the server has not taken down yet is never taken for it.
+Window FindMappedWindow(Display* d, int width, int height, pid_t pid = 0);
 // The window's pixels in a rectangle, 0xRRGGBB row by row (empty when it
 // cannot be read), and one pixel (0xFFFFFFFF when it cannot be read).
 std::vector<std::uint32_t> Pixels(Display* d, Window w, int x, int y, int width, int height);

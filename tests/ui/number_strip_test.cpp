@@ -45,10 +45,10 @@ TEST_F(NumberStripTest, TapsThatDoNotStartAndEndOnOneCellSendNothing) {
     Build(std::string(15, '-'));
     const hh::Rect r5 = strip->CellRect(4);
     const hh::Point strays[][2] = {
-        {Centre(2), Centre(3)},                               // down on 3, up on 4
-        {{r5.right, Centre(4).y}, {r5.right, Centre(4).y}},   // the gap after 5
+        {Centre(2), Centre(3)},                                      // down on 3, up on 4
+        {{r5.right, Centre(4).y}, {r5.right, Centre(4).y}},          // the gap after 5
         {Centre(14), {Centre(14).x, strip->y + strip->height - 1}},  // up below the last row
-        {{Centre(15).x, Centre(15).y}, Centre(15)},           // where a 16th cell would be
+        {{Centre(15).x, Centre(15).y}, Centre(15)},                  // where a 16th cell would be
     };
     for (const auto& tap : strays) {
         PenDown(tap[0].x, tap[0].y);

@@ -4,8 +4,9 @@
 // temporary directory goes). Nothing but one write(2) of the signal number
 // happens inside the handler. A watcher thread reads the pipe, raises a
 // flag and wakes the backend's wait; the loop sees the flag and posts the
-// close message. The handlers reset themselves (SA_RESETHAND): a second
-// signal of the same kind ends the process at once.
+// close message. The first signal puts all three back to their default
+// action: when the orderly exit does not come, a second termination signal,
+// of any of the three kinds, ends the process at once.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -13,6 +14,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <mutex>
 #include <thread>
 
 #include "platform/win/internal.h"
@@ -24,11 +26,20 @@ constexpr int SIGNALS[] = {SIGTERM, SIGHUP, SIGINT};
 
 int pipeFds[2] = {-1, -1};
 std::atomic<int> requests{0};
-std::atomic<backend::Backend*> wakeTarget{nullptr};
+// The backend to wake. The watcher wakes it under the lock, so once
+// RemoveTerminationSignals has cleared it no wake can reach a backend that
+// is being taken down.
+std::mutex wakeLock;
+backend::Backend* wakeTarget = nullptr;
 bool installed = false;
 
 extern "C" void OnTerminationSignal(int signo) {
     const int saved = errno;
+    // sigaction is async-signal-safe.
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    for (int s : SIGNALS) sigaction(s, &fallback, nullptr);
     const unsigned char byte = static_cast<unsigned char>(signo);
     ssize_t n = write(pipeFds[1], &byte, 1);
     (void)n;
@@ -42,14 +53,18 @@ void Watch() {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;
         requests.fetch_add(1);
-        if (backend::Backend* b = wakeTarget.load()) b->Wake();
+        std::lock_guard<std::mutex> lock(wakeLock);
+        if (wakeTarget) wakeTarget->Wake();
     }
 }
 
 }  // namespace
 
 void InstallTerminationSignals(backend::Backend* wake) {
-    wakeTarget.store(wake);
+    {
+        std::lock_guard<std::mutex> lock(wakeLock);
+        wakeTarget = wake;
+    }
     if (installed) return;
     if (pipeFds[0] < 0 && pipe2(pipeFds, O_CLOEXEC) != 0) {
         pipeFds[0] = pipeFds[1] = -1;
@@ -58,7 +73,7 @@ void InstallTerminationSignals(backend::Backend* wake) {
     std::thread(Watch).detach();
     struct sigaction action {};
     action.sa_handler = &OnTerminationSignal;
-    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     for (int s : SIGNALS) sigaction(s, &action, nullptr);
     installed = true;
@@ -72,7 +87,8 @@ void RemoveTerminationSignals() {
         for (int s : SIGNALS) sigaction(s, &action, nullptr);
         installed = false;
     }
-    wakeTarget.store(nullptr);
+    std::lock_guard<std::mutex> lock(wakeLock);
+    wakeTarget = nullptr;
 }
 
 bool TakeTerminationRequest() {

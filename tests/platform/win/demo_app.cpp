@@ -11,7 +11,10 @@
 // "activate N" for every activate message of the main window;
 // --second-window opens a second window over the main one at start-up;
 // --print-keys prints "key N" for every key down that reaches the main
-// window; --host-title=TEXT sets the desktop window's title.
+// window; --host-title=TEXT sets the desktop window's title;
+// --refuse-close prints "running" once its window is up and, for every close
+// request, "close refused" instead of closing: a program whose orderly exit
+// does not come.
 
 #include <cstdio>
 #include <cstring>
@@ -36,6 +39,7 @@ bool fullScreen = false;
 bool printActivation = false;
 bool printKeys = false;
 bool secondWindow = false;
+bool refuseClose = false;
 
 LRESULT CALLBACK_Second(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     return DefWindowProcW(w, m, wp, lp);
@@ -172,6 +176,11 @@ LRESULT MainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
                 default:
                     return DefWindowProcW(w, m, wp, lp);
             }
+        case WM_CLOSE:
+            if (!refuseClose) return DefWindowProcW(w, m, wp, lp);
+            std::printf("close refused\n");
+            std::fflush(stdout);
+            return 0;
         case WM_DESTROY:
             if (menuBar) DestroyWindow(menuBar);
             PostQuitMessage(0);
@@ -218,6 +227,10 @@ int DemoMain(HINSTANCE instance, HINSTANCE, const WCHAR*, int show) {
         CreateWindowExW(0, u"DemoSecond", u"Второе", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
                         CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
     }
+    if (refuseClose) {
+        std::printf("running\n");
+        std::fflush(stdout);
+    }
     HACCEL accel = LoadAcceleratorsW(instance, 2);
     MSG msg{};
     while (GetMessageW(&msg, nullptr, 0, 0)) {
@@ -236,6 +249,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--print-activation") == 0) printActivation = true;
         else if (std::strcmp(argv[i], "--second-window") == 0) secondWindow = true;
         else if (std::strcmp(argv[i], "--print-keys") == 0) printKeys = true;
+        else if (std::strcmp(argv[i], "--refuse-close") == 0) refuseClose = true;
         else if (std::strncmp(argv[i], "--host-title=", 13) == 0)
             SetHostWindowTitle(argv[i] + 13);  // before the desktop window exists
         else args.push_back(argv[i]);

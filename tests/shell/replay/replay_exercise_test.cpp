@@ -92,6 +92,7 @@ TEST_F(RunTest, ExamFailedAtTheThirdWrongAnswerWithoutTheLaterQuestions) {
             EXPECT_TRUE(LinesStarting(lines, "box ").empty());
         } else {
             ASSERT_EQ(LinesStarting(lines, FAILED).size(), 1u);
+            ASSERT_FALSE(lines.empty());
             EXPECT_EQ(Field(lines.back(), "question"), "-");
             EXPECT_EQ(Field(lines.back(), "clock"), "0");
         }
@@ -107,16 +108,19 @@ TEST_F(RunTest, ExamFailedByTimeAtTheFirstTickAtOrAfter1200SecondsButNotOnTheCho
     s.Send("wait 1500");  // the chooser: no clock, no limit
     std::vector<std::string> lines = s.Sync();
     EXPECT_TRUE(LinesStarting(lines, "box ").empty());
+    ASSERT_FALSE(lines.empty());
     EXPECT_EQ(Field(lines.back(), "mode"), "2");
     s.Send("key Return");
     EXPECT_EQ(Field(s.State(), "question"), "1-1");
     s.Send("wait 1199");
     lines = s.Sync();
     EXPECT_TRUE(LinesStarting(lines, "box ").empty());
+    ASSERT_FALSE(lines.empty());
     EXPECT_EQ(Field(lines.back(), "elapsed"), "00:19:59");
     s.Send("wait 1");
     lines = s.Sync();
     ASSERT_EQ(LinesStarting(lines, FAILED).size(), 1u);
+    ASSERT_FALSE(lines.empty());
     EXPECT_EQ(Field(lines.back(), "clock"), "0");
     s.Send("box OK");
     EXPECT_EQ(Field(s.State(), "mode"), "3");
@@ -206,6 +210,7 @@ TEST_F(RunTest, ExamCommandDuringAnExamAnsweredNoKeepsTheExamAndRestartsItsClock
     s.Send("box Yes");
     lines = s.Sync();
     EXPECT_TRUE(LinesStarting(lines, FAILED).empty());
+    ASSERT_FALSE(lines.empty());
     EXPECT_EQ(Field(lines.back(), "question"), "-");
     EXPECT_EQ(Field(lines.back(), "mistakes"), "0");
 }
@@ -217,6 +222,7 @@ TEST_F(RunTest, DigitKeysAnswerOnlyWithAnAnswerOfThatNumber) {
         s.Send(std::string("key ") + key);
         const std::vector<std::string> lines = s.Sync();
         EXPECT_TRUE(LinesStarting(lines, "box ").empty()) << key;
+        ASSERT_FALSE(lines.empty());
         EXPECT_EQ(Field(lines.back(), "question"), "2-1") << key;
     }
     EXPECT_EQ(PlainSettings(), before);

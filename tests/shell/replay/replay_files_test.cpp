@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -168,20 +169,56 @@ TEST(ReplayFiles, AKilledRunsTemporaryDirectoryGoesAtTheNextStartALiveOneStays) 
     ASSERT_GE(lock, 0);
     ASSERT_EQ(flock(lock, LOCK_EX), 0);
     std::ofstream(live / "tmp.jpg") << "x";
-    // Someone else's folder of the same name pattern, not private: left alone.
+    // Folders of the same name pattern that are not private (0755): left
+    // alone, young or old, with or without a lock file nobody holds.
     const fs::path open = app.TempDir() / "vireskalen-open00";
     fs::create_directory(open);
     chmod(open.c_str(), 0755);
+    const fs::path openOld = app.TempDir() / "vireskalen-open01";
+    fs::create_directory(openOld);
+    chmod(openOld.c_str(), 0755);
+    fs::last_write_time(openOld, fs::file_time_type::clock::now() - std::chrono::hours(48));
+    const fs::path openFreeLock = app.TempDir() / "vireskalen-open02";
+    fs::create_directory(openFreeLock);
+    std::ofstream(openFreeLock / ".lock") << "";
+    chmod(openFreeLock.c_str(), 0755);
 
     const Result r = RunWithInput(app, {"--headless", "--replay", "-"}, "quit\n");
     EXPECT_EQ(r.status, 0) << r.errors;
     EXPECT_FALSE(fs::exists(app.TempDir() / left[0])) << "the killed run's folder stays";
     EXPECT_TRUE(fs::exists(live / "tmp.jpg")) << "a live run's folder went";
-    EXPECT_TRUE(fs::exists(open));
+    for (const fs::path& p : {open, openOld, openFreeLock})
+        EXPECT_TRUE(fs::exists(p)) << p.filename() << ": a folder not private went";
     close(lock);
     // The run that just ended removed its own as well.
     const std::vector<std::string> now = Folders(app.TempDir());
-    EXPECT_EQ(now.size(), 2u);
+    EXPECT_EQ(now.size(), 4u);
+}
+
+// A running program holds the lock of its own folder: the lock cannot be
+// taken from outside, and another start leaves the folder and its picture.
+TEST(ReplayFiles, ARunningProgramHoldsItsFoldersLockAndAnotherStartLeavesIt) {
+    AppFolder app(true);
+    fs::create_directories(app.TempDir());
+    Session running(app);
+    running.Send("command 32773");
+    running.Send("tap 70 62");  // question 2-1 with its picture: tmp.jpg written
+    ASSERT_EQ(Field(running.State(), "question"), "2-1");
+    const std::vector<std::string> folders = Folders(app.TempDir());
+    ASSERT_EQ(folders.size(), 1u);
+    const fs::path own = app.TempDir() / folders[0];
+    ASSERT_TRUE(fs::exists(own / "tmp.jpg"));
+
+    const int fd = open((own / ".lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << "no lock file";
+    EXPECT_NE(flock(fd, LOCK_EX | LOCK_NB), 0) << "the lock is not held";
+    close(fd);
+
+    const Result r = RunWithInput(app, {"--headless", "--replay", "-"}, "quit\n");
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_TRUE(fs::exists(own / "tmp.jpg")) << "another start removed a running program's folder";
+    EXPECT_EQ(Field(running.State(), "question"), "2-1");
+    EXPECT_EQ(running.Finish().status, 0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -60,11 +61,12 @@ void WriteSmallContainer(const fs::path& path, int lastTicket, const std::string
     std::vector<ContainerInput> entries{{"exam.txt", {text.begin(), text.end()}}};
     if (!topics.empty()) entries.push_back({"topics.txt", {topics.begin(), topics.end()}});
     if (set.pictures) {
-        entries.push_back({"pic.j", vktest::EncodeJpeg(160, 60, [](int x, int y, std::uint8_t* rgb) {
-                               rgb[0] = static_cast<std::uint8_t>(x);
-                               rgb[1] = static_cast<std::uint8_t>(120 + y);
-                               rgb[2] = 200;
-                           })});
+        entries.push_back(
+            {"pic.j", vktest::EncodeJpeg(160, 60, [](int x, int y, std::uint8_t* rgb) {
+                 rgb[0] = static_cast<std::uint8_t>(x);
+                 rgb[1] = static_cast<std::uint8_t>(120 + y);
+                 rgb[2] = 200;
+             })});
     }
     std::string error;
     ASSERT_TRUE(WriteContainer(path.string(), entries, &error)) << error;
@@ -79,6 +81,12 @@ std::vector<std::string> Texts(const std::vector<std::string>& widgets) {
     }
     return out;
 }
+
+// The examination rule's figures: blocks of five questions, 20 minutes for
+// the main part, five for each block of additional questions.
+constexpr int EXAM_BLOCK_SIZE = 5;
+constexpr int EXAM_MINUTES = 20;
+constexpr int EXTRA_MINUTES_PER_BLOCK = 5;
 
 // A screenshot's pixels, 0xRRGGBB.
 struct Image {
@@ -167,6 +175,10 @@ protected:
             }
             lines = Answer(wrong.count(n) == 0);
             EXPECT_TRUE(LinesStarting(lines, "box ").empty()) << "a box after question " << n;
+            if (lines.empty()) {
+                ADD_FAILURE() << "no state line after question " << n;
+                break;
+            }
             if (Field(lines.back(), "mode") != "8") break;
         }
         return lines;
@@ -195,6 +207,25 @@ protected:
         }
         return lines;
     }
+    // Answers the additional questions right until the exam ends; returns
+    // them ("T-N") in the order asked, and checks the header's count of them.
+    std::vector<std::string> AdditionalQuestions() {
+        std::vector<std::string> asked;
+        while (Field(s->State(), "mode") == "8" && asked.size() < 4 * EXAM_BLOCK_SIZE) {
+            asked.push_back(Question());
+            const std::vector<std::string> texts = Texts(s->Widgets());
+            EXPECT_FALSE(texts.empty());
+            if (texts.empty()) break;
+            const std::string header = texts[0];
+            const std::string count =
+                "Дополнительный вопрос " + std::to_string(asked.size()) + " из ";
+            EXPECT_NE(header.find(count), std::string::npos) << header;
+            lastAdditionalHeader = header;
+            Answer(true);
+        }
+        return asked;
+    }
+    std::string lastAdditionalHeader;
     std::vector<int> blockTickets;  // the ticket of each main block of the exam (0: not seen)
 
     void WriteStatistics(const std::map<int, std::pair<int, int>>& stats) {
@@ -202,7 +233,9 @@ protected:
         for (const auto& [entry, counts] : stats) {
             const std::size_t at = 0x14 + 4 * static_cast<std::size_t>(entry);
             record[at] = static_cast<std::uint8_t>(counts.first);
+            record[at + 1] = static_cast<std::uint8_t>(counts.first >> 8);
             record[at + 2] = static_cast<std::uint8_t>(counts.second);
+            record[at + 3] = static_cast<std::uint8_t>(counts.second >> 8);
         }
         DeriveScrambleTable();
         ScrambleBytes(record.data(), static_cast<std::int32_t>(record.size()), 0);
@@ -228,7 +261,8 @@ protected:
 TEST_F(PracticeTest, OfficialExamStartsAtOnceWithEachBlockFromATicketDrawnForIt) {
     Open();
     std::vector<std::string> first;
-    for (const char* clock : {"2026-03-01T10:00:00", "2026-03-01T10:00:00", "2026-03-02T09:30:00"}) {
+    for (const char* clock :
+         {"2026-03-01T10:00:00", "2026-03-01T10:00:00", "2026-03-02T09:30:00"}) {
         SCOPED_TRACE(clock);
         s.reset();
         s = std::make_unique<Session>(app, std::vector<std::string>{"--clock", clock});
@@ -246,6 +280,7 @@ TEST_F(PracticeTest, OfficialExamStartsAtOnceWithEachBlockFromATicketDrawnForIt)
         s->Send("key Left");  // nothing before it is open: the 20th stays
         EXPECT_EQ(Question(), asked.back());
         const std::vector<std::string> lines = MainQuestions({});
+        ASSERT_FALSE(lines.empty());
         EXPECT_EQ(Field(lines.back(), "mode"), "3");
         const std::vector<std::string> texts = Texts(s->Widgets());
         ASSERT_EQ(texts.size(), 3u);
@@ -288,6 +323,7 @@ TEST_F(PracticeTest, OfficialExamDrawsABlockOnlyFromTicketsThatFillIt) {
         StartOfficialExam();
         EXPECT_EQ(Strip(), "c" + std::string(18, '-'));
         const std::vector<std::string> lines = MainQuestions({});
+        ASSERT_FALSE(lines.empty());
         block2.insert(blockTickets[1]);
         block3.insert(blockTickets[2]);
         EXPECT_EQ(Field(lines.back(), "mode"), "3");
@@ -307,7 +343,93 @@ TEST_F(PracticeTest, OfficialExamAdditionalQuestionsComeFromATicketNotUsedYet) {
         StartOfficialExam();
         MainQuestions({3});
         const std::vector<std::string> lines = AdditionalQuestions(5, {0});
+        ASSERT_FALSE(lines.empty());
         EXPECT_EQ(Field(lines.back(), "mode"), "3");
+    }
+}
+
+// On a two-ticket set each block of additional questions comes from the
+// other ticket than its main block's: never the same questions again, and
+// the last ticket of the range can be drawn. Several exams in one run,
+// each with two blocks of additional questions.
+TEST_F(PracticeTest, OfficialExamAdditionalQuestionsComeOnlyFromTheOtherTicketOfTwo) {
+    Open([](const fs::path& path) { WriteSmallContainer(path, 2); });
+    std::set<int> drawn;
+    for (int exam = 0; exam < 8; ++exam) {
+        SCOPED_TRACE("exam " + std::to_string(exam + 1));
+        StartOfficialExam();
+        MainQuestions({3, 17});  // one mistake in block 1, one in block 4
+        const std::vector<std::string> asked = AdditionalQuestions();
+        ASSERT_EQ(asked.size(), 2u * EXAM_BLOCK_SIZE);
+        for (std::size_t i = 0; i < asked.size(); ++i) {
+            const int other = 3 - blockTickets[i < EXAM_BLOCK_SIZE ? 0 : 3];
+            EXPECT_EQ(TicketOf(asked[i]), other) << asked[i];
+            drawn.insert(TicketOf(asked[i]));
+        }
+        EXPECT_EQ(Texts(s->Widgets())[0], "Экзамен сдан");
+    }
+    EXPECT_EQ(drawn.count(2), 1u) << "the last ticket of the range never drawn";
+}
+
+// Another ticket's empty places are no additional questions: ticket 2 lacks
+// its 7th question, so block 2 brings four from there, the header counts
+// "из 4", and the exam ends after them. Exams whose block 2 came from
+// ticket 2 itself are left at its first question.
+TEST_F(PracticeTest, OfficialExamAdditionalQuestionsSkipTheOtherTicketsEmptyPlaces) {
+    Open([](const fs::path& path) {
+        WriteSmallContainer(path, 2, {}, {[](int t, int n) { return t == 2 && n == 7; }});
+    });
+    bool done = false;
+    for (int exam = 0; exam < 12 && !done; ++exam) {
+        StartOfficialExam();
+        for (int n = 1; n <= 5; ++n) Answer(true);
+        if (TicketOf(Question()) != 1) {
+            Command("32771");
+            s->Send("box Yes");
+            continue;
+        }
+        done = true;
+        MainQuestions({8});
+        const std::vector<std::string> asked = AdditionalQuestions();
+        EXPECT_EQ(asked, (std::vector<std::string>{"2-6", "2-8", "2-9", "2-10"}));
+        EXPECT_NE(lastAdditionalHeader.find("Дополнительный вопрос 4 из 4"), std::string::npos)
+            << lastAdditionalHeader;
+        EXPECT_EQ(Field(s->State(), "mode"), "3");
+        const std::vector<std::string> texts = Texts(s->Widgets());
+        ASSERT_GE(texts.size(), 3u);
+        EXPECT_EQ(texts[0], "Экзамен сдан");
+        EXPECT_EQ(texts[2], "Правильных ответов: 23 из 24");
+    }
+    EXPECT_TRUE(done) << "no exam drew block 2 from ticket 1";
+}
+
+// The countdown of the additional questions is their own time from the
+// moment they come, five minutes for each block with a mistake, whatever
+// was left of the main part's 20 minutes.
+TEST_F(PracticeTest, OfficialExamCountdownShowsTheAdditionalQuestionsOwnTime) {
+    auto Left = [](int seconds) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%02d:%02d", seconds / 60, seconds % 60);
+        return std::string(text);
+    };
+    struct Case {
+        std::set<int> wrong;
+        int blocks;  // of additional questions
+    } cases[] = {{{7}, 1}, {{2, 12}, 2}};
+    Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.blocks) + " block(s) of additional questions");
+        StartOfficialExam();
+        s->Send("wait 60");
+        EXPECT_EQ(Field(s->State(), "left"), Left(EXAM_MINUTES * 60 - 60));
+        MainQuestions(c.wrong);
+        ASSERT_EQ(Field(s->State(), "mode"), "8");
+        const int own = c.blocks * EXTRA_MINUTES_PER_BLOCK * 60;
+        EXPECT_EQ(Field(s->State(), "left"), Left(own));
+        s->Send("wait 120");
+        EXPECT_EQ(Field(s->State(), "left"), Left(own - 120));
+        AdditionalQuestions();
+        EXPECT_EQ(Field(s->State(), "mode"), "3");
     }
 }
 
@@ -338,6 +460,7 @@ TEST_F(PracticeTest, OfficialExamSkippedQuestionsAreAskedAgainAfterTheTwentieth)
     EXPECT_EQ(NumberOf(Question()), 6);
     EXPECT_EQ(Strip(), "a-aa-c" + std::string(14, '-'));
     std::vector<std::string> lines = MainQuestions({});
+    ASSERT_FALSE(lines.empty());
     // After the 20th: the two left, in order.
     EXPECT_EQ(Field(lines.back(), "mode"), "8");
     EXPECT_EQ(Question(), q2);
@@ -409,6 +532,7 @@ TEST_F(PracticeTest, OfficialExamMistakesInBlocks1And4BringTenQuestionsBlockByBl
     MainQuestions({3, 17});
     EXPECT_EQ(Field(s->State(), "left"), "10:00");
     const std::vector<std::string> lines = AdditionalQuestions(10, {0, 3});
+    ASSERT_FALSE(lines.empty());
     EXPECT_EQ(Field(lines.back(), "mode"), "3");
     const std::vector<std::string> texts = Texts(s->Widgets());
     EXPECT_EQ(texts[0], "Экзамен сдан");
@@ -447,12 +571,13 @@ TEST_F(PracticeTest, OfficialExamQuestionsLeftAtTheTimeOutCountAsMistakesOfTheir
             EXPECT_EQ(Strip(), "c" + std::string(static_cast<std::size_t>(count - 1), '-'));
             s->Send(count == 5 ? "wait 299" : "wait 599");  // their own time, almost all of it
             lines = AdditionalQuestions(count, c.extra);
+            ASSERT_FALSE(lines.empty());
         }
         EXPECT_EQ(Field(lines.back(), "mode"), "3");
         const std::vector<std::string> texts = Texts(s->Widgets());
         EXPECT_EQ(texts[0], c.extra.empty() ? "Экзамен не сдан" : "Экзамен сдан");
-        EXPECT_EQ(texts[1], c.extra.empty() ? "Время истекло"
-                                            : "Дополнительные вопросы решены без ошибок");
+        EXPECT_EQ(texts[1],
+                  c.extra.empty() ? "Время истекло" : "Дополнительные вопросы решены без ошибок");
         EXPECT_EQ(texts[2], c.result);
         EXPECT_EQ(std::count(texts.begin(), texts.end(), "Нет ответа"),
                   static_cast<long>(c.left.size()));
@@ -473,14 +598,15 @@ TEST_F(PracticeTest, OfficialExamFailsAtOnceOnTheDecidingMistake) {
     for (const Case& c : cases) {
         StartOfficialExam();
         const std::vector<std::string> lines = MainQuestions(c.wrong);
+        ASSERT_FALSE(lines.empty());
         EXPECT_EQ(Field(lines.back(), "mode"), "3") << c.reason;
         const std::vector<std::string> texts = Texts(s->Widgets());
         ASSERT_GE(texts.size(), 4u);
         EXPECT_EQ(texts[0], "Экзамен не сдан");
         EXPECT_EQ(texts[1], c.reason);
         // Counted over all the exam's questions, the ones never reached too.
-        EXPECT_EQ(texts[2], "Правильных ответов: " + std::to_string(c.lastAsked - c.wrong.size()) +
-                                " из 20");
+        EXPECT_EQ(texts[2],
+                  "Правильных ответов: " + std::to_string(c.lastAsked - c.wrong.size()) + " из 20");
         EXPECT_EQ(std::count(texts.begin(), texts.end(), "Правильный ответ: Верный ответ"),
                   static_cast<long>(c.wrong.size()));
         EXPECT_EQ(std::count(texts.begin(), texts.end(), "Нет ответа"), 0);
@@ -489,8 +615,8 @@ TEST_F(PracticeTest, OfficialExamFailsAtOnceOnTheDecidingMistake) {
             std::to_string(c.lastAsked);
         EXPECT_EQ(texts.back(), "Подсказка: Подсказка к вопросу " + last + ".");
         // The questions after the deciding one were never asked.
-        const int next = (blockTickets[static_cast<std::size_t>(c.lastAsked) / 5] - 1) * 20 +
-                         c.lastAsked;
+        const int next =
+            (blockTickets[static_cast<std::size_t>(c.lastAsked) / 5] - 1) * 20 + c.lastAsked;
         EXPECT_EQ(Counters(next).first, 0);
     }
 }
@@ -511,7 +637,9 @@ TEST_F(PracticeTest, OfficialExamMistakeInTheAdditionalQuestionsFailsAtOnce) {
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Вопрос " + firstAdditional), texts.end());
 }
 
-void TwoTicketsWithPictures(const fs::path& path) { WriteSmallContainer(path, 2, {}, {nullptr, true}); }
+void TwoTicketsWithPictures(const fs::path& path) {
+    WriteSmallContainer(path, 2, {}, {nullptr, true});
+}
 
 TEST_F(PracticeTest, OfficialResultShowsEachMistakeWithItsPicture) {
     Open(TwoTicketsWithPictures);
@@ -577,20 +705,23 @@ void ImportedCDSet(const fs::path& path) {
             json += std::string(n > 1 ? "," : "") + "{\"title\": \"Вопрос " + std::to_string(n) +
                     "\", \"ticket_number\": \"Билет " + std::to_string(t) +
                     "\", \"ticket_category\": \"C,D\", \"image\": \"./images/no_image.jpg\", "
-                    "\"question\": \"Вопрос категорий C, D " + id + "?\", \"answers\": [";
+                    "\"question\": \"Вопрос категорий C, D " +
+                    id + "?\", \"answers\": [";
             for (int a = 0; a < 3; ++a)
                 json += std::string(a > 0 ? "," : "") + "{\"answer_text\": \"" +
-                        (a == correct ? std::string("Верный ответ") : "Ответ " + std::to_string(a + 1)) +
+                        (a == correct ? std::string("Верный ответ")
+                                      : "Ответ " + std::to_string(a + 1)) +
                         "\", \"is_correct\": " + (a == correct ? "true" : "false") + "}";
             json += "], \"correct_answer\": \"Правильный ответ: " + std::to_string(correct + 1) +
-                    "\", \"answer_tip\": \"Подсказка " + id + ".\", \"topic\": [\"Общие положения\"]}";
+                    "\", \"answer_tip\": \"Подсказка " + id +
+                    ".\", \"topic\": [\"Общие положения\"]}";
         }
         std::ofstream(tickets / ("Билет " + std::to_string(t) + ".json")) << json << "]";
     }
     const std::string command = "'" + (path.parent_path() / "vireskal-pack").string() +
                                 "' import '" + root.string() + "' --category C_D -o '" +
-                                path.string() + "' >/dev/null 2>'" + (root / "errors.txt").string() +
-                                "'";
+                                path.string() + "' >/dev/null 2>'" +
+                                (root / "errors.txt").string() + "'";
     const int status = std::system(command.c_str());
     std::ifstream errors(root / "errors.txt");
     ASSERT_EQ(status, 0) << std::string(std::istreambuf_iterator<char>(errors), {});
@@ -602,6 +733,7 @@ TEST_F(PracticeTest, OfficialExamOnAnImportedCDSetFollowsTheSameRule) {
     EXPECT_NE(Texts(s->Widgets())[1].find("категорий C, D"), std::string::npos);
     MainQuestions({8, 19});
     const std::vector<std::string> lines = AdditionalQuestions(10, {1, 3});
+    ASSERT_FALSE(lines.empty());
     EXPECT_EQ(Field(lines.back(), "mode"), "3");
     const std::vector<std::string> texts = Texts(s->Widgets());
     EXPECT_EQ(texts[0], "Экзамен сдан");
@@ -644,8 +776,9 @@ TEST_F(PracticeTest, ReviewAsksExactlyTheNotLearnedQuestionsUntilEachWasAnswered
     EXPECT_EQ(Question(), "2-5");
     // Training rules: the right answer and the hint, the same question.
     std::vector<std::string> lines = Answer(false);
-    ASSERT_EQ(LinesStarting(lines, "box \"Неверно\" \"Правильный ответ: Верный ответ\\nПодсказка к "
-                                   "вопросу 2-5.\"")
+    ASSERT_EQ(LinesStarting(lines,
+                            "box \"Неверно\" \"Правильный ответ: Верный ответ\\nПодсказка к "
+                            "вопросу 2-5.\"")
                   .size(),
               1u);
     s->Send("box OK");
@@ -655,14 +788,55 @@ TEST_F(PracticeTest, ReviewAsksExactlyTheNotLearnedQuestionsUntilEachWasAnswered
     EXPECT_EQ(Texts(s->Widgets())[0], "Вопрос 40-20\\nПройдено 2, осталось 1");
     lines = Answer(true);
     // One right answer each leaves all three below the rule (1 of 2, 5 of 7, 2 of 4).
-    ASSERT_EQ(LinesStarting(lines, "box \"Вирескален\" \"Все вопросы списка решены верно. Ещё не "
-                                   "выучено: 3.\"")
+    ASSERT_EQ(LinesStarting(lines,
+                            "box \"Вирескален\" \"Все вопросы списка решены верно. Ещё не "
+                            "выучено: 3.\"")
                   .size(),
               1u);
     s->Send("box OK");
     EXPECT_EQ(Field(s->State(), "mode"), "3");
     EXPECT_EQ(Counters(24), std::make_pair(7, 5));  // counted as usual
     EXPECT_EQ(Counters(80), std::make_pair(6, 5));
+}
+
+// The review and the statistics page judge "learned" alike, in whole per
+// cent: 161 right of 200 asked (80.5 %) is not learned, 162 of 200 is.
+TEST_F(PracticeTest, ReviewUsesTheStatisticsPagesRuleForLearned) {
+    WriteStatistics({{0, {200, 161}}, {1, {200, 162}}});
+    Open();
+    Command("32788");
+    const std::vector<std::string> bars = LinesStarting(s->Widgets(), "ProgressBar ");
+    ASSERT_FALSE(bars.empty());
+    EXPECT_NE(bars[0].find(" value=1/20"), std::string::npos) << bars[0];  // ticket 1: only 1-2
+    Command("32811");
+    EXPECT_EQ(Question(), "1-1");
+    EXPECT_EQ(Texts(s->Widgets())[0], "Вопрос 1-1\\nПройдено 0, осталось 1");
+}
+
+// Leaving the review from the menu while the hint box of a wrong answer is
+// open: once the box is closed, the page shows the question of the mode
+// switched to, the one the program judges, not the review's.
+TEST_F(PracticeTest, LeavingTheReviewBehindItsHintBoxShowsTheQuestionNowJudged) {
+    WriteStatistics({{24, {5, 4}}});
+    Open();
+    Command("32811");
+    ASSERT_EQ(Question(), "2-5");
+    std::vector<std::string> lines = Answer(false);
+    ASSERT_EQ(LinesStarting(lines, "box \"Неверно\" ").size(), 1u);
+    Command("32772");  // the exam, from the menu, with the hint box still open
+    lines = s->Sync();
+    ASSERT_EQ(LinesStarting(lines, "box \"Вирескален\" \"Завершить работу над ошибками?\"").size(),
+              1u);
+    s->Send("box Yes");
+    s->Send("box OK");  // the hint box
+    const std::string state = s->State();
+    EXPECT_EQ(Field(state, "mode"), "2");
+    EXPECT_EQ(Field(state, "question"), "-");
+    const std::vector<std::string> w = s->Widgets();
+    EXPECT_EQ(LinesStarting(w, "TicketGrid ").size(), 1u)
+        << "the exam's ticket chooser is not shown";
+    for (const std::string& text : Texts(w))
+        EXPECT_EQ(text.find("2-5"), std::string::npos) << "the review's question is still shown";
 }
 
 // How the review ends: the congratulation only when no answered question
@@ -678,7 +852,10 @@ TEST_F(PracticeTest, ReviewEndsSayingWhatIsStillNotLearned) {
     const Case cases[] = {
         {"nothing answered yet", {}, 0, "Вы ещё не ответили ни на один вопрос."},
         {"everything answered learned", {{80, {6, 5}}}, 0, "Поздравляем! Ошибок больше нет."},
-        {"learned by the review", {{2, {10, 8}}, {80, {6, 5}}}, 1, "Поздравляем! Ошибок больше нет."},
+        {"learned by the review",
+         {{2, {10, 8}}, {80, {6, 5}}},
+         1,
+         "Поздравляем! Ошибок больше нет."},
         {"one still below the rule",
          {{2, {1, 0}}, {3, {10, 8}}},
          2,
@@ -761,8 +938,9 @@ TEST_F(PracticeTest, MarathonStartsAfreshOnNoAndOnADamagedFile) {
     Answer(true);
     Command("32812");  // again: asks to leave, then whether to go on
     std::vector<std::string> lines = s->Sync();
-    ASSERT_EQ(LinesStarting(lines, "box \"Вирескален\" \"Завершить марафон? Пройденное "
-                                   "сохранится.\"")
+    ASSERT_EQ(LinesStarting(lines,
+                            "box \"Вирескален\" \"Завершить марафон? Пройденное "
+                            "сохранится.\"")
                   .size(),
               1u);
     s->Send("box Yes");
@@ -789,6 +967,45 @@ TEST_F(PracticeTest, MarathonStartsAfreshOnNoAndOnADamagedFile) {
     EXPECT_NE(Texts(s->Widgets())[0].find("Пройдено 0, осталось 40"), std::string::npos);
 }
 
+// A marathon file whose count of questions done was changed and its
+// checksum not: the marathon starts afresh, without asking.
+TEST_F(PracticeTest, MarathonFileWithAChangedDoneCountStartsAfresh) {
+    Open(TwoTickets);
+    Command("32812");
+    Answer(true);
+    Answer(true);
+    Command("32777");
+    s->Finish();
+    {
+        std::fstream f(app.Dir() / "vireskal.mar", std::ios::in | std::ios::out | std::ios::binary);
+        f.seekg(8);
+        ASSERT_EQ(f.get(), 2);  // done, low byte
+        f.seekp(8);
+        f.put('\x01');
+    }
+    Restart();
+    Command("32812");
+    const std::vector<std::string> lines = s->Sync();
+    EXPECT_TRUE(LinesStarting(lines, "box ").empty());
+    EXPECT_EQ(Field(s->State(), "mode"), "10");
+    EXPECT_NE(Texts(s->Widgets())[0].find("\\nПройдено 0, осталось 40"), std::string::npos);
+}
+
+// A marathon left before its first answer is nothing to go on with.
+TEST_F(PracticeTest, AMarathonLeftBeforeItsFirstAnswerIsNotOfferedAgain) {
+    Open(TwoTickets);
+    Command("32812");
+    EXPECT_EQ(Field(s->State(), "mode"), "10");
+    Command("32777");
+    EXPECT_EQ(s->Finish().status, 0);
+    Restart();
+    Command("32812");
+    const std::vector<std::string> lines = s->Sync();
+    EXPECT_TRUE(LinesStarting(lines, "box ").empty());
+    EXPECT_EQ(Field(s->State(), "mode"), "10");
+    EXPECT_NE(Texts(s->Widgets())[0].find("\\nПройдено 0, осталось 40"), std::string::npos);
+}
+
 void WithTopics(const fs::path& path) {
     WriteSmallContainer(path, 2,
                         "2|3|Знаки\n1|5|Знаки\n1|2|Знаки\n2|20|Разметка\r\n1|1|Разметка\n"
@@ -799,7 +1016,7 @@ void WithTopics(const fs::path& path) {
 // took its name since (a fetch replacing it while the program runs).
 TEST_F(PracticeTest, TopicsAreReadFromTheOpenContainerWhenItsFileWasReplaced) {
     Open(WithTopics);
-    ASSERT_EQ(Field(s->State(), "mode"), "3");  // started: the container is open
+    ASSERT_EQ(Field(s->State(), "mode"), "3");     // started: the container is open
     WriteTestContainer(app.Root() / "other.bin");  // no topics entry
     fs::rename(app.Root() / "other.bin", app.Dir() / "container.bin");
     Command("32813");
@@ -846,6 +1063,22 @@ TEST_F(PracticeTest, TopicRunVisitsExactlyItsQuestionsInTicketOrder) {
     EXPECT_EQ(Texts(s->Widgets())[1], "Знаки\\nВопросов: 3, выучено: 2");
 }
 
+// Topic names in alphabetical order, Ё and ё right after Е and е (in code
+// order they come before А and after я).
+TEST_F(PracticeTest, TopicsSortYoRightAfterYe) {
+    Open([](const fs::path& path) {
+        WriteSmallContainer(path, 1,
+                            "1|1|Жесты\n1|2|Ёлочка\n1|3|Езда\n1|4|Вжик\n1|5|Вёдра\n1|6|Вечер\n");
+    });
+    Command("32813");
+    const std::vector<std::string> texts = Texts(s->Widgets());
+    std::vector<std::string> names;
+    for (std::size_t i = 1; i < texts.size(); ++i)
+        names.push_back(texts[i].substr(0, texts[i].find("\\n")));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"Вечер", "Вёдра", "Вжик", "Езда", "Ёлочка", "Жесты"}));
+}
+
 // Declining to leave a practice run by a classic run command keeps the run
 // and its clock, as the examination under today's rule does.
 TEST_F(PracticeTest, DecliningToLeaveAPracticeRunKeepsItsClock) {
@@ -884,6 +1117,7 @@ TEST_F(PracticeTest, DecliningToLeaveAPracticeRunKeepsItsClock) {
             ASSERT_EQ(LinesStarting(s->Sync(), "box \"Вирескален\" \"Завершить").size(), 1u);
             s->Send("box No");
             const std::vector<std::string> lines = s->Sync();
+            ASSERT_FALSE(lines.empty());
             EXPECT_EQ(Field(lines.back(), "mode"), mode);
             EXPECT_EQ(Field(lines.back(), "question"), question);
             EXPECT_EQ(Field(lines.back(), "clock"), "1");

@@ -74,6 +74,7 @@ TEST(ReplayStartUp, StartsOnTheMainPageWithTheClockTimerRunning) {
     EXPECT_EQ(w[5], std::string("Button y=206 h=20 text=\"") + VK_TEST_SITE + "\"");
     const Result r = s.Finish();
     EXPECT_EQ(r.status, 0);
+    ASSERT_FALSE(r.lines.empty());
     EXPECT_EQ(r.lines.back(), "exit 0");
 }
 
@@ -90,10 +91,12 @@ TEST(ReplayFullScreen, ReturnTogglesAndBoxesKeepTheStateTheyWereOpenedIn) {
     s.Send("command 32803");  // Debug: the memory box
     std::vector<std::string> lines = s.Sync();
     ASSERT_EQ(LinesStarting(lines, "box \"debug\" \"Mem avail ").size(), 1u);
+    ASSERT_FALSE(lines.empty());
     EXPECT_EQ(Field(lines.back(), "fullscreen"), "0");
     s.Send("box OK");
     lines = s.Sync();
     EXPECT_EQ(LinesStarting(lines, "result 1").size(), 1u);
+    ASSERT_FALSE(lines.empty());
     EXPECT_EQ(Field(lines.back(), "fullscreen"), "1");
 
     // A box opened in the normal state leaves it normal.
