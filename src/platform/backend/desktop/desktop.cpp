@@ -23,8 +23,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "platform/backend/backend.h"
+#include "platform/backend/desktop/x11_errors.h"
 
 namespace hh::backend {
 namespace {
@@ -91,6 +93,7 @@ public:
             std::fprintf(stderr, "%s", kNoDisplay);
             return false;
         }
+        IgnoreLateWakeUpErrors();
         if (SDL_Init(SDL_INIT_VIDEO) != 0) {
             std::fprintf(stderr,
                          "cannot open the desktop window: %s (use --headless without a display)\n",
@@ -127,6 +130,11 @@ public:
     }
 
     ~Desktop() override {
+        {
+            // No wake-up is pushed from another thread once the window goes.
+            std::lock_guard<std::mutex> lock(wakeMutex_);
+            closing_ = true;
+        }
         if (window_) SDL_DestroyWindow(window_);
         if (initialised_) SDL_Quit();
     }
@@ -235,6 +243,8 @@ public:
     }
 
     void Wake() override {
+        std::lock_guard<std::mutex> lock(wakeMutex_);
+        if (closing_) return;
         SDL_Event e{};
         e.type = wakeEvent_;
         SDL_PushEvent(&e);
@@ -392,6 +402,8 @@ private:
     bool valid_ = false;  // the window surface holds the last frame
     SDL_Window* window_ = nullptr;
     Uint32 wakeEvent_ = 0;
+    std::mutex wakeMutex_;  // Wake (any thread) against the window's end
+    bool closing_ = false;
     std::string title_;
 };
 
