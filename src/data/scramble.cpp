@@ -17,7 +17,7 @@ std::uint8_t doubledTable[2 * SCRAMBLE_TABLE_SIZE];
 
 void DeriveScrambleTable() {
     const std::uint8_t* s = ScrambleSeed;
-    std::uint8_t* t = ScrambleTable;
+    std::uint8_t t[SCRAMBLE_TABLE_SIZE];
     for (int j = 0; j < SCRAMBLE_TABLE_SIZE; ++j) {
         const int seed = s[j % SCRAMBLE_SEED_SIZE];
         t[j] = static_cast<std::uint8_t>(seed + s[(seed + j) % SCRAMBLE_SEED_SIZE]);
@@ -27,6 +27,13 @@ void DeriveScrambleTable() {
         t[j % SCRAMBLE_TABLE_SIZE] = static_cast<std::uint8_t>(
             t[(j + SCRAMBLE_MIX_OFFSET) % SCRAMBLE_TABLE_SIZE] ^ s[j % SCRAMBLE_SEED_SIZE]);
     }
+    // Derived aside and written only when it differs: a second call (the
+    // importer's, on a worker thread of the program) changes nothing that
+    // another thread reads.
+    if (std::memcmp(ScrambleTable, t, SCRAMBLE_TABLE_SIZE) == 0 &&
+        std::memcmp(doubledTable, t, SCRAMBLE_TABLE_SIZE) == 0)
+        return;
+    std::memcpy(ScrambleTable, t, SCRAMBLE_TABLE_SIZE);
     std::memcpy(doubledTable, t, SCRAMBLE_TABLE_SIZE);
     std::memcpy(doubledTable + SCRAMBLE_TABLE_SIZE, t, SCRAMBLE_TABLE_SIZE);
 }

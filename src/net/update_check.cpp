@@ -33,6 +33,8 @@ InternetClient::InternetClient() {
     internetCloseHandle = Lookup<InternetCloseHandleFn>(library, "InternetCloseHandle");
     internetGetLastResponseInfo =
         Lookup<InternetGetLastResponseInfoWFn>(library, "InternetGetLastResponseInfoW");
+    httpQueryInfo = Lookup<HttpQueryInfoWFn>(library, "HttpQueryInfoW");
+    internetSetOption = Lookup<InternetSetOptionWFn>(library, "InternetSetOptionW");
     if (!internetOpen || !internetOpenUrl || !internetReadFile || !internetCloseHandle ||
         !internetGetLastResponseInfo) {
         hh::FreeLibrary(library);

@@ -45,6 +45,10 @@ public:
     InternetReadFileFn internetReadFile = nullptr;
     InternetCloseHandleFn internetCloseHandle = nullptr;
     InternetGetLastResponseInfoWFn internetGetLastResponseInfo = nullptr;
+    // Looked up too, for downloads (net/download.h); null in a component
+    // without them, which still serves the update check.
+    HttpQueryInfoWFn httpQueryInfo = nullptr;
+    InternetSetOptionWFn internetSetOption = nullptr;
 };
 
 enum class UpdateOutcome {

@@ -60,7 +60,9 @@ struct AcceleratorTemplate {
     std::vector<AcceleratorEntry> entries;
 };
 
-enum class DialogControlKind { Icon, Static, Picture, Button };
+// Progress: a bar filled in proportion to its position in its range
+// (PBM_SETRANGE32 and PBM_SETPOS of window.h; 0 to 100 until set).
+enum class DialogControlKind { Icon, Static, Picture, Button, Progress };
 
 struct DialogControl {
     DialogControlKind kind;

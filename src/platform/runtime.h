@@ -28,6 +28,8 @@ void PrintPlatformUsage(std::FILE* out, const char* program);
 // Kept when called before that window exists; until it is called, the window
 // shows the main window's title.
 void SetHostWindowTitle(const std::string& utf8Title);
+// Whether the device is shown in a desktop window (not headless, not replay).
+bool InDesktopWindow();
 
 // Names the folder of the program's own settings. The platform keeps the
 // desktop window's placement there (its size, maximised or full screen) in

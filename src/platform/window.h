@@ -80,6 +80,9 @@ BOOL TranslateMessage(const MSG* msg);  // key down of a character key: posts WM
 LRESULT DispatchMessageW(const MSG* msg);
 
 // Timers. A timer with a callback runs it from the dispatch of its message.
+// A period of 0 makes the first tick due at once (after the queued messages,
+// paints and earlier timers), whatever the clock does: work can go on from
+// the loop in steps, each arming the next.
 UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT periodMs, TIMERPROC callback);
 BOOL KillTimer(HWND window, UINT_PTR id);
 
@@ -126,6 +129,14 @@ struct DialogTemplate;
 LRESULT DialogBoxIndirectParamW(HINSTANCE instance, const DialogTemplate* dialogTemplate,
                                 HWND owner, DLGPROC proc, LPARAM param);
 BOOL EndDialog(HWND dialog, LRESULT result);
+// Replaces the text of a dialog's static text or button (kept by the dialog).
+BOOL SetDlgItemTextW(HWND dialog, int id, const WCHAR* text);
+// Messages to a control of a dialog: PBM_SETRANGE32 (wParam low, lParam
+// high) and PBM_SETPOS (wParam) for a progress bar. Returns 0 when the
+// dialog has no such control or it takes no such message.
+LRESULT SendDlgItemMessageW(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam);
+constexpr UINT PBM_SETPOS = WM_USER + 2;
+constexpr UINT PBM_SETRANGE32 = WM_USER + 6;
 
 // Shell: menu bar, full screen, activation, dialog set-up, images.
 struct MenuBarInfo {

@@ -41,6 +41,7 @@ constexpr hh::UINT IDM_REVIEW = 32811;
 constexpr hh::UINT IDM_MARATHON = 32812;
 constexpr hh::UINT IDM_TOPICS = 32813;
 constexpr hh::UINT IDM_RESET_STATISTICS = 32814;
+constexpr hh::UINT IDM_LOAD_OFFICIAL = 32815;  // "Загрузить официальные билеты…"
 constexpr hh::UINT IDM_QUIT_KEY = 40000;     // Ctrl+Q: translated, then has no effect
 constexpr hh::UINT IDM_HELP_BUTTON = 40001;  // menu-bar button "Помощь"
 constexpr hh::UINT IDM_ABOUT = 40002;

@@ -57,6 +57,7 @@ std::unique_ptr<Built> Build() {
         {u"Работа над ошибками", IDM_REVIEW, MF_STRING, {}},
         {u"Марафон", IDM_MARATHON, MF_STRING, {}},
         {u"Темы", IDM_TOPICS, MF_STRING, {}},
+        {u"Загрузить официальные билеты…", IDM_LOAD_OFFICIAL, MF_STRING, {}},
         {u"Сбросить статистику", IDM_RESET_STATISTICS, MF_STRING, {}},
         {nullptr, 0, MF_SEPARATOR, {}},
         {u"Выход", IDM_EXIT, MF_STRING, {}},

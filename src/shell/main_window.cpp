@@ -168,6 +168,7 @@ bool CreateMainWindow(hh::HINSTANCE instance, int showCommand) {
 
     hh::ShowWindow(mainWindow, showCommand);
     hh::UpdateWindow(mainWindow);
+    if (!app.integrityFailed) ShowDemoNoticeOnce(app);
     return true;
 }
 
@@ -227,6 +228,9 @@ hh::LRESULT MainWindowProc(hh::HWND window, hh::UINT message, hh::WPARAM wParam,
                     return 0;
                 case IDM_ABOUT:
                     ShowAboutBox(window);
+                    return 0;
+                case IDM_LOAD_OFFICIAL:
+                    if (AppCore* app = ReadyApp()) LoadOfficialTickets(*app);
                     return 0;
                 default:
                     return hh::DefWindowProcW(window, message, wParam, lParam);

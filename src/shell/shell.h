@@ -27,6 +27,12 @@ hh::BOOL AboutDialogProc(hh::HWND dialog, hh::UINT message, hh::WPARAM wParam, h
 // run, the scroll arrow while the page continues below the visible area.
 void PaintWindow(AppCore& app);
 
+// The menu command "Загрузить официальные билеты…" (shell/official_tickets.cpp).
+void LoadOfficialTickets(AppCore& app);
+// On the demo set in the desktop window, the first start says once that it
+// is a demo and where that command is (shell/demo_notice.cpp).
+void ShowDemoNoticeOnce(AppCore& app);
+
 // Process-wide shell state, touched only by the one thread. The application
 // object is theApp (exercise/app_core.h).
 extern hh::HINSTANCE instanceHandle;

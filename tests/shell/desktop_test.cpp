@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <sys/stat.h>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -189,7 +191,9 @@ TEST(Desktop, MouseChoosesATicketADigitAnswersAndClosingTheWindowEndsWithZero) {
     ASSERT_TRUE(tool.Click(w, 50, 612));
     ASSERT_TRUE(WaitForChange(d, w, popup, before)) << "the popup did not open";
     before = Pixels(d, w, header.x, header.y, header.width, header.height);
-    ASSERT_TRUE(tool.Click(w, 70, 243));  // the popup grew by the practice group and the reset
+    // The popup grew by the practice group, the official tickets' command and
+    // the reset.
+    ASSERT_TRUE(tool.Click(w, 70, 203));
     ASSERT_TRUE(WaitForChange(d, w, header, before)) << "the ticket chooser did not come";
 
     // Ticket 23 (row 4, column 2 of the grid).
@@ -270,7 +274,7 @@ TEST(Desktop, ADesktopAndAHeadlessRunOnOneFileCountEveryAnswer) {
     ASSERT_TRUE(tool.Click(w, 50, 612));
     ASSERT_TRUE(WaitForChange(d, w, popup, before)) << "the popup did not open";
     before = Pixels(d, w, header.x, header.y, header.width, header.height);
-    ASSERT_TRUE(tool.Click(w, 70, 243));
+    ASSERT_TRUE(tool.Click(w, 70, 203));
     ASSERT_TRUE(WaitForChange(d, w, header, before)) << "the ticket chooser did not come";
     before = Pixels(d, w, header.x, header.y, header.width, header.height);
     ASSERT_TRUE(tool.Click(w, 238, 362));
@@ -333,6 +337,64 @@ TEST(Desktop, TheWindowTitleNamesTheQuestionSet) {
     const Window w = FindProgramWindow(d, program.Pid());
     if (w != 0) RequestClose(d, w);
     EXPECT_EQ(program.Wait(WAIT_SECONDS), 0);
+    XCloseDisplay(d);
+}
+
+// On the demo set the desktop window's first start says once, in a box,
+// that it is a demo, and keeps that it did in notices.txt; a kept file is
+// left alone (no box), a damaged one counts as none.
+TEST(Desktop, TheDemoNoticeIsSaidOnceAndAgainAfterDamage) {
+    const std::string xvfb = vktest::Xvfb::Program();
+    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
+
+    replay::AppFolder app(false);
+    fs::copy_file(fs::path(VK_TEST_APP_DIR) / "container.bin", app.Dir() / "container.bin");
+    const fs::path notices = app.Dir() / "notices.txt";
+    const std::string kept = "vireskalen notices 1\ndemo\ncheck 3cd1c856\n";
+    auto read = [&] {
+        std::ifstream in(notices, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    auto inode = [&] {
+        struct stat st {};
+        return stat(notices.c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    const std::vector<std::string> env = InheritedEnvironment();
+    vktest::Xvfb server;
+    ASSERT_TRUE(server.Start(env, false, WAIT_SECONDS)) << "Xvfb did not report its display";
+    const std::string display = server.DisplayName();
+    Display* d = XOpenDisplay(display.c_str());
+    ASSERT_NE(d, nullptr);
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+
+    struct Case {
+        const char* what;
+        const char* before;  // the file's content first; null: no file
+        bool said;
+    } cases[] = {
+        {"the first start", nullptr, true},
+        {"a start after it", "", false},  // "": the file as the first start left it
+        {"a damaged file", "vireskalen notices 1\ndemo\ncheck 00000000\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.before && *c.before) std::ofstream(notices, std::ios::binary) << c.before;
+        const ino_t first = inode();
+        Child program;
+        ASSERT_TRUE(Start(program, {app.Program().string()},
+                          ProgramEnvironment(env, display, app), app.Dir()));
+        if (c.said) {
+            EXPECT_TRUE(WaitFor([&] { return read() == kept; })) << read();
+        }
+        Window w = 0;
+        EXPECT_TRUE(WaitFor([&] { return (w = FindProgramWindow(d, program.Pid())) != 0; }));
+        if (w != 0) RequestClose(d, w);
+        EXPECT_EQ(program.Wait(WAIT_SECONDS), 0);
+        EXPECT_EQ(read(), kept);
+        if (!c.said) {
+            EXPECT_EQ(inode(), first) << "a kept file is not written again";
+        }
+    }
     XCloseDisplay(d);
 }
 

@@ -1,6 +1,5 @@
 #include "fetch.h"
 
-#include <curl/curl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +17,7 @@
 #include "core/paths.h"
 #include "fetch_unpack.h"
 #include "import.h"
+#include "net/download.h"
 #include "platform/sys/text.h"
 #include "set_name.h"
 #include "work_folder.h"
@@ -28,10 +29,10 @@ namespace {
 constexpr char PREFIX[] = "vireskal-pack fetch: ";
 // Bounds on a download: the collection is some tens of megabytes. The
 // bytes received are counted, whatever the server announces; a transfer
-// slower than LOW_SPEED_BYTES a second for LOW_SPEED_TIME_S ends, and so
-// does one that takes longer than --max-time.
-constexpr curl_off_t MAX_DOWNLOAD_BYTES = curl_off_t(1) << 30;
-constexpr long CONNECT_TIMEOUT_S = 30;
+// slower than LOW_SPEED_BYTES a second for LOW_SPEED_TIME_S ends (the
+// internet component's rule), and so does one that takes longer than
+// --max-time.
+constexpr std::int64_t MAX_DOWNLOAD_BYTES = std::int64_t(1) << 30;
 constexpr long LOW_SPEED_BYTES = 1024;
 constexpr long LOW_SPEED_TIME_S = 60;
 constexpr long DEFAULT_MAX_TIME_S = 1800;
@@ -68,147 +69,94 @@ bool IsAddress(const std::string& source) {
 
 // --- Download ---------------------------------------------------------------
 
-struct Transfer {
-    std::FILE* out = nullptr;
-    curl_off_t received = 0;
-    bool tooLarge = false;
-    bool showProgress = false;
-    bool progressShown = false;
-    std::chrono::steady_clock::time_point lastShown{};
-};
-
-std::size_t WriteChunk(char* data, std::size_t size, std::size_t count, void* user) {
-    auto* t = static_cast<Transfer*>(user);
-    t->received += curl_off_t(size * count);
-    if (t->received > MAX_DOWNLOAD_BYTES) {
-        t->tooLarge = true;
-        return 0;  // ends the transfer
-    }
-    return std::fwrite(data, size, count, t->out) * size;
-}
-
-std::string Megabytes(curl_off_t bytes) {
+std::string Megabytes(std::int64_t bytes) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f MB", double(bytes) / 1e6);
     return text;
 }
 
-int ShowProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
-    auto* t = static_cast<Transfer*>(user);
-    const auto at = std::chrono::steady_clock::now();
-    if (now == 0 || (t->progressShown && at - t->lastShown < std::chrono::milliseconds(100)))
-        return 0;
-    t->lastShown = at;
-    t->progressShown = true;
-    if (total > 0) {
-        constexpr int WIDTH = 30;
-        const int filled = int(std::min<curl_off_t>(WIDTH, now * WIDTH / total));
-        std::fprintf(stderr, "\rdownloading [%s%s] %3d%%  %s of %s   ",
-                     std::string(std::size_t(filled), '#').c_str(),
-                     std::string(std::size_t(WIDTH - filled), '.').c_str(), int(now * 100 / total),
-                     Megabytes(now).c_str(), Megabytes(total).c_str());
-    } else {
-        std::fprintf(stderr, "\rdownloading %s   ", Megabytes(now).c_str());
+// The bar on a terminal, redrawn at most ten times a second.
+struct TerminalProgress {
+    bool shown = false;
+    std::chrono::steady_clock::time_point last{};
+    void Show(std::int64_t now, std::int64_t total) {
+        const auto at = std::chrono::steady_clock::now();
+        if (now == 0 || (shown && at - last < std::chrono::milliseconds(100))) return;
+        last = at;
+        shown = true;
+        if (total > 0) {
+            constexpr int WIDTH = 30;
+            const int filled = int(std::min<std::int64_t>(WIDTH, now * WIDTH / total));
+            std::fprintf(stderr, "\rdownloading [%s%s] %3d%%  %s of %s   ",
+                         std::string(std::size_t(filled), '#').c_str(),
+                         std::string(std::size_t(WIDTH - filled), '.').c_str(),
+                         int(now * 100 / total), Megabytes(now).c_str(), Megabytes(total).c_str());
+        } else {
+            std::fprintf(stderr, "\rdownloading %s   ", Megabytes(now).c_str());
+        }
+        std::fflush(stderr);
     }
-    std::fflush(stderr);
-    return 0;
-}
-
-struct CurlCleanup {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
 };
 
-bool Download(const std::string& url, const fs::path& file, long maxTime, std::string* error) {
-    static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    std::unique_ptr<CURL, CurlCleanup> curl(ready ? curl_easy_init() : nullptr);
-    if (!curl) {
-        *error = "the download library cannot be started";
-        return false;
-    }
-    Transfer transfer;
-    transfer.out = std::fopen(file.c_str(), "wb");
-    if (!transfer.out) {
-        *error = "cannot write " + file.string();
-        return false;
-    }
-    transfer.showProgress = isatty(STDERR_FILENO) == 1;
-    char message[CURL_ERROR_SIZE] = "";
-    CURL* c = curl.get();
-    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    // A secure address is never followed to an insecure one.
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR,
-                     url.rfind("https://", 0) == 0 ? "https" : "http,https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, CONNECT_TIMEOUT_S);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, LOW_SPEED_BYTES);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, LOW_SPEED_TIME_S);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT, maxTime);
-    if (const char* authorities = std::getenv("CURL_CA_BUNDLE"); authorities && *authorities)
-        curl_easy_setopt(c, CURLOPT_CAINFO, authorities);
-    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, MAX_DOWNLOAD_BYTES);
-    curl_easy_setopt(c, CURLOPT_USERAGENT, "vireskal-pack/1.0");
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, message);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &WriteChunk);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
-    if (transfer.showProgress) {
-        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &ShowProgress);
-        curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
-    }
-    const CURLcode result = curl_easy_perform(c);
-    if (transfer.progressShown) std::fputc('\n', stderr);
-    const bool closed = std::fclose(transfer.out) == 0;
-    if (result == CURLE_OK && closed) return true;
-    const std::string detail = message[0] ? message : curl_easy_strerror(result);
-    if (transfer.tooLarge) {
-        *error = url + ": larger than " + Megabytes(MAX_DOWNLOAD_BYTES) +
-                 ", not a ticket collection";
-        return false;
-    }
-    switch (result) {
-        case CURLE_HTTP_RETURNED_ERROR: {
-            long code = 0;
-            curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &code);
-            *error = url + ": the server answered HTTP " + std::to_string(code) +
-                     (code == 404 ? " (nothing at that address)" : "");
+bool Download(const std::string& url, const fs::path& file, long maxTime,
+              const std::function<bool(std::int64_t, std::int64_t)>& progress, FetchFailure* kind,
+              std::string* error) {
+    DownloadLimits limits;
+    limits.maxBytes = MAX_DOWNLOAD_BYTES;
+    limits.maxSeconds = std::uint32_t(maxTime);
+    const DownloadResult r = DownloadToFile(url, file, limits, progress);
+    const std::string& detail = r.detail;
+    switch (r.end) {
+        case DownloadEnd::Done:
+            return true;
+        case DownloadEnd::Cancelled:
+            *kind = FetchFailure::Cancelled;
+            *error = "the download from " + url + " was cancelled";
             break;
-        }
-        case CURLE_UNSUPPORTED_PROTOCOL:
+        case DownloadEnd::NoComponent:
+            *kind = FetchFailure::Other;
+            *error = "cannot download " + url + ": " + detail;
+            break;
+        case DownloadEnd::TooLarge:
+            *kind = FetchFailure::Damaged;
+            *error = url + ": larger than " + Megabytes(MAX_DOWNLOAD_BYTES) +
+                     ", not a ticket collection";
+            break;
+        case DownloadEnd::HttpStatus:
+            *kind = FetchFailure::Server;
+            *error = url + ": the server answered HTTP " + std::to_string(r.status) +
+                     (r.status == 404 ? " (nothing at that address)" : "");
+            break;
+        case DownloadEnd::Redirected:
             // The address itself is http or https: another protocol came
             // from a redirect.
+            *kind = FetchFailure::Server;
             *error = url + ": redirected to an address that is not " +
                      (url.rfind("https://", 0) == 0 ? "secure" : "http or https") +
                      "; not followed (" + detail + ")";
             break;
-        case CURLE_OPERATION_TIMEDOUT: {
-            curl_off_t got = 0;
-            curl_easy_getinfo(c, CURLINFO_SIZE_DOWNLOAD_T, &got);
-            if (got > 0) {
+        case DownloadEnd::TimedOut:
+        case DownloadEnd::Cut:
+            if (r.received > 0) {
+                *kind = FetchFailure::Cut;
                 *error = "the download from " + url + " was given up after " +
-                         Megabytes(got) + ": " + detail;
+                         Megabytes(r.received) + ": " + detail;
                 break;
             }
             [[fallthrough]];
-        }
-        case CURLE_COULDNT_RESOLVE_HOST:
-        case CURLE_COULDNT_RESOLVE_PROXY:
-        case CURLE_COULDNT_CONNECT:
+        case DownloadEnd::Unreachable:
+            *kind = FetchFailure::Unreachable;
             *error =
                 "cannot reach " + url + ": " + detail +
                 ". Is the computer online? Without a network, download the archive elsewhere and "
                 "give it with --from FILE.";
             break;
-        case CURLE_FILESIZE_EXCEEDED:
-            *error = url + ": larger than " + Megabytes(MAX_DOWNLOAD_BYTES) +
-                     ", not a ticket collection";
+        case DownloadEnd::WriteFailed:
+            *kind = FetchFailure::Disk;
+            *error = "cannot write " + (detail.empty() ? file.string() : detail);
             break;
-        case CURLE_OK:
-            *error = "cannot write " + file.string();
-            break;
-        default:
+        case DownloadEnd::Failed:
+            *kind = FetchFailure::Other;
             *error = "the download from " + url + " failed: " + detail;
             break;
     }
@@ -282,71 +230,117 @@ int RunFetch(int argc, char** argv) {
         }
     }
 
-    std::string error;
-    WorkFolder work;
-    if (!work.Make(&error)) {
-        std::fprintf(stderr, "%s%s\n", PREFIX, error.c_str());
+    FetchOptions options;
+    options.category = category;
+    options.from = from;
+    options.out = out;
+    options.maxSeconds = maxSeconds;
+    options.verbose = verbose;
+    TerminalProgress bar;
+    if (isatty(STDERR_FILENO) == 1)
+        options.progress = [&bar](FetchStage stage, std::int64_t now, std::int64_t total) {
+            if (stage == FetchStage::Downloading) bar.Show(now, total);
+            else if (bar.shown) {
+                std::fputc('\n', stderr);
+                bar.shown = false;
+            }
+            return true;
+        };
+    const FetchOutcome outcome = FetchCollection(options);
+    if (bar.shown) std::fputc('\n', stderr);
+    if (outcome.failure != FetchFailure::None) {
+        std::size_t at = 0;
+        while (at < outcome.error.size()) {
+            std::size_t end = outcome.error.find('\n', at);
+            if (end == std::string::npos) end = outcome.error.size();
+            std::fprintf(stderr, "%s%s\n", PREFIX, outcome.error.substr(at, end - at).c_str());
+            at = end + 1;
+        }
         return 1;
     }
+    std::printf("question set: %s\nthe program uses %s from its next start\n",
+                outcome.setName.c_str(), out.c_str());
+    return 0;
+}
+
+FetchOutcome FetchCollection(const FetchOptions& options) {
+    FetchOutcome outcome;
+    const std::string& category = options.category;
+    const std::string& from = options.from;
+    const bool print = options.print;
+    auto fail = [&](FetchFailure kind, std::string text) {
+        outcome.failure = kind;
+        outcome.error = std::move(text);
+        return outcome;
+    };
+    std::string error;
+    WorkFolder work;
+    if (!work.Make(&error)) return fail(FetchFailure::Disk, error);
     const bool defaultSource = from.empty();
     const std::string source = defaultSource ? DEFAULT_COLLECTION_URL : from;
     FoundCollection collection;
     std::error_code ec;
     bool unpacked = false;
     if (IsAddress(source)) {
-        std::fprintf(stderr, "downloading %s\n", source.c_str());
+        if (print) std::fprintf(stderr, "downloading %s\n", source.c_str());
         const fs::path archive = work.Path() / "collection.archive";
-        if (!Download(source, archive, maxSeconds, &error) ||
+        FetchFailure kind = FetchFailure::Damaged;
+        std::function<bool(std::int64_t, std::int64_t)> progress;
+        if (options.progress)
+            progress = [&options](std::int64_t now, std::int64_t total) {
+                return options.progress(FetchStage::Downloading, now, total);
+            };
+        if (!Download(source, archive, options.maxSeconds, progress, &kind, &error) ||
             !UnpackArchive(archive, category, work.Path(), &collection, &error)) {
             if (error.rfind(source, 0) != 0 && error.rfind("cannot reach", 0) != 0 &&
-                error.rfind("the download", 0) != 0)
+                error.rfind("the download", 0) != 0 && error.rfind("cannot ", 0) != 0)
                 error = source + ": " + error;
-            std::fprintf(stderr, "%s%s\n%sno container written\n", PREFIX, error.c_str(), PREFIX);
-            return 1;
+            return fail(kind, error + "\nno container written");
         }
         unpacked = true;
     } else if (fs::is_directory(source, ec)) {
-        if (!FindInFolder(source, category, &collection, &error)) {
-            std::fprintf(stderr, "%s%s\n%sno container written\n", PREFIX, error.c_str(), PREFIX);
-            return 1;
-        }
+        if (!FindInFolder(source, category, &collection, &error))
+            return fail(FetchFailure::Damaged, error + "\nno container written");
     } else if (fs::is_regular_file(source, ec)) {
-        if (!UnpackArchive(source, category, work.Path(), &collection, &error)) {
-            std::fprintf(stderr, "%s%s: %s\n%sno container written\n", PREFIX, source.c_str(),
-                         error.c_str(), PREFIX);
-            return 1;
-        }
+        if (!UnpackArchive(source, category, work.Path(), &collection, &error))
+            return fail(FetchFailure::Damaged, source + ": " + error + "\nno container written");
         unpacked = true;
     } else {
-        std::fprintf(stderr,
-                     "%s%s: no such file or folder, and not an http:// or https:// address\n",
-                     PREFIX, source.c_str());
-        return 1;
+        return fail(FetchFailure::Other,
+                    source + ": no such file or folder, and not an http:// or https:// address");
     }
     const std::string where =
         unpacked ? (collection.root.empty() ? std::string("the archive's top folder")
                                             : "the archive's " + collection.root)
                  : collection.root;
-    std::printf("collection: %s (%d ticket files of %s, %zu pictures)\n", where.c_str(),
-                collection.ticketFiles, category.c_str(), collection.pictureFiles.size());
-    std::fflush(stdout);
+    if (print) {
+        std::printf("collection: %s (%d ticket files of %s, %zu pictures)\n", where.c_str(),
+                    collection.ticketFiles, category.c_str(), collection.pictureFiles.size());
+        std::fflush(stdout);
+    }
+    if (options.progress && !options.progress(FetchStage::Importing, 0, -1))
+        return fail(FetchFailure::Cancelled, "cancelled before the import");
 
     ImportJob job;
     job.category = category;
     job.tickets = collection.tickets.string();
     job.images = collection.images.string();
-    job.out = out;
+    job.out = options.out;
     job.name = CollectionSetName(category, SourceLabel(defaultSource, collection.root, source),
                                  collection.newest);
-    job.verbose = verbose;
+    job.verbose = options.verbose;
     job.checkHeldPictures = true;
     job.heldPictures = collection.pictureFiles;
+    std::string importErrors;
+    if (!print) job.quietErrors = &importErrors;
     if (RunImportJob(job) != 0) {
-        std::fprintf(stderr, "%sthe collection could not be imported; no container written\n",
-                     PREFIX);
-        return 1;
+        const bool disk = importErrors.rfind(options.out + ": ", 0) == 0;
+        return fail(disk ? FetchFailure::Disk : FetchFailure::Damaged,
+                    (importErrors.empty() || importErrors.back() == '\n' ? importErrors
+                                                                          : importErrors + "\n") +
+                        "the collection could not be imported; no container written");
     }
-    std::printf("question set: %s\nthe program uses %s from its next start\n", job.name.c_str(),
-                out.c_str());
-    return 0;
+    outcome.failure = FetchFailure::None;
+    outcome.setName = job.name;
+    return outcome;
 }

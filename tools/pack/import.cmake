@@ -1,8 +1,14 @@
-# The importer of JSON ticket collections ("vireskal-pack import"): a library
-# that the container tool links and the importer's tests use directly.
+# The fetch and import library: "vireskal-pack import" and "fetch", and the
+# program's command that loads the official tickets, link it; so do the
+# importer's tests. The download goes through the internet component loaded
+# by name (net/download.h), so nothing here links an HTTP library.
 pkg_check_modules(VK_IMPORT_IMAGE REQUIRED IMPORTED_TARGET libturbojpeg libpng libwebp)
 find_package(nlohmann_json 3 REQUIRED)
-add_library(vk_pack_import STATIC
+find_package(LibArchive REQUIRED)
+add_library(vk_pack STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/fetch.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fetch_unpack.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/work_folder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/import.cpp
   ${CMAKE_CURRENT_LIST_DIR}/import_collection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/import_image.cpp
@@ -10,7 +16,8 @@ add_library(vk_pack_import STATIC
   ${CMAKE_CURRENT_LIST_DIR}/import_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/import_topics.cpp
   ${CMAKE_CURRENT_LIST_DIR}/set_name.cpp)
-target_include_directories(vk_pack_import PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(vk_pack_import
-  PUBLIC vk_core vk_data vk_platform
-  PRIVATE PkgConfig::VK_IMPORT_IMAGE nlohmann_json::nlohmann_json Threads::Threads)
+target_include_directories(vk_pack PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(vk_pack
+  PUBLIC vk_net vk_core vk_data vk_platform
+  PRIVATE PkgConfig::VK_IMPORT_IMAGE nlohmann_json::nlohmann_json LibArchive::LibArchive
+          Threads::Threads)

@@ -242,6 +242,10 @@ int RunImportJob(const ImportJob& args) {
                                   change.firstPlace + ")"});
     }
 
+    if (!result.errors.empty() && args.quietErrors) {
+        for (const std::string& e : result.errors) *args.quietErrors += e + "\n";
+        return 1;
+    }
     if (!result.errors.empty()) {
         PrintWarnings(result.warnings, args.verbose, stderr);
         for (const std::string& e : result.errors) std::fprintf(stderr, "error: %s\n", e.c_str());
@@ -253,10 +257,15 @@ int RunImportJob(const ImportJob& args) {
     DeriveScrambleTable();
     std::string error;
     if (!WriteContainer(args.out, entries, &error)) {
+        if (args.quietErrors) {
+            *args.quietErrors = args.out + ": " + error;
+            return 1;
+        }
         std::fprintf(stderr, "error: %s: %s\nvireskal-pack import: no container written\n",
                      args.out.c_str(), error.c_str());
         return 1;
     }
+    if (args.quietErrors) return 0;
     PrintSummary(result, args.width);
     PrintWarnings(result.warnings, args.verbose, stdout);
     std::printf("wrote %s: %zu entries\n", args.out.c_str(), entries.size());

@@ -19,6 +19,8 @@ struct ImportJob {
     // See ImportOptions::heldPictures.
     bool checkHeldPictures = false;
     std::set<std::string> heldPictures;
+    // When set, nothing is printed: the errors are put here instead.
+    std::string* quietErrors = nullptr;
 };
 
 // Imports and writes the container; reports on stdout and stderr. Returns

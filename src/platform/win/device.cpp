@@ -92,6 +92,11 @@ void SetHostTitle(const std::string& utf8Title) {
     RefreshHostTitle();
 }
 
+std::string HostTitle() {
+    RefreshHostTitle();
+    return device ? device->titleShown : std::string();
+}
+
 void RefreshHostTitle() {
     if (!device || !device->backend) return;
     std::string title;

@@ -19,6 +19,8 @@ struct DialogState {
         Rect rect;  // client coordinates
         HICON icon = nullptr;
         HBITMAP bitmap = nullptr;
+        std::u16string text;  // static text or caption, replaceable
+        int low = 0, high = 100, position = 0;  // progress
     };
     DLGPROC proc = nullptr;
     std::u16string caption;
@@ -94,8 +96,7 @@ LRESULT DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
                             if (c.icon) DrawIcon(dc, c.rect.left, c.rect.top, c.icon);
                             break;
                         case DialogControlKind::Static:
-                            DrawLabel(dc, FromWide(c.source.text), c.rect, DT_LEFT | DT_WORDBREAK,
-                                      colour::BLACK);
+                            DrawLabel(dc, c.text, c.rect, DT_LEFT | DT_WORDBREAK, colour::BLACK);
                             break;
                         case DialogControlKind::Picture:
                             if (c.bitmap) {
@@ -108,9 +109,23 @@ LRESULT DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
                             }
                             break;
                         case DialogControlKind::Button:
-                            DrawButton(dc, c.rect, FromWide(c.source.text),
-                                       st->pressed == static_cast<int>(i));
+                            DrawButton(dc, c.rect, c.text, st->pressed == static_cast<int>(i));
                             break;
+                        case DialogControlKind::Progress: {
+                            const Rect& b = c.rect;
+                            FillSolid(dc, b, colour::BLACK);
+                            FillSolid(dc, Rect{b.left + 1, b.top + 1, b.right - 1, b.bottom - 1},
+                                      colour::WHITE);
+                            const long long span = std::max(1, c.high - c.low);
+                            const long long at = std::clamp(c.position, c.low, c.high) - c.low;
+                            const int inner = b.right - b.left - 4;
+                            const int filled = int(inner * at / span);
+                            if (filled > 0)
+                                FillSolid(dc, Rect{b.left + 2, b.top + 2, b.left + 2 + filled,
+                                                   b.bottom - 2},
+                                          RGB(0x20, 0x60, 0xD0));
+                            break;
+                        }
                     }
                 }
             });
@@ -138,6 +153,7 @@ LRESULT DialogBoxIndirectParamW(HINSTANCE instance, const DialogTemplate* dialog
     for (const auto& c : dialogTemplate->controls) {
         win::DialogState::Control ctl;
         ctl.source = c;
+        ctl.text = win::FromWide(c.text);
         int top = win::DIALOG_CAPTION;
         ctl.rect = Rect{win::DuX(c.x), top + win::DuY(c.y), win::DuX(c.x + c.cx),
                         top + win::DuY(c.y + c.cy)};
@@ -180,6 +196,45 @@ BOOL EndDialog(HWND dialog, LRESULT result) {
         st->done = true;
         st->result = result;
     }
+    return 1;
+}
+
+namespace {
+
+win::DialogState::Control* ControlOf(HWND dialog, int id) {
+    Window* w = Live(dialog);
+    if (!w || w->kind != win::Kind::Dialog) return nullptr;
+    auto* st = static_cast<win::DialogState*>(w->extra.get());
+    for (auto& c : st->controls)
+        if (static_cast<int>(c.source.id) == id) return &c;
+    return nullptr;
+}
+
+}  // namespace
+
+BOOL SetDlgItemTextW(HWND dialog, int id, const WCHAR* text) {
+    auto* c = ControlOf(dialog, id);
+    if (!c || (c->source.kind != DialogControlKind::Static &&
+               c->source.kind != DialogControlKind::Button))
+        return 0;
+    c->text = win::FromWide(text);
+    InvalidateRect(dialog, nullptr, 0);
+    return 1;
+}
+
+LRESULT SendDlgItemMessageW(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* c = ControlOf(dialog, id);
+    if (!c || c->source.kind != DialogControlKind::Progress) return 0;
+    if (message == PBM_SETRANGE32) {
+        c->low = static_cast<int>(wParam);
+        c->high = static_cast<int>(lParam);
+    } else if (message == PBM_SETPOS) {
+        if (c->position == static_cast<int>(wParam)) return 1;
+        c->position = static_cast<int>(wParam);
+    } else {
+        return 0;
+    }
+    InvalidateRect(dialog, nullptr, 0);
     return 1;
 }
 

@@ -171,6 +171,7 @@ void ShutdownBackend();  // swaps the backend for a headless one
 // main window's.
 void RefreshHostTitle();
 void SetHostTitle(const std::string& utf8Title);
+std::string HostTitle();  // as the desktop window shows it (kept headless too)
 
 // Called when a loop has nothing to do (replay driver, tests). It must make
 // progress (feed input, advance the clock, end the program) or the loop

@@ -228,6 +228,9 @@ void Execute(const std::string& raw) {
     } else if (op == "widgets") {
         if (w.size() != 1) Fail("widgets takes nothing");
         Out(ReplayWidgetLines());
+    } else if (op == "title") {
+        if (w.size() != 1) Fail("title takes nothing");
+        Out("title " + Quote(sys::WideOfUtf8(HostTitle())));
     } else if (op == "quit") {
         if (w.size() != 1) Fail("quit takes nothing");
         PostMessageW(Main(), WM_CLOSE, 0, 0);

@@ -55,6 +55,11 @@ namespace hh {
 
 void SetHostWindowTitle(const std::string& utf8Title) { win::SetHostTitle(utf8Title); }
 
+bool InDesktopWindow() {
+    const backend::Backend* shown = win::CurrentBackend();
+    return shown != nullptr && shown->Shows();
+}
+
 void PrintPlatformUsage(std::FILE* out, const char* program) {
     std::fprintf(out, win::USAGE, program, win::OPTIONS);
 }

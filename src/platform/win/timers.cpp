@@ -77,7 +77,7 @@ UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT periodMs, TIMERPROC callback) {
                                   [&](const win::Timer& t) { return !t.hwnd && t.id == id; });
         if (!exists || id == 0) id = ++device->nextTimerId;
     }
-    std::int64_t due = win::NowMillis() + std::max<UINT>(periodMs, 1);
+    std::int64_t due = win::NowMillis() + periodMs;
     for (auto& t : device->timers) {
         if (t.hwnd == window && t.id == id) {
             t.period = periodMs;

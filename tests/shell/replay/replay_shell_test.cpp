@@ -124,9 +124,10 @@ TEST(ReplayShell, SoftKeysOpenTheirPopupsAboveTheMenuBarInBothStates) {
     AppFolder app(true);
     Session s(app);
     // "Файл" opens above the menu bar's left end: its second item is "Обучение"
-    // (the popup is 223 pixels high with the practice group and the reset).
+    // (the popup is 243 pixels high with the practice group, the command that
+    // loads the official tickets and the reset).
     s.Send("key F1");
-    s.Send("tap 40 105");
+    s.Send("tap 40 85");
     std::string state = s.State();
     EXPECT_EQ(Field(state, "mode"), "1");
     // "Помощь", 20 pixels further right, in full screen: its first item is "Справка".
