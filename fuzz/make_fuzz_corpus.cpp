@@ -184,6 +184,17 @@ int main(int argc, char** argv) {
            R"("question":"Что?","answers":[{"answer_text":"Да","is_correct":true},{"answer_text":"Нет","is_correct":false}],)"
            R"("correct_answer":"Правильный ответ: 1","answer_tip":"Потому что.","topic":["x"],"id":"a1"}])"));
     Put(out / "import_json", "broken", Of(R"([{"question": 5, "answers": {}}, 3, "x"])"));
+
+    // Reference indexes: one of each kind of record, and one with a record
+    // the reader skips.
+    const std::string refHeader = "vireskalen-reference 1\n";
+    Put(out / "reference_index", "kinds",
+        Of(refHeader + "items 3\nS\tЗапрещающие знаки\t3.24\tОграничение скорости\tref-sign-3.24.j\t"
+                       "Запрещает.\\nВторой абзац \\\\ конец\n"
+                       "M\tГоризонтальная разметка\t1.1\t\tref-mark-1.1.j\tСплошная.\n"
+                       "F\tГлава 12 КоАП\t12.9 ч. 2\tПревышение\t\tштраф\n"));
+    Put(out / "reference_index", "skipped",
+        Of(refHeader + "items 2\nX\tg\t1\t\t\t\nS\tg\t1\t\tbad.jpg\t\n"));
     Put(out / "import_json", "whole", Of(WholeTicket()));
 
     // Archives for fetch's unpacking: one of each kind, one cut after its

@@ -7,6 +7,7 @@ PACKAGES=(
   libsdl2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libjpeg62-turbo-dev libturbojpeg0-dev libpng-dev libwebp-dev
   libcurl4-openssl-dev libarchive-dev nlohmann-json3-dev libssl-dev
+  librsvg2-dev  # the reference's SVG pictures, rasterised by the importer
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   libx11-dev xvfb xauth imagemagick xdotool x11-apps
   desktop-file-utils appstream dpkg-dev fakeroot  # checks of the installed files and the .deb

@@ -7,6 +7,7 @@
 #include <webp/encode.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -54,15 +55,115 @@ std::vector<std::uint8_t> Scene(int width, int height, std::uint32_t seed) {
     return px;
 }
 
+// The reference as the public collection lays it out: 8 groups of 310
+// signs and plates and 47 markings in 2 groups, each with an SVG picture of
+// some detail (two of them broken, a few descriptions null), and 118 lines
+// of penalties in the collection's spellings ("ч. 31", "264.1 УК РФ").
+std::string SignSvg(int i, const std::string& number) {
+    std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300\" height=\"300\" "
+                      "viewBox=\"0 0 300 300\">\n";
+    const char* fills[] = {"#ffffff", "#ffd700", "#1e5aa0", "#ffffff"};
+    svg += i % 3 == 0 ? "<path d=\"M150 12 L290 270 L10 270 Z\" fill=\"#fff\" stroke=\"#d00\" stroke-width=\"22\"/>\n"
+                      : std::string("<circle cx=\"150\" cy=\"150\" r=\"135\" fill=\"") + fills[i % 4] +
+                            "\" stroke=\"#d00\" stroke-width=\"24\"/>\n";
+    // A figure of many points, as the collection's drawn symbols have.
+    svg += "<path fill=\"#000\" d=\"M90 200";
+    for (int k = 0; k < 160; ++k) {
+        const double a = k * 6.2831853 / 160;
+        char point[48];
+        std::snprintf(point, sizeof point, " L%.2f %.2f", 150 + (55 + 15 * ((k + i) % 5)) * std::cos(a),
+                      160 + 45 * std::sin(a * 2));
+        svg += point;
+    }
+    svg += " Z\"/>\n<text x=\"150\" y=\"285\" font-size=\"28\" text-anchor=\"middle\">" +
+           number + "</text>\n</svg>\n";
+    return svg;
+}
+
+void WriteReference(const fs::path& root) {
+    const char* signGroups[] = {"Предупреждающие знаки", "Знаки приоритета", "Запрещающие знаки",
+                                "Предписывающие знаки", "Знаки особых предписаний",
+                                "Информационные знаки", "Знаки сервиса",
+                                "Знаки дополнительной информации (таблички)"};
+    const int signCounts[] = {48, 13, 42, 28, 78, 51, 18, 32};  // 310
+    fs::create_directories(root / "signs");
+    fs::create_directories(root / "markup");
+    fs::create_directories(root / "penalties");
+    fs::create_directories(root / "images" / "signs");
+    fs::create_directories(root / "images" / "markup");
+    nlohmann::ordered_json signs = nlohmann::ordered_json::object();
+    int made = 0;
+    for (int g = 0; g < 8; ++g) {
+        nlohmann::ordered_json group = nlohmann::ordered_json::object();
+        for (int k = 1; k <= signCounts[g]; ++k, ++made) {
+            const std::string number = std::to_string(g + 1) + "." + std::to_string(k);
+            std::string file = std::to_string(g + 1) + "_" + std::to_string(k) + ".svg";
+            std::string svg = SignSvg(made, number);
+            if (made == 57 || made == 203) svg.resize(svg.size() / 3);  // broken
+            std::ofstream(root / "images" / "signs" / file) << svg;
+            nlohmann::ordered_json entry = {{"number", number},
+                                            {"title", "Название знака " + number},
+                                            {"image", "./images/signs/" + file}};
+            if (made % 9 == 0) entry["description"] = nullptr;
+            else entry["description"] = "Описание знака " + number + ": где&nbsp;ставится, "
+                                        "что&nbsp;означает и&nbsp;что требует от водителя.";
+            group[number] = entry;
+        }
+        signs[signGroups[g]] = group;
+    }
+    std::ofstream(root / "signs" / "signs.json") << signs.dump(2);
+
+    nlohmann::ordered_json markup = nlohmann::ordered_json::object();
+    const char* markGroups[] = {"Горизонтальная разметка", "Вертикальная разметка"};
+    const int markCounts[] = {40, 7};  // 47
+    for (int g = 0; g < 2; ++g) {
+        nlohmann::ordered_json group = nlohmann::ordered_json::object();
+        for (int k = 1; k <= markCounts[g]; ++k) {
+            const std::string number = std::to_string(g + 1) + "." + std::to_string(k);
+            const std::string file = std::to_string(g + 1) + "_" + std::to_string(k) + ".svg";
+            std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 600 250\">"
+                              "<rect width=\"600\" height=\"250\" fill=\"#777\"/>";
+            for (int d = 0; d < 12; ++d)
+                svg += "<rect x=\"" + std::to_string(d * 50) + "\" y=\"118\" width=\"" +
+                       std::to_string(10 + 3 * (k % 10)) + "\" height=\"14\" fill=\"#fff\"/>";
+            svg += "</svg>";
+            std::ofstream(root / "images" / "markup" / file) << svg;
+            group[number] = {{"number", number},
+                             {"image", "./images/markup/" + file},
+                             {"description", "Линия разметки " + number + " и её значение."}};
+        }
+        markup[markGroups[g]] = group;
+    }
+    std::ofstream(root / "markup" / "markup.json") << markup.dump(2);
+
+    std::ofstream penalties(root / "penalties" / "penalties.json");
+    for (int i = 0; i < 118; ++i) {
+        std::string article = "12." + std::to_string(1 + i % 37);
+        if (i % 4 == 1) article += " ч. " + std::to_string(1 + i % 6);
+        if (i % 17 == 3) article += " ч. 31";
+        if (i % 40 == 7) article = "264.1 УК РФ";
+        penalties << nlohmann::json{{"article_part", article},
+                                    {"text", "Состав правонарушения номер " + std::to_string(i + 1)},
+                                    {"penalty", "штраф в размере " + std::to_string(500 * (1 + i % 10)) +
+                                                    " рублей"}}
+                         .dump()
+                  << "\n";
+    }
+    std::printf("reference: 310 signs, 47 markings, 118 penalty lines in %s\n", root.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s DIR [PICTURES]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s DIR [PICTURES] [--reference]\n", argv[0]);
         return 2;
     }
     const fs::path root = argv[1];
-    const int pictures = argc > 2 ? std::atoi(argv[2]) : 540;
+    const int pictures = argc > 2 && argv[2][0] != '-' ? std::atoi(argv[2]) : 540;
+    for (int i = 2; i < argc; ++i)
+        if (std::string(argv[i]) == "--reference") WriteReference(root);
     const fs::path tickets = root / "questions" / "A_B" / "tickets",
                    images = root / "images" / "A_B";
     fs::create_directories(tickets);

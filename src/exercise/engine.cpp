@@ -3,6 +3,7 @@
 
 #include "data/question_bank.h"
 #include "exercise/app_core.h"
+#include "exercise/reference.h"
 #include "exercise/learner_files.h"
 #include "exercise/selection.h"
 #include "exercise/settings.h"
@@ -66,6 +67,9 @@ bool HandleCommand(AppCore& app, hh::UINT id) {
         case IDM_DEBUG:
             ShowMemoryInfo(MainWindowOf(app));
             return true;
+        case IDM_QUESTION_REFERENCE:
+            OpenQuestionReference(app);
+            return true;
         case IDM_RESET_STATISTICS:
             AskAndResetStatistics(app);
             return true;
@@ -78,8 +82,20 @@ bool HandleCommand(AppCore& app, hh::UINT id) {
 
 int HandleAppMessage(AppCore& app, hh::UINT& message, hh::WPARAM& wParam, hh::LPARAM& lParam) {
     const ModeRow& row = RowOf(app.run.mode);
+    if (message == MSG_REFERENCE_OPEN || message == MSG_REFERENCE_BACK) {
+        // The reference's pages, in whatever mode they are on screen.
+        const hh::UINT referenceMessage = message;
+        message = 0;
+        OnReferenceMessage(app, referenceMessage, wParam);
+        return 0;
+    }
+    if (message == hh::WM_KEYDOWN && wParam == hh::VK_ESCAPE && ReferenceBack(app)) {
+        message = 0;
+        return 0;
+    }
     if (message == hh::WM_KEYDOWN && IsRunMode(row.mode) && wParam >= '1' && wParam <= '6') {
         message = 0;
+        if (ReferenceCoversRun(app)) return 0;  // the question is not on screen
         const hh::WPARAM k = wParam - '0';
         if (HasAnswer(app, k)) OnAnswer(app, static_cast<int>(k));
         return 0;
@@ -154,6 +170,10 @@ void StartTraining(AppCore& app) {
 
 void ShowRunQuestion(AppCore& app, Question& q) {
     ShuffleAnswers(q);
+    ShowRunQuestionAsItWas(app, q);
+}
+
+void ShowRunQuestionAsItWas(AppCore& app, Question& q) {
     app.run.clock.running = true;
     const ModeRow& row = RowOf(app.run.mode);
     QuestionLook look;

@@ -43,6 +43,8 @@ void EndRun(AppCore& app, bool timeUp);
 // The question page of q in the mode on screen: its answers shuffled, the
 // header by the mode's row; the clock runs. The caller invalidates.
 void ShowRunQuestion(AppCore& app, Question& q);
+// The same page again, its answers in the order they had.
+void ShowRunQuestionAsItWas(AppCore& app, Question& q);
 // The run clock: started from now and running, or stopped.
 void StartRunClock(AppCore& app);
 void StopRunClock(AppCore& app);

@@ -9,6 +9,7 @@
 #include "exercise/list_run.h"
 #include "exercise/marathon.h"
 #include "exercise/official_exam.h"
+#include "exercise/reference.h"
 #include "exercise/topics.h"
 #include "pages/pages.h"
 #include "resources/resource_ids.h"
@@ -21,7 +22,7 @@ void ShowOtherPrograms(AppCore& app) { ShowOtherProgramsPage(app.page); }
 
 constexpr unsigned kTicket = MODE_ASKS_TICKET | MODE_WALKS_TICKET | MODE_PASS_BOX;
 constexpr unsigned kExam = MODE_ASKS_TICKET | MODE_EXAM_COLOURS;
-constexpr unsigned kList = MODE_LIST_RUN | MODE_KEEPS_CLOCK;
+constexpr unsigned kList = MODE_LIST_RUN | MODE_KEEPS_CLOCK | MODE_CITES_QUESTION;
 
 // Designated initializers in the order of ModeRow; what a row leaves out
 // is null or 0.
@@ -84,6 +85,9 @@ const ModeRow kModes[] = {
      .answer = &OnListRunAnswer,
      .headerLine = &ListRunHeaderLine,
      .endPage = &EndTopicRun},
+    {.mode = MODE_REF_SIGNS, .command = IDM_REF_SIGNS, .start = &OpenSigns},
+    {.mode = MODE_REF_MARKINGS, .command = IDM_REF_MARKINGS, .start = &OpenMarkings},
+    {.mode = MODE_REF_FINES, .command = IDM_REF_FINES, .start = &OpenFines},
 };
 
 }  // namespace

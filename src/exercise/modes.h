@@ -51,6 +51,10 @@ enum Mode : std::int32_t {
     MODE_MARATHON = 10,      // every question once, kept across restarts
     MODE_TOPICS = 11,        // the topic chooser page
     MODE_TOPIC_RUN = 12,     // one topic's questions
+    // The reference of the container: its lists of groups.
+    MODE_REF_SIGNS = 20,
+    MODE_REF_MARKINGS = 21,
+    MODE_REF_FINES = 22,
 };
 
 // What a row's flags say about its mode.
@@ -66,6 +70,8 @@ enum ModeFlag : unsigned {
     MODE_WALKS_TICKET = 1u << 7,     // NextQuestion walks the chosen ticket, 20 questions
     MODE_NO_HINTS = 1u << 8,         // a wrong answer shows no hint; the third fails the run
     MODE_PASS_BOX = 1u << 9,         // the end shows the pass or fail box
+    // "Справка к вопросу" lists what the question on screen cites.
+    MODE_CITES_QUESTION = 1u << 10,
 };
 
 struct ModeRow {

@@ -24,6 +24,7 @@
 #include "ui/full_screen.h"
 #include "ui/messages.h"
 #include "ui/number_strip.h"
+#include "ui/panel.h"
 
 namespace {
 
@@ -293,10 +294,15 @@ void OfficialQuestionLook(const AppCore& app, QuestionLook& look) {
 
 void ShowOfficialResult(AppCore& app) {
     app.run.mode = MODE_IDLE;
+    ShowOfficialResultAgain(app);
+}
+
+void ShowOfficialResultAgain(AppCore& app) {
     QuestionBank& bank = *app.bank;
     ShowOfficialResultPage(app.page, app.run.exam.outcome, [&bank](const Question& q) {
         Question& shown = EntryQuestion(bank, EntryIndex(q.ticket, q.number));
         PrepareQuestionPicture(bank, shown);
         return shown.picturePath;
     });
+    app.run.exam.resultGeneration = app.page.panel->Generation();
 }

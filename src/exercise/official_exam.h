@@ -46,6 +46,8 @@ struct OfficialExam {
     std::int64_t partStart = 0;                    // run seconds when the part began
     std::int64_t partLimit = OFFICIAL_TIME_LIMIT;  // the part's seconds
     OfficialOutcome outcome;
+    // The root panel's generation of the result page built last (0: none).
+    std::uint64_t resultGeneration = 0;
 };
 
 // The row's hooks. start: the exam at once, its blocks drawn; a box and the
@@ -65,3 +67,6 @@ bool OnOfficialKey(AppCore& app, hh::WPARAM key);
 void OfficialQuestionLook(const AppCore& app, QuestionLook& look);
 // The end page: the result of the exam, back in MODE_IDLE.
 void ShowOfficialResult(AppCore& app);
+// The result page of the last exam built anew (its pictures too), its
+// panel generation kept.
+void ShowOfficialResultAgain(AppCore& app);

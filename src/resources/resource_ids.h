@@ -42,6 +42,11 @@ constexpr hh::UINT IDM_MARATHON = 32812;
 constexpr hh::UINT IDM_TOPICS = 32813;
 constexpr hh::UINT IDM_RESET_STATISTICS = 32814;
 constexpr hh::UINT IDM_LOAD_OFFICIAL = 32815;  // "Загрузить официальные билеты…"
+// The reference in the "Помощь" popup.
+constexpr hh::UINT IDM_REF_SIGNS = 32820;
+constexpr hh::UINT IDM_REF_MARKINGS = 32821;
+constexpr hh::UINT IDM_REF_FINES = 32822;
+constexpr hh::UINT IDM_QUESTION_REFERENCE = 32823;  // also Ctrl+R
 constexpr hh::UINT IDM_QUIT_KEY = 40000;     // Ctrl+Q: translated, then has no effect
 constexpr hh::UINT IDM_HELP_BUTTON = 40001;  // menu-bar button "Помощь"
 constexpr hh::UINT IDM_ABOUT = 40002;

@@ -65,6 +65,12 @@ std::unique_ptr<Built> Build() {
     hh::MenuItemTemplate help{u"Помощь", 0, MF_POPUP, {}};
     help.items = {
         {u"Справка", IDM_HELP, MF_STRING, {}},
+        {nullptr, 0, MF_SEPARATOR, {}},
+        {u"Справочник: знаки", IDM_REF_SIGNS, MF_STRING, {}},
+        {u"Справочник: разметка", IDM_REF_MARKINGS, MF_STRING, {}},
+        {u"Справочник: штрафы", IDM_REF_FINES, MF_STRING, {}},
+        {u"Справка к вопросу", IDM_QUESTION_REFERENCE, MF_STRING, {}},
+        {nullptr, 0, MF_SEPARATOR, {}},
         {u"Наши программы", IDM_OTHER_PROGRAMS, MF_STRING, {}},
         {u"Наш сайт", IDM_SITE, MF_STRING, {}},
         {u"Debug", IDM_DEBUG, MF_STRING, {}},
@@ -80,7 +86,8 @@ std::unique_ptr<Built> Build() {
     constexpr hh::BYTE kCtrlKey = hh::FVIRTKEY | hh::FCONTROL | hh::FNOINVERT;
     t.accelerators = {{IDR_ACCELERATORS,
                        {{kCtrlKey, 'A', static_cast<hh::WORD>(IDM_ABOUT)},
-                        {kCtrlKey, 'Q', static_cast<hh::WORD>(IDM_QUIT_KEY)}}}};
+                        {kCtrlKey, 'Q', static_cast<hh::WORD>(IDM_QUIT_KEY)},
+                        {kCtrlKey, 'R', static_cast<hh::WORD>(IDM_QUESTION_REFERENCE)}}}};
 
     using K = hh::DialogControlKind;
     t.dialogs = {{IDD_ABOUT,

@@ -11,3 +11,6 @@ constexpr hh::UINT MSG_PAGE_FIRST = 3030;
 constexpr hh::UINT MSG_TOPIC_CHOSEN = 3030;  // wParam: topic number (1-based)
 constexpr hh::UINT MSG_QUESTION_NUMBER = 3031;  // wParam: a number of the strip (1-based)
 constexpr hh::UINT MSG_PAGE_LAST = 3039;
+// The reference's pages, on screen in any mode: handled by the engine.
+constexpr hh::UINT MSG_REFERENCE_OPEN = 3050;  // wParam: the button's row param
+constexpr hh::UINT MSG_REFERENCE_BACK = 3051;  // the "‹ Назад" button

@@ -41,7 +41,7 @@ void Usage(std::FILE* out) {
     std::fprintf(
         out,
         "usage: vireskal-pack fetch [--category A_B|C_D] [--from URL|DIR|FILE] [-o OUT]\n"
-        "                           [--max-time SECONDS] [--verbose]\n"
+        "                           [--max-time SECONDS] [--verbose] [--no-reference]\n"
         "Downloads the open collection of the official examination tickets, imports\n"
         "the tickets of one category and writes the container where the program uses\n"
         "it: beside the program when its folder is the learner's, otherwise in the\n"
@@ -56,6 +56,7 @@ void Usage(std::FILE* out) {
         "                 seconds is given up too\n"
         "  --verbose      list every warning of the import (otherwise one line per\n"
         "                 kind, with a count)\n"
+        "  --no-reference leave the collection's signs, markings and fines out\n"
         "An existing container is replaced only by a complete new one: an archive\n"
         "that is damaged or ends early, or from which pictures of the collection\n"
         "could not be taken, writes nothing. CURL_CA_BUNDLE names a file of\n"
@@ -182,12 +183,16 @@ std::string SourceLabel(bool defaultSource, const std::string& root, const fs::p
 
 int RunFetch(int argc, char** argv) {
     std::string category = "A_B", from, out, maxTime;
-    bool verbose = false;
+    bool verbose = false, withReference = true;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--help" || a == "-h") {
             Usage(stdout);
             return 0;
+        }
+        if (a == "--no-reference") {
+            withReference = false;
+            continue;
         }
         if (a == "--verbose" || a == "-v") {
             verbose = true;
@@ -233,6 +238,7 @@ int RunFetch(int argc, char** argv) {
     FetchOptions options;
     options.category = category;
     options.from = from;
+    options.withReference = withReference;
     options.out = out;
     options.maxSeconds = maxSeconds;
     options.verbose = verbose;
@@ -329,6 +335,7 @@ FetchOutcome FetchCollection(const FetchOptions& options) {
     job.name = CollectionSetName(category, SourceLabel(defaultSource, collection.root, source),
                                  collection.newest);
     job.verbose = options.verbose;
+    if (options.withReference) job.reference = collection.reference.string();
     job.checkHeldPictures = true;
     job.heldPictures = collection.pictureFiles;
     std::string importErrors;

@@ -38,6 +38,7 @@ struct FetchOptions {
     long maxSeconds = 1800;        // a download that takes longer is given up
     bool verbose = false;          // every import warning (when printing)
     bool print = true;             // report on stdout and stderr as the command does
+    bool withReference = true;     // keep the signs, markings and fines too
     // Between reads of a download (at least every tenth of a second) and at
     // the start of the import: bytes so far and the announced size (-1).
     // Returning false cancels; a cancel during the import writes nothing.

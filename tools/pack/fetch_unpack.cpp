@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "import_reference.h"
 #include "set_name.h"
 
 namespace fs = std::filesystem;
@@ -163,7 +164,9 @@ bool UnpackArchive(const fs::path& file, const std::string& category, const fs::
         }
         const char* name = archive_entry_pathname_utf8(entry);
         if (!name) name = archive_entry_pathname(entry);
-        bool take = false, ticket = false;
+        bool take = false, ticket = false, reference = false;
+        std::size_t referenceRoot = 0;
+        std::string referencePath;
         std::vector<std::string> parts;
         if (name && archive_entry_filetype(entry) == AE_IFREG) {
             parts = Components(name);
@@ -171,7 +174,9 @@ bool UnpackArchive(const fs::path& file, const std::string& category, const fs::
             ticket = n >= 4 && parts[n - 4] == "questions" && parts[n - 3] == category &&
                      parts[n - 2] == "tickets" && fs::path(parts[n - 1]).extension() == ".json";
             const bool picture = n >= 3 && parts[n - 3] == "images" && parts[n - 2] == category;
-            take = (ticket || picture) && UsableFileName(parts[n - 1]);
+            reference = !ticket && !picture &&
+                        ReferenceArchivePath(parts, &referenceRoot, &referencePath);
+            take = (ticket || picture || reference) && UsableFileName(parts[n - 1]);
             if (picture) {
                 std::string root;
                 for (std::size_t i = 0; i + 3 < n; ++i) root += parts[i] + "/";
@@ -194,7 +199,8 @@ bool UnpackArchive(const fs::path& file, const std::string& category, const fs::
         } else {
             const std::size_t n = parts.size();
             std::string root;
-            for (std::size_t i = 0; i + (ticket ? 4 : 3) < n; ++i) root += parts[i] + "/";
+            const std::size_t rootParts = reference ? referenceRoot : n - (ticket ? 4 : 3);
+            for (std::size_t i = 0; i < rootParts; ++i) root += parts[i] + "/";
             FoundCollection& r = roots[root];
             if (r.tickets.empty()) {
                 // One folder per root; create_directory never makes the work
@@ -212,9 +218,18 @@ bool UnpackArchive(const fs::path& file, const std::string& category, const fs::
                     return false;
                 }
             }
-            if (!CopyEntry(a, (ticket ? r.tickets : r.images) / parts[n - 1], limits, &unpacked,
-                           error))
-                return false;
+            fs::path to = (ticket ? r.tickets : r.images) / parts[n - 1];
+            if (reference) {
+                r.reference = r.tickets.parent_path() / "reference";
+                to = r.reference / referencePath;
+                std::error_code ec;
+                fs::create_directories(to.parent_path(), ec);
+                if (ec) {
+                    *error = "cannot write in " + work.string();
+                    return false;
+                }
+            }
+            if (!CopyEntry(a, to, limits, &unpacked, error)) return false;
             if (ticket) {
                 ++r.ticketFiles;
                 r.newest = std::max<std::time_t>(r.newest, archive_entry_mtime(entry));
@@ -254,6 +269,7 @@ bool FindInFolder(const fs::path& dir, const std::string& category, FoundCollect
         r.root = root.string();
         r.tickets = tickets;
         r.images = root / "images" / category;
+        r.reference = root;
         r.newest = NewestTicketTime(tickets.string());
         for (fs::directory_iterator it(tickets, ec), end; !ec && it != end; it.increment(ec))
             if (it->path().extension() == ".json" && it->is_regular_file(ec)) ++r.ticketFiles;

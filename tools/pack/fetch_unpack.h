@@ -14,6 +14,9 @@
 struct FoundCollection {
     std::string root;  // the path before "questions/" and "images/" ("" at the top)
     std::filesystem::path tickets, images;
+    // The root of the reference's files (signs/, markup/, penalties/ and
+    // images/signs, images/markup); empty when the source has none of them.
+    std::filesystem::path reference;
     int ticketFiles = 0;
     std::time_t newest = 0;  // the newest ticket file's time
     // The file names under the root's images/CATEGORY/ in the source,
@@ -31,7 +34,7 @@ struct UnpackLimits {
 };
 
 // Unpacks ROOT/questions/CATEGORY/tickets/*.json and ROOT/images/CATEGORY/*
-// of the archive into work (names inside the archive only ever choose
+// (and the reference's files, see ReferenceArchivePath) of the archive into work (names inside the archive only ever choose
 // among those folders, never a path). Of several roots, the one with the
 // most ticket files and then the shortest path is taken. Names are read as
 // UTF-8 whatever the locale. A damaged archive, one that ends early (a tar

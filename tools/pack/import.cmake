@@ -3,6 +3,9 @@
 # importer's tests. The download goes through the internet component loaded
 # by name (net/download.h), so nothing here links an HTTP library.
 pkg_check_modules(VK_IMPORT_IMAGE REQUIRED IMPORTED_TARGET libturbojpeg libpng libwebp)
+# The reference's SVG pictures are rasterised with librsvg (on cairo), its
+# GIF pictures decoded with gdk-pixbuf.
+pkg_check_modules(VK_IMPORT_SVG REQUIRED IMPORTED_TARGET librsvg-2.0 cairo gdk-pixbuf-2.0)
 find_package(nlohmann_json 3 REQUIRED)
 find_package(LibArchive REQUIRED)
 add_library(vk_pack STATIC
@@ -13,11 +16,12 @@ add_library(vk_pack STATIC
   ${CMAKE_CURRENT_LIST_DIR}/import_collection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/import_image.cpp
   ${CMAKE_CURRENT_LIST_DIR}/import_json.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/import_reference.cpp
   ${CMAKE_CURRENT_LIST_DIR}/import_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/import_topics.cpp
   ${CMAKE_CURRENT_LIST_DIR}/set_name.cpp)
 target_include_directories(vk_pack PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(vk_pack
   PUBLIC vk_net vk_core vk_data vk_platform
-  PRIVATE PkgConfig::VK_IMPORT_IMAGE nlohmann_json::nlohmann_json LibArchive::LibArchive
+  PRIVATE PkgConfig::VK_IMPORT_IMAGE PkgConfig::VK_IMPORT_SVG nlohmann_json::nlohmann_json LibArchive::LibArchive
           Threads::Threads)

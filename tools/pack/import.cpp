@@ -15,6 +15,7 @@
 #include "data/scramble.h"
 #include "import_collection.h"
 #include "import_image.h"
+#include "import_reference.h"
 #include "import_topics.h"
 #include "set_name.h"
 
@@ -27,11 +28,14 @@ namespace {
 // their own pixels in a desktop window drawn at a higher factor.
 constexpr int DEVICE_WIDTH = 240;
 constexpr int DEFAULT_WIDTH = 3 * DEVICE_WIDTH;
+// --no-reference while the arguments are read: no folder has this name.
+constexpr char NO_REFERENCE[] = "\n";
 
 void Usage(std::FILE* out) {
     std::fputs(
         "usage: vireskal-pack import DIR --category NAME -o OUT [--width W]\n"
         "                            [--tickets DIR] [--images DIR] [--name TEXT] [--verbose]\n"
+        "                            [--reference DIR | --no-reference]\n"
         "Reads the JSON ticket collection in DIR (tickets in DIR/questions/NAME/tickets,\n"
         "pictures in DIR/images/NAME) and writes a container for the program to OUT.\n"
         "  --width W      scale pictures down to at most W pixels wide (default 720)\n"
@@ -40,6 +44,9 @@ void Usage(std::FILE* out) {
         "  --name TEXT    the question set's name (default: the category, the folder's\n"
         "                 name and the date of the newest ticket file)\n"
         "  --verbose      list every warning (otherwise one line per kind, with a count)\n"
+        "  --reference DIR  the folder holding signs/, markup/ and penalties/ with\n"
+        "                 their pictures in images/signs and images/markup (default: DIR)\n"
+        "  --no-reference leave the reference of signs, markings and fines out\n"
         "With both --tickets and --images, DIR and --category may be left out.\n",
         out);
 }
@@ -69,6 +76,10 @@ int ParseArguments(int argc, char** argv, ImportJob* args) {
             if (!value(&args->images)) return 2;
         } else if (a == "--name") {
             if (!value(&args->name)) return 2;
+        } else if (a == "--reference") {
+            if (!value(&args->reference)) return 2;
+        } else if (a == "--no-reference") {
+            args->reference = NO_REFERENCE;
         } else if (a == "--verbose" || a == "-v") {
             args->verbose = true;
         } else if (a == "--width") {
@@ -105,6 +116,8 @@ int ParseArguments(int argc, char** argv, ImportJob* args) {
     if (args->tickets.empty())
         args->tickets = args->dir + "/questions/" + args->category + "/tickets";
     if (args->images.empty()) args->images = args->dir + "/images/" + args->category;
+    if (args->reference.empty()) args->reference = args->dir;
+    if (args->reference == NO_REFERENCE) args->reference.clear();
     return 0;
 }
 
@@ -205,6 +218,7 @@ int RunImportJob(const ImportJob& args) {
 
     ImportResult result;
     ImportCollection(options, &result);
+    ReferenceImport reference;
 
     std::vector<ContainerInput> entries;
     if (result.errors.empty()) {
@@ -228,6 +242,14 @@ int RunImportJob(const ImportJob& args) {
         if (!topics.empty())
             entries.push_back(
                 {TOPICS_ENTRY_NAME, std::vector<std::uint8_t>(topics.begin(), topics.end())});
+        if (!args.reference.empty()) {
+            std::vector<std::string> taken;
+            for (const ContainerInput& e : entries) taken.push_back(e.name);
+            ImportReference(args.reference, args.width, taken, &reference, options.workers);
+            for (ContainerInput& e : ReferenceEntries(reference)) entries.push_back(std::move(e));
+            for (const ReferenceWarning& w : reference.warnings)
+                result.warnings.push_back({w.kind, w.text});
+        }
     }
 
     for (const auto& [code, change] : result.text.changes) {
@@ -267,6 +289,7 @@ int RunImportJob(const ImportJob& args) {
     }
     if (args.quietErrors) return 0;
     PrintSummary(result, args.width);
+    if (reference.found) std::printf("%s\n", ReferenceSummary(reference).c_str());
     PrintWarnings(result.warnings, args.verbose, stdout);
     std::printf("wrote %s: %zu entries\n", args.out.c_str(), entries.size());
     return 0;

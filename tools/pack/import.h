@@ -14,6 +14,7 @@ struct ImportJob {
     std::string images;    // the folder of the pictures
     std::string out;       // the container
     std::string name;      // the set's name; empty: made of the above
+    std::string reference; // the root of signs/, markup/, penalties/; empty: none
     int width = 720;       // pictures at most this wide (three times the device's width)
     bool verbose = false;  // every warning, not one line per kind
     // See ImportOptions::heldPictures.
@@ -29,7 +30,7 @@ int RunImportJob(const ImportJob& job);
 
 // argv[0] is "import"; the rest are its arguments:
 //   DIR --category NAME -o OUT [--width W] [--tickets DIR] [--images DIR]
-//   [--name TEXT] [--verbose]
+//   [--name TEXT] [--verbose] [--reference DIR | --no-reference]
 // Returns the process exit status: 0 when the container was written, 1 on
 // an error (nothing written), 2 on a usage error.
 int RunImport(int argc, char** argv);

@@ -130,13 +130,14 @@ TEST(ReplayShell, SoftKeysOpenTheirPopupsAboveTheMenuBarInBothStates) {
     s.Send("tap 40 85");
     std::string state = s.State();
     EXPECT_EQ(Field(state, "mode"), "1");
-    // "Помощь", 20 pixels further right, in full screen: its first item is "Справка".
+    // "Помощь", 20 pixels further right, in full screen: its first item is "Справка"
+    // (the popup is as high as it is with the reference's group).
     s.Send("command 32790");
     s.Send("box Yes");
     s.Send("key Return");
     EXPECT_EQ(Field(s.State(), "fullscreen"), "1");
     s.Send("key F2");
-    s.Send("tap 60 179");
+    s.Send("tap 60 87");
     state = s.State();
     EXPECT_EQ(Field(state, "mode"), "4");
     EXPECT_EQ(s.Widgets()[1], "TextLabel y=2 h=35 text=\"Справка по использованию программы\"");

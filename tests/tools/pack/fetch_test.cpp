@@ -222,6 +222,29 @@ TEST_F(FetchTest, LocalArchivesAndFoldersBecomeAContainerTheProgramReads) {
     EXPECT_EQ(r.out.rfind("question set: Билеты A, B (demo, ", 0), 0u) << r.out;
 }
 
+TEST_F(FetchTest, TheReferenceComesAlongFromAnArchiveOrAFolderUnlessLeftOut) {
+    WriteText(Path("master.tar.gz"), MakeArchive("pdd_russia-master/", false));
+    const std::string demo = "'" + std::string(VK_DEMO_DIR) + "'";
+    for (const std::string& from : {Q("master.tar.gz"), demo}) {
+        ToolRun r = Tool("--from " + from + " -o " + Q("c.bin"));
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("reference: 96 signs, 16 markings, 31 fines; 112 pictures"),
+                  std::string::npos)
+            << r.out;
+        r = Pack("list " + Q("c.bin"));
+        EXPECT_NE(r.out.find(" reference.txt\n"), std::string::npos) << from;
+        EXPECT_NE(r.out.find(" ref-sign-3.24.j\n"), std::string::npos) << from;
+        ExpectUsable("c.bin", r.out.substr(14, r.out.find('\n') - 14));
+
+        r = Tool("--no-reference --from " + from + " -o " + Q("n.bin"));
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out.find("reference:"), std::string::npos) << r.out;
+        r = Pack("list " + Q("n.bin"));
+        EXPECT_EQ(r.out.find("reference.txt"), std::string::npos) << from;
+        EXPECT_EQ(r.out.find("ref-sign-"), std::string::npos) << from;
+    }
+}
+
 TEST_F(FetchTest, ALocalServerServesTheCollectionAlsoBehindARedirect) {
     const std::string archive = MakeArchive("pdd_russia-master/", false);
     Server server(archive, archive.substr(0, archive.size() / 2));
