@@ -6,6 +6,7 @@
 #include "exercise/engine.h"
 #include "exercise/selection.h"
 #include "exercise/settings.h"
+#include "exercise/study_modes.h"
 #include "pages/pages.h"
 #include "platform/window.h"
 #include "ui/full_screen.h"
@@ -27,6 +28,7 @@ void OnAnswer(AppCore& app, int k) {
         q->number <= QUESTIONS_PER_TICKET) {
         const int entry = EntryIndex(q->ticket, q->number);
         CountAnswer(app.settings.questionStats[entry], right);
+        NoteScheduledAnswer(entry, right);
     }
     SaveSettings(app);
     ShowSettingsNotice(app);

@@ -7,6 +7,7 @@
 #include "exercise/learner_files.h"
 #include "exercise/selection.h"
 #include "exercise/settings.h"
+#include "exercise/study_modes.h"
 #include "net/update_check.h"
 #include "pages/pages.h"
 #include "platform/system.h"
@@ -67,6 +68,9 @@ bool HandleCommand(AppCore& app, hh::UINT id) {
         case IDM_DEBUG:
             ShowMemoryInfo(MainWindowOf(app));
             return true;
+        case IDM_MARK_FAVOURITE:
+            ToggleFavourite(app);
+            return true;
         case IDM_QUESTION_REFERENCE:
             OpenQuestionReference(app);
             return true;
@@ -98,6 +102,12 @@ int HandleAppMessage(AppCore& app, hh::UINT& message, hh::WPARAM& wParam, hh::LP
         if (ReferenceCoversRun(app)) return 0;  // the question is not on screen
         const hh::WPARAM k = wParam - '0';
         if (HasAnswer(app, k)) OnAnswer(app, static_cast<int>(k));
+        return 0;
+    }
+    if (message == hh::WM_KEYDOWN && IsRunMode(row.mode) && wParam == 'F' &&
+        app.currentQuestion != nullptr) {
+        message = 0;
+        ToggleFavourite(app);
         return 0;
     }
     if (message == hh::WM_KEYDOWN && IsRunMode(row.mode) && row.key != nullptr &&
@@ -173,6 +183,12 @@ void ShowRunQuestion(AppCore& app, Question& q) {
     ShowRunQuestionAsItWas(app, q);
 }
 
+void RedrawRunQuestion(AppCore& app) {
+    if (app.currentQuestion == nullptr || !IsRunMode(app.run.mode)) return;
+    ShowRunQuestionAsItWas(app, *app.currentQuestion);
+    InvalidateMainWindow(app);
+}
+
 void ShowRunQuestionAsItWas(AppCore& app, Question& q) {
     app.run.clock.running = true;
     const ModeRow& row = RowOf(app.run.mode);
@@ -182,6 +198,8 @@ void ShowRunQuestionAsItWas(AppCore& app, Question& q) {
     hh::WCHAR caption[64];
     hh::FormatW(caption, sizeof caption / sizeof caption[0], u"Вопрос %d-%d", q.ticket, q.number);
     look.caption = caption;
+    // A marked question shows its mark; an unmarked one looks as it always did.
+    if (IsFavourite(q)) look.caption += u" ★";
     if (row.headerLine != nullptr) {
         const std::u16string line = row.headerLine(app);
         if (!line.empty()) look.caption += u"\n" + line;

@@ -45,6 +45,9 @@ void EndRun(AppCore& app, bool timeUp);
 void ShowRunQuestion(AppCore& app, Question& q);
 // The same page again, its answers in the order they had.
 void ShowRunQuestionAsItWas(AppCore& app, Question& q);
+// The question on screen built again as it stands, repainted; nothing
+// without a run's question.
+void RedrawRunQuestion(AppCore& app);
 // The run clock: started from now and running, or stopped.
 void StartRunClock(AppCore& app);
 void StopRunClock(AppCore& app);

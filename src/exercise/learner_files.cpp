@@ -154,7 +154,9 @@ void MatchLearnerFilesToSet(const std::u16string& statisticsPath, const Question
     if (statisticsPath.empty()) return;
     const std::u16string folder = FolderOf(statisticsPath);
     const std::u16string setPath = folder + u"vireskal.set";
-    const std::u16string marathonPath = folder + u"vireskal.mar";
+    // The files that go with the statistics: the marathon's, the repetition
+    // schedule's and the favourites'.
+    static const char16_t* const kWithStatistics[] = {u".mar", u".rep", u".fav"};
     auto keptAs = [&](std::uint64_t digest, const char16_t* extension) {
         return folder + u"vireskal-" + HexOf(digest) + extension;
     };
@@ -164,8 +166,11 @@ void MatchLearnerFilesToSet(const std::u16string& statisticsPath, const Question
         // Another set's files: kept aside under that set, never shown for this one.
         if (hh::FileExistsW(statisticsPath.c_str()))
             hh::ReplaceFileW(statisticsPath.c_str(), keptAs(recorded.digest, u".cfg").c_str());
-        if (hh::FileExistsW(marathonPath.c_str()))
-            hh::ReplaceFileW(marathonPath.c_str(), keptAs(recorded.digest, u".mar").c_str());
+        for (const char16_t* extension : kWithStatistics) {
+            const std::u16string path = folder + u"vireskal" + extension;
+            if (hh::FileExistsW(path.c_str()))
+                hh::ReplaceFileW(path.c_str(), keptAs(recorded.digest, extension).c_str());
+        }
     }
     if (!known || recorded.digest != id.digest || recorded.name != id.name) {
         const std::string bytes = EncodeQuestionSetFile(id);
@@ -177,9 +182,11 @@ void MatchLearnerFilesToSet(const std::u16string& statisticsPath, const Question
         const std::u16string kept = keptAs(id.digest, u".cfg");
         if (hh::FileExistsW(kept.c_str())) hh::ReplaceFileW(kept.c_str(), statisticsPath.c_str());
     }
-    if (!hh::FileExistsW(marathonPath.c_str())) {
-        const std::u16string kept = keptAs(id.digest, u".mar");
-        if (hh::FileExistsW(kept.c_str())) hh::ReplaceFileW(kept.c_str(), marathonPath.c_str());
+    for (const char16_t* extension : kWithStatistics) {
+        const std::u16string path = folder + u"vireskal" + extension;
+        if (hh::FileExistsW(path.c_str())) continue;
+        const std::u16string kept = keptAs(id.digest, extension);
+        if (hh::FileExistsW(kept.c_str())) hh::ReplaceFileW(kept.c_str(), path.c_str());
     }
 }
 

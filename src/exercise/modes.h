@@ -51,6 +51,11 @@ enum Mode : std::int32_t {
     MODE_MARATHON = 10,      // every question once, kept across restarts
     MODE_TOPICS = 11,        // the topic chooser page
     MODE_TOPIC_RUN = 12,     // one topic's questions
+    MODE_SPACED_REVIEW = 13,  // the questions due today on the repetition schedule
+    MODE_HARDEST = 14,        // the twenty answered right least often
+    MODE_FAVOURITES = 15,     // the questions the learner marked
+    MODE_WEAK_POINTS = 16,    // the page of rule points by mistakes
+    MODE_WEAK_POINT_RUN = 17, // one rule point's questions
     // The reference of the container: its lists of groups.
     MODE_REF_SIGNS = 20,
     MODE_REF_MARKINGS = 21,

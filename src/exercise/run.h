@@ -8,6 +8,7 @@
 #include "exercise/list_run.h"
 #include "exercise/modes.h"
 #include "exercise/official_exam.h"
+#include "exercise/study_modes.h"
 #include "exercise/reference.h"
 #include "exercise/topics.h"
 #include "ui/run_clock.h"
@@ -18,5 +19,6 @@ struct Run {
     ListRun list;       // the list run in progress
     OfficialExam exam;  // the examination under today's rule, and its last outcome
     std::optional<std::vector<Topic>> topics;  // the bank's topics once read
+    WeakPoints weak;                           // the groups of the weak points page on screen
     ReferenceBrowser reference;                // the reference's pages and index
 };

@@ -104,3 +104,16 @@ struct TopicSummary {
 // The question set's topics, each a button with its numbers of questions
 // and of learned ones (or a line saying there are none). Does not repaint.
 void ShowTopicsPage(PageSite& site, const std::vector<TopicSummary>& topics);
+
+// A group's button on the weak points page.
+struct WeakSummary {
+    std::u16string name;
+    std::size_t mistakes = 0;
+    std::size_t answers = 0;
+};
+// The rule points by the learner's mistakes, then the questions whose hints
+// cite none, by topic: each a button "ошибок: N из M" whose message
+// MSG_WEAK_POINT_CHOSEN carries its number, the points counted first (or a
+// line saying there are no mistakes). Does not repaint.
+void ShowWeakPointsPage(PageSite& site, const std::vector<WeakSummary>& points,
+                        const std::vector<WeakSummary>& uncited);

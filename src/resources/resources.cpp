@@ -40,6 +40,7 @@ std::unique_ptr<Built> Build() {
         {IDS_CLASS, u"Вирескален"},
         {IDS_HELP_BUTTON, u"Помощь"},
         {IDS_FILE_BUTTON, u"Файл"},
+        {IDS_PRACTICE_BUTTON, u"Практика"},
     };
 
     using hh::MF_POPUP;
@@ -52,15 +53,24 @@ std::unique_ptr<Built> Build() {
         {u"Экзамен", IDM_EXAM, MF_STRING, {}},
         {nullptr, 0, MF_SEPARATOR, {}},
         {u"Статистика", IDM_STATISTICS, MF_STRING, {}},
+        {u"Сбросить статистику", IDM_RESET_STATISTICS, MF_STRING, {}},
+        {u"Загрузить официальные билеты…", IDM_LOAD_OFFICIAL, MF_STRING, {}},
         {nullptr, 0, MF_SEPARATOR, {}},
+        {u"Выход", IDM_EXIT, MF_STRING, {}},
+    };
+    // The modes beside the classic ones, on a popup of their own.
+    hh::MenuItemTemplate practice{u"Практика", 0, MF_POPUP, {}};
+    practice.items = {
         {u"Экзамен ГИБДД", IDM_OFFICIAL_EXAM, MF_STRING, {}},
         {u"Работа над ошибками", IDM_REVIEW, MF_STRING, {}},
         {u"Марафон", IDM_MARATHON, MF_STRING, {}},
         {u"Темы", IDM_TOPICS, MF_STRING, {}},
-        {u"Загрузить официальные билеты…", IDM_LOAD_OFFICIAL, MF_STRING, {}},
-        {u"Сбросить статистику", IDM_RESET_STATISTICS, MF_STRING, {}},
+        {u"Повторение", IDM_SPACED_REVIEW, MF_STRING, {}},
+        {u"Сложные вопросы", IDM_HARDEST, MF_STRING, {}},
+        {u"Слабые места", IDM_WEAK_POINTS, MF_STRING, {}},
+        {u"Избранное", IDM_FAVOURITES, MF_STRING, {}},
         {nullptr, 0, MF_SEPARATOR, {}},
-        {u"Выход", IDM_EXIT, MF_STRING, {}},
+        {u"Отметить вопрос (F)", IDM_MARK_FAVOURITE, MF_STRING, {}},
     };
     hh::MenuItemTemplate help{u"Помощь", 0, MF_POPUP, {}};
     help.items = {
@@ -78,10 +88,12 @@ std::unique_ptr<Built> Build() {
         {u"Проверить обновления", IDM_CHECK_UPDATE, MF_STRING, {}},
         {u"О программе", IDM_ABOUT, MF_STRING, {}},
     };
-    t.menus = {{IDR_MENU, {file, help}}};
+    t.menus = {{IDR_MENU, {file, help, practice}}};
     t.menuBars = {{IDR_MENU,
                    IDR_MENU,
-                   {{IDM_FILE_BUTTON, IDS_FILE_BUTTON, 0}, {IDM_HELP_BUTTON, IDS_HELP_BUTTON, 1}}}};
+                   {{IDM_FILE_BUTTON, IDS_FILE_BUTTON, 0},
+                    {IDM_HELP_BUTTON, IDS_HELP_BUTTON, 1},
+                    {IDM_PRACTICE_BUTTON, IDS_PRACTICE_BUTTON, 2}}}};
 
     constexpr hh::BYTE kCtrlKey = hh::FVIRTKEY | hh::FCONTROL | hh::FNOINVERT;
     t.accelerators = {{IDR_ACCELERATORS,

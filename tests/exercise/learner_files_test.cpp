@@ -286,6 +286,8 @@ TEST_F(LearnerFiles, StatisticsOfAnotherQuestionSetAreKeptAsideAndComeBack) {
     const QuestionSetId a{"Билеты A, B", 0x1111}, b{"Билеты C, D", 0x2222};
     WriteCounters(4, 20, 20);  // gathered on A before any set file
     WriteAll(dir / "vireskal.mar", "marathon of A");
+    WriteAll(dir / "vireskal.rep", "schedule of A");
+    WriteAll(dir / "vireskal.fav", "marks of A");
     MatchLearnerFilesToSet(Wide(cfg.string()), a);
     EXPECT_EQ(Stat(4).askedCount, 20) << "a folder without a set file is the loaded set's";
     QuestionSetId recorded;
@@ -294,7 +296,8 @@ TEST_F(LearnerFiles, StatisticsOfAnotherQuestionSetAreKeptAsideAndComeBack) {
 
     MatchLearnerFilesToSet(Wide(cfg.string()), b);
     EXPECT_FALSE(fs::exists(cfg)) << "B begins afresh";
-    EXPECT_FALSE(fs::exists(dir / "vireskal.mar"));
+    for (const char* name : {"vireskal.mar", "vireskal.rep", "vireskal.fav"})
+        EXPECT_FALSE(fs::exists(dir / name)) << name;
     EXPECT_TRUE(fs::exists(dir / "vireskal-0000000000001111.cfg"));
     WriteCounters(7, 1, 0);  // B's own answer
 
@@ -302,6 +305,8 @@ TEST_F(LearnerFiles, StatisticsOfAnotherQuestionSetAreKeptAsideAndComeBack) {
     EXPECT_EQ(Stat(4).askedCount, 20) << "A's statistics came back";
     EXPECT_EQ(Stat(7).askedCount, 0) << "B's answer is not A's";
     EXPECT_EQ(ReadAll(dir / "vireskal.mar"), "marathon of A");
+    EXPECT_EQ(ReadAll(dir / "vireskal.rep"), "schedule of A");
+    EXPECT_EQ(ReadAll(dir / "vireskal.fav"), "marks of A");
     EXPECT_TRUE(fs::exists(dir / "vireskal-0000000000002222.cfg"));
     ASSERT_TRUE(ParseQuestionSetFile(ReadAll(dir / "vireskal.set"), &recorded));
     EXPECT_EQ(recorded, a);

@@ -191,9 +191,7 @@ TEST(Desktop, MouseChoosesATicketADigitAnswersAndClosingTheWindowEndsWithZero) {
     ASSERT_TRUE(tool.Click(w, 50, 612));
     ASSERT_TRUE(WaitForChange(d, w, popup, before)) << "the popup did not open";
     before = Pixels(d, w, header.x, header.y, header.width, header.height);
-    // The popup grew by the practice group, the official tickets' command and
-    // the reset.
-    ASSERT_TRUE(tool.Click(w, 70, 203));
+    ASSERT_TRUE(tool.Click(w, 70, 378));  // the third item of the 156-pixel popup, twice scaled
     ASSERT_TRUE(WaitForChange(d, w, header, before)) << "the ticket chooser did not come";
 
     // Ticket 23 (row 4, column 2 of the grid).
@@ -274,7 +272,7 @@ TEST(Desktop, ADesktopAndAHeadlessRunOnOneFileCountEveryAnswer) {
     ASSERT_TRUE(tool.Click(w, 50, 612));
     ASSERT_TRUE(WaitForChange(d, w, popup, before)) << "the popup did not open";
     before = Pixels(d, w, header.x, header.y, header.width, header.height);
-    ASSERT_TRUE(tool.Click(w, 70, 203));
+    ASSERT_TRUE(tool.Click(w, 70, 378));
     ASSERT_TRUE(WaitForChange(d, w, header, before)) << "the ticket chooser did not come";
     before = Pixels(d, w, header.x, header.y, header.width, header.height);
     ASSERT_TRUE(tool.Click(w, 238, 362));

@@ -2,6 +2,8 @@
 // menu-bar resource that open their popups upwards (a chosen item arrives at
 // the bar's owner as a command), and the empty menu bar below a dialog.
 
+#include <algorithm>
+
 #include "platform/win/chrome.h"
 
 namespace hh::win {
@@ -122,16 +124,32 @@ BOOL SHCreateMenuBar(MenuBarInfo* info) {
     auto st = std::make_shared<MenuBarState>();
     for (const auto& m : res->menus)
         if (m.id == bar->menuId) st->menu = MenuFromTemplate(m);
-    int x = 0;
+    int w = ScreenWidth(), h = ScreenHeight();
+    // Each button is its text and 16 pixels; when the buttons would run
+    // under the input-panel button at the right, they share the room left
+    // of it with less padding each (at least 4 pixels).
+    std::vector<std::u16string> texts;
+    int textWidths = 0;
     for (const auto& b : bar->buttons) {
         WCHAR text[128] = {0};
         LoadStringW(info->resourceInstance, b.textStringId, text, 128);
-        std::u16string t = text;
-        int width = TextWidth(t, true) + 16;
-        st->buttons.push_back({t, b.command, b.popupIndex, Rect{x, 1, x + width, BAR_HEIGHT}});
+        texts.emplace_back(text);
+        textWidths += TextWidth(texts.back(), true);
+    }
+    int room = w;
+    Rect sip{};
+    if (GetWindowRect(FindWindowW(SIPBUTTON_CLASS, nullptr), &sip) && sip.left > 0) room = sip.left;
+    const int n = static_cast<int>(texts.size());
+    int padding = 16;
+    if (n > 0 && textWidths + n * (padding + 1) > room)
+        padding = std::max(4, (room - textWidths) / n - 1);
+    int x = 0;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const auto& b = bar->buttons[i];
+        int width = TextWidth(texts[i], true) + padding;
+        st->buttons.push_back({texts[i], b.command, b.popupIndex, Rect{x, 1, x + width, BAR_HEIGHT}});
         x += width + 1;
     }
-    int w = ScreenWidth(), h = ScreenHeight();
     HWND bar_window = CreatePlatformWindow(Kind::MenuBar, MENUBAR_CLASS, u"",
                                            Rect{0, h - BAR_HEIGHT, w, h}, info->parent, true, st);
     if (!bar_window) {

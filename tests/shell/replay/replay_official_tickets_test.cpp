@@ -124,12 +124,12 @@ private:
     vktest::LocalHttpServer server_;
 };
 
-// F1 opens "Файл"; its eleventh line is the command (the reset and "Выход" below it). The category box's
+// F1 opens "Файл"; its sixth item is the command (the reset above it, "Выход" below). The category box's
 // buttons lie at the foot of the screen; the progress box's "Отмена" below
 // its bar.
 const char* OPEN_AND_PICK_AB =
     "key F1\n"
-    "tap 100 235\n"
+    "tap 100 256\n"
     "tap 45 268\n";
 const char* PROGRESS_CANCEL = "tap 120 222\n";
 
@@ -202,7 +202,7 @@ TEST(OfficialTickets, AWholeDownloadLoadsTheSetAtOnce) {
 
     // The next start reads the new set, and a training run takes its questions.
     const Result again = RunWithInput(app, {"--headless", "--replay", "-"},
-                                      "title\nkey F1\ntap 100 61\nstate\n");
+                                      "title\nkey F1\ntap 100 149\nstate\n");
     ASSERT_EQ(again.status, 0) << again.errors;
     EXPECT_EQ(LinesStarting(again.lines, "title ").at(0), "title \"Вирескален — " + name + "\"");
     const std::string state = LinesStarting(again.lines, "state ").at(0);
@@ -260,7 +260,7 @@ TEST(OfficialTickets, TheCategoryBoxCanBeLeft) {
     AppFolder app(true);
     setenv("VK_COLLECTION_ADDRESS", "http://127.0.0.1:1/never.tar.gz", 1);
     const Result r = RunWithInput(app, {"--headless", "--replay", "-"},
-                                  "title\nkey F1\ntap 100 235\ntap 195 268\ntitle\nstate\n");
+                                  "title\nkey F1\ntap 100 256\ntap 195 268\ntitle\nstate\n");
     unsetenv("VK_COLLECTION_ADDRESS");
     ASSERT_EQ(r.status, 0) << r.errors;
     EXPECT_TRUE(LinesStarting(r.lines, "box ").empty());
