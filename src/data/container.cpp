@@ -35,18 +35,57 @@ long long StreamSize(std::FILE* stream) {
     return size;
 }
 
-// A line of the directory: false at the end of the file, or when the line
-// does not fit the line buffer (it neither ends in a line feed nor at the
-// end of the file).
-bool ReadDirectoryLine(std::FILE* stream, hh::WCHAR* line) {
-    if (!hh::ReadLineW(line, DIRECTORY_LINE_CHARS, stream)) return false;
-    const std::size_t n = hh::WideLength(line);
-    if (n > 0 && line[n - 1] == u'\n') return true;
-    if (n + 1 < DIRECTORY_LINE_CHARS) return true;  // the last line, without a break
-    const int c = std::getc(stream);
-    if (c == EOF) return true;
-    std::ungetc(c, stream);
-    return false;
+// The directory's lines, read from its bytes in memory as a line read of
+// at most DIRECTORY_LINE_CHARS - 1 characters would take them from the
+// file: each byte one character, up to and including a line feed.
+class DirectoryLines {
+public:
+    DirectoryLines(const std::uint8_t* bytes, std::size_t size) : bytes_(bytes), size_(size) {}
+
+    // The next line as text (up to its first zero byte, its line feed
+    // included): false at the end of the directory, or when the line does
+    // not fit the line buffer (it neither ends in a line feed nor at the end).
+    bool Next(std::u16string_view* text) {
+        if (at_ >= size_) return false;
+        const std::uint8_t* begin = bytes_ + at_;
+        const std::size_t most = std::min<std::size_t>(size_ - at_, DIRECTORY_LINE_CHARS - 1);
+        const void* feed = std::memchr(begin, '\n', most);
+        const std::size_t raw =
+            feed ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(feed) - begin) + 1
+                 : most;
+        at_ += raw;
+        const void* zero = std::memchr(begin, 0, raw);
+        const std::size_t n =
+            zero ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - begin) : raw;
+        for (std::size_t i = 0; i < n; ++i) line_[i] = begin[i];
+        *text = std::u16string_view(line_, n);
+        if (n > 0 && line_[n - 1] == u'\n') return true;
+        if (n + 1 < DIRECTORY_LINE_CHARS) return true;  // the last line, without a break
+        return at_ >= size_;
+    }
+
+private:
+    const std::uint8_t* bytes_;
+    std::size_t size_;
+    std::size_t at_ = 0;
+    hh::WCHAR line_[DIRECTORY_LINE_CHARS];
+};
+
+// The decimal value at the start of text, as the platform's conversion
+// reads it (blanks, a sign, digits), saturating.
+int DecimalOf(std::u16string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r'))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
+    long long value = 0;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+        if (value <= static_cast<long long>(INT_MAX) + 1) value = value * 10 + (text[i] - u'0');
+    }
+    if (negative) value = -value;
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
+    return static_cast<int>(value);
 }
 
 bool ReadDirectory(DataContainer& container, std::FILE* header, long long fileSize) {
@@ -88,12 +127,12 @@ bool ReadDirectory(DataContainer& container, std::FILE* header, long long fileSi
         return false;
     }
 
-    StreamHolder text(length > 0 ? fmemopen(bytes.data(), bytes.size(), "r") : nullptr);
     bool ok = false;
-    if (text && StreamSize(text.get()) == length) {
-        hh::WCHAR line[DIRECTORY_LINE_CHARS];
-        ok = ReadDirectoryLine(text.get(), line);
-        const int count = ok ? hh::WideToInt(line) : 0;
+    if (length > 0) {
+        DirectoryLines lines(bytes.data(), bytes.size());
+        std::u16string_view line;
+        ok = lines.Next(&line);
+        const int count = ok ? DecimalOf(line) : 0;
         // Each entry line takes at least two bytes (";" and its line feed,
         // the last one may lack the line feed).
         if (ok && count > 0 && static_cast<long long>(count) > length / 2 + 1) ok = false;
@@ -101,25 +140,24 @@ bool ReadDirectory(DataContainer& container, std::FILE* header, long long fileSi
         if (ok && count > 0) entries = std::make_unique<ContainerEntry[]>(count);
         long long next = CONTAINER_HEADER_SIZE + static_cast<long long>(length);
         for (int i = 0; ok && i < count; ++i) {
-            if (!ReadDirectoryLine(text.get(), line)) {
+            if (!lines.Next(&line)) {
                 ok = false;
                 break;
             }
-            const hh::WCHAR* semicolon = line;
-            while (*semicolon && *semicolon != u';') ++semicolon;
-            if (!*semicolon) {
+            const std::size_t nameLength = line.find(u';');
+            if (nameLength == std::u16string_view::npos) {
                 ok = false;
                 break;
             }
-            const int size = hh::WideToInt(semicolon + 1);
+            const int size = DecimalOf(line.substr(nameLength + 1));
             if (size < 0 || next + size > INT32_MAX) {
                 ok = false;
                 break;
             }
             ContainerEntry& entry = entries[i];
-            const std::size_t nameLength = static_cast<std::size_t>(semicolon - line);
-            entry.name = std::make_unique<hh::WCHAR[]>(nameLength + 1);
-            std::copy(line, line + nameLength, entry.name.get());
+            entry.name = std::make_unique_for_overwrite<hh::WCHAR[]>(nameLength + 1);
+            std::copy(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(nameLength),
+                      entry.name.get());
             entry.name[nameLength] = 0;
             entry.size = size;
             entry.offset = static_cast<std::int32_t>(next);
@@ -132,7 +170,6 @@ bool ReadDirectory(DataContainer& container, std::FILE* header, long long fileSi
             container.entries = std::move(entries);
         }
     }
-    text.reset();
     hh::DeleteFileW(directoryPath);
     return ok;
 }

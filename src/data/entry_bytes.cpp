@@ -3,30 +3,55 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "data/scramble.h"
 #include "platform/system.h"
 
+namespace {
+
+// The stream the entry is read through: its own, else the container's file
+// opened into owned; null when there is none.
+std::FILE* EntryStream(ContainerEntry& entry, StreamHolder& owned) {
+    if (entry.stream) return entry.stream;
+    if (!entry.container || !entry.container->path) return nullptr;
+    owned.reset(hh::OpenFileW(entry.container->path.get(), "rb"));
+    return owned.get();
+}
+
+// Reads up to size bytes of the entry from in, positioned at its start, and
+// unscrambles them.
+std::size_t ReadAndUnscramble(const ContainerEntry& entry, std::FILE* in, std::uint8_t* out,
+                              std::size_t size) {
+    const std::size_t n = std::fread(out, 1, size, in);
+    // The key depends only on the absolute position modulo 256.
+    ScrambleBytes(out, static_cast<std::int32_t>(n), entry.offset % SCRAMBLE_TABLE_SIZE);
+    return n;
+}
+
+}  // namespace
+
 ExtractResult ReadEntryBytes(ContainerEntry& entry, ByteBuffer* bytes) {
     ExtractResult result;
     bytes->clear();
     StreamHolder owned;
-    std::FILE* in = entry.stream;
-    if (!in) {
-        if (!entry.container || !entry.container->path) return result;
-        owned.reset(hh::OpenFileW(entry.container->path.get(), "rb"));
-        if (!owned) return result;
-        in = owned.get();
-    }
-    if (entry.size <= 0 || std::fseek(in, entry.offset, SEEK_SET) != 0) return result;
+    std::FILE* in = EntryStream(entry, owned);
+    if (!in || entry.size <= 0 || std::fseek(in, entry.offset, SEEK_SET) != 0) return result;
     bytes->resize(static_cast<std::size_t>(entry.size));
     PrefaultForWrite(bytes->data(), bytes->size());
-    const std::size_t n = std::fread(bytes->data(), 1, bytes->size(), in);
-    bytes->resize(n);
-    // The key depends only on the absolute position modulo 256.
-    ScrambleBytes(bytes->data(), static_cast<std::int32_t>(n), entry.offset % SCRAMBLE_TABLE_SIZE);
-    result.written = static_cast<long long>(n);
+    bytes->resize(ReadAndUnscramble(entry, in, bytes->data(), bytes->size()));
+    result.written = static_cast<long long>(bytes->size());
+    return result;
+}
+
+ExtractResult ReadEntryInto(ContainerEntry& entry, std::uint8_t* out, std::size_t size) {
+    ExtractResult result;
+    StreamHolder owned;
+    std::FILE* in = EntryStream(entry, owned);
+    if (!in || entry.size <= 0 || std::fseek(in, entry.offset, SEEK_SET) != 0) return result;
+    const std::size_t want = std::min(size, static_cast<std::size_t>(entry.size));
+    result.written = static_cast<long long>(ReadAndUnscramble(entry, in, out, want));
     return result;
 }
 

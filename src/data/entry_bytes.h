@@ -16,6 +16,8 @@
 // written tells how many; destinationFailed is never set. Uses the entry's
 // stream when it has one, else opens the container's file for the read.
 ExtractResult ReadEntryBytes(ContainerEntry& entry, ByteBuffer* bytes);
+// The same into the size bytes at out (at most the entry's size are read).
+ExtractResult ReadEntryInto(ContainerEntry& entry, std::uint8_t* out, std::size_t size);
 
 // Creates or replaces the file with exactly these bytes: one unbuffered
 // write. False when it cannot be created or take them all.

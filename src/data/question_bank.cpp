@@ -1,6 +1,8 @@
 // Loading the question bank from the data container.
 #include "data/question_bank.h"
 
+#include <algorithm>
+
 #include "core/paths.h"
 #include "data/container.h"
 #include "data/entry_bytes.h"
@@ -28,17 +30,24 @@ bool LoadBank(QuestionBank& bank, WideText containerPath) {
     ContainerEntry* entry = FindEntry(*bank.container, u"exam.txt");
     if (!entry) return false;
     // Only a question file extracted whole is parsed: a short one would
-    // load a part of the bank without a word. The file is written in one
-    // write and parsed from the same bytes in memory.
-    ByteBuffer bytes;
-    const ExtractResult extracted = ReadEntryBytes(*entry, &bytes);
-    const bool written = WriteWholeFile(questionPath, bytes.data(), bytes.size());
+    // load a part of the bank without a word. The bytes are read into the
+    // end of the bank's text block, written to the file in one write and
+    // parsed from there (a cut-short container gives no more than the file
+    // holds, whatever its directory says).
+    const long long present = bank.container->fileSize - entry->offset;
+    const std::size_t size =
+        static_cast<std::size_t>(std::clamp<long long>(present, 0, entry->size));
+    std::uint8_t* bytes = QuestionFileSpace(bank, size);
+    const ExtractResult extracted = ReadEntryInto(*entry, bytes, size);
+    const bool written = WriteWholeFile(questionPath, bytes, static_cast<std::size_t>(
+                                                                 std::max(0LL, extracted.written)));
     if (!written || extracted.written != entry->size) {
+        bank.textStore.reset();
         bank.tempFolderFailed = !written;
         hh::DeleteFileW(questionPath);
         return false;
     }
-    ParseQuestionText(bytes.data(), bytes.size(), bank);
+    ParseQuestionSpace(bank, size);
     hh::DeleteFileW(questionPath);
     return true;
 }

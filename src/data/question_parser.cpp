@@ -3,8 +3,8 @@
 //
 // Lines the bank cannot hold are skipped whole, never stored out of place:
 // a line with fewer than seven separators, a ticket outside 1..40 or a
-// question outside 1..20, and a line that does not fit the 3000-byte line
-// buffer (its tail is not taken for a line of its own). A file of fewer
+// question outside 1..20, and a line longer than 2999 bytes, line feed
+// included (its tail is not taken for a line of its own). A file of fewer
 // than two lines loads with the range it has (a missing number is 0). A
 // later line for the same place replaces the whole record, so no answers of
 // the earlier line are left behind in slots the later one does not reach.
@@ -22,34 +22,35 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define VK_PARSER_AVX2 1
+#endif
 
 #include "data/container.h"
 #include "platform/system.h"
 
 namespace {
 
-// The file's lines, read from memory. Each line, its line feed included,
-// is copied into the line buffer (zero-terminated) for parsing in place.
+// The file's lines, read from memory where they lie: a line is its first
+// byte and its length, line feed included. Nothing is copied; the fields
+// are parsed by their lengths.
 class LineReader {
 public:
     LineReader(const std::uint8_t* bytes, std::size_t size)
         : bytes_(reinterpret_cast<const char*>(bytes)), size_(size) {}
 
-    // The next line's length, -1 at the end of the file, or -2 for a line
-    // that does not fit the buffer (the whole of that line is passed over;
-    // the buffer holds its start).
-    int Next(char* line) {
-        if (at_ >= size_) return -1;
+    // The next line (its length in *length), or null at the end of the file.
+    const char* Next(std::size_t* length) {
+        if (at_ >= size_) return nullptr;
         const char* begin = bytes_ + at_;
         const std::size_t left = size_ - at_;
         const void* feed = std::memchr(begin, '\n', left);
         const std::size_t n =
             feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - begin) + 1 : left;
         at_ += n;
-        const std::size_t kept = std::min(n, static_cast<std::size_t>(QUESTION_LINE_BYTES - 1));
-        std::memcpy(line, begin, kept);
-        line[kept] = '\0';
-        return kept == n ? static_cast<int>(n) : -2;
+        *length = n;
+        return begin;
     }
 
 private:
@@ -57,6 +58,9 @@ private:
     std::size_t size_;
     std::size_t at_ = 0;
 };
+
+// The longest line the parser takes; a longer one is skipped whole.
+constexpr std::size_t LONGEST_LINE = QUESTION_LINE_BYTES - 1;
 
 // A question file is far smaller; anything beyond is not read.
 constexpr std::size_t MAX_QUESTION_FILE_BYTES = 256u << 20;
@@ -81,12 +85,41 @@ bool ReadWholeFile(const hh::WCHAR* path, ByteBuffer* bytes) {
     return true;
 }
 
-// The C library's decimal conversion, saturating instead of overflowing.
-std::int32_t ToNumber(const char* text) {
-    const long long v = std::strtoll(text, nullptr, 10);
+// The C library's decimal conversion (leading blanks, a sign, digits up to
+// the first other byte) of the length bytes at text, saturating instead of
+// overflowing.
+std::int32_t ToNumber(const char* text, std::size_t length) {
+    std::size_t i = 0;
+    while (i < length && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+    bool negative = false;
+    if (i < length && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    long long v = 0;
+    for (; i < length && text[i] >= '0' && text[i] <= '9'; ++i) {
+        if (v <= INT_MAX) v = v * 10 + (text[i] - '0');
+    }
+    if (negative) v = -v;
     if (v > INT_MAX) return INT_MAX;
     if (v < INT_MIN) return INT_MIN;
     return static_cast<std::int32_t>(v);
+}
+
+// TrimAnswerText by length: the kept part of the length bytes at *text (a
+// text ends at its first zero byte, looked for only where the line may hold
+// one); *text moves past one leading blank.
+std::size_t TrimAnswer(const char** text, std::size_t length, bool mayHoldZero) {
+    const char* s = *text;
+    if (const void* zero = mayHoldZero ? std::memchr(s, '\0', length) : nullptr)
+        length = static_cast<std::size_t>(static_cast<const char*>(zero) - s);
+    while (length >= 2) {
+        const auto c = static_cast<unsigned char>(s[length - 1]);
+        if (c > 0x1F && c != '.') break;
+        --length;
+    }
+    if (length > 0 && s[0] == ' ') {
+        *text = s + 1;
+        return length - 1;
+    }
+    return length;
 }
 
 // The bank's texts in one block: each conversion takes the next length + 1
@@ -117,12 +150,44 @@ private:
 };
 
 // The positions of the first separators of the line, at most
-// QUESTION_MAX_SEPARATORS; returns how many. Sixteen bytes a step where
-// the processor has SSE2: the bytes equal to "|" give a bit mask whose set
-// bits are taken in order.
+// QUESTION_MAX_SEPARATORS; returns how many. Thirty-two bytes a step where
+// the processor has AVX2, then sixteen where it has SSE2: the bytes equal to
+// "|" give a bit mask whose set bits are taken in order.
+#if defined(VK_PARSER_AVX2)
+const bool HAS_AVX2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+
+// The whole 32-byte steps of FindSeparators where the processor has AVX2;
+// returns how many were found and sets *done to the bytes looked at.
+__attribute__((target("avx2"))) int FindSeparatorsAvx2(const char* line, int length,
+                                                       int* separators, int* done) {
+    int count = 0;
+    int i = 0;
+    const __m256i bar = _mm256_set1_epi8('|');
+    for (; i + 32 <= length; i += 32) {
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + i));
+        for (unsigned m = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, bar)));
+             m != 0; m &= m - 1) {
+            separators[count++] = i + __builtin_ctz(m);
+            if (count == QUESTION_MAX_SEPARATORS) {
+                *done = length;
+                return count;
+            }
+        }
+    }
+    *done = i;
+    return count;
+}
+#endif
+
 int FindSeparators(const char* line, int length, int* separators) {
     int count = 0;
     int i = 0;
+#if defined(VK_PARSER_AVX2)
+    if (HAS_AVX2) {
+        count = FindSeparatorsAvx2(line, length, separators, &i);
+        if (count == QUESTION_MAX_SEPARATORS) return count;
+    }
+#endif
 #if defined(__SSE2__)
     const __m128i bar = _mm_set1_epi8('|');
     for (; i + 16 <= length; i += 16) {
@@ -140,40 +205,40 @@ int FindSeparators(const char* line, int length, int* separators) {
     return count;
 }
 
-void ParseQuestionLine(char* line, int length, QuestionBank& bank, TextStore& store) {
+void ParseQuestionLine(const char* line, int length, QuestionBank& bank, TextStore& store) {
     // Up to twelve separators; whatever follows the twelfth is ignored.
     int separators[QUESTION_MAX_SEPARATORS];
     const int count = FindSeparators(line, length, separators);
     if (count < QUESTION_MIN_SEPARATORS) return;
-    // Fields become zero-terminated texts in place.
-    char* field[QUESTION_MAX_SEPARATORS + 1];
-    field[0] = line;
-    for (int k = 0; k < count; ++k) {
-        line[separators[k]] = '\0';
-        field[k + 1] = line + separators[k] + 1;
-    }
+    // Field k runs from after separator k - 1 to separator k (the last one
+    // to the line's end).
+    auto fieldStart = [&](int k) { return k == 0 ? 0 : separators[k - 1] + 1; };
+    auto field = [&](int k) { return line + fieldStart(k); };
     auto fieldLength = [&](int k) {
         const int end = k < count ? separators[k] : length;
-        return static_cast<std::size_t>(line + end - field[k]);
+        return static_cast<std::size_t>(end - fieldStart(k));
     };
-    const std::int32_t ticket = ToNumber(field[0]);
-    const std::int32_t number = ToNumber(field[1]);
+    const std::int32_t ticket = ToNumber(field(0), fieldLength(0));
+    const std::int32_t number = ToNumber(field(1), fieldLength(1));
     if (ticket < 1 || ticket > TICKET_COUNT || number < 1 || number > QUESTIONS_PER_TICKET) return;
 
+    // A place still empty since the bank was cleared needs no clearing.
     Question& q = bank.tickets[ticket - 1].questions[number - 1];
-    q = Question{};
+    if (q.ticket != 0) q = Question{};
     q.ticket = ticket;
     q.number = number;
-    q.pictureName = store.Convert(field[2], fieldLength(2));
-    q.correctAnswer = ToNumber(field[3]);
-    q.hint = store.Convert(field[4], fieldLength(4));
-    q.text = store.Convert(field[5], fieldLength(5));
+    q.pictureName = store.Convert(field(2), fieldLength(2));
+    q.correctAnswer = ToNumber(field(3), fieldLength(3));
+    q.hint = store.Convert(field(4), fieldLength(4));
+    q.text = store.Convert(field(5), fieldLength(5));
     // Answer k sits in field 6 + k; with fewer than twelve separators the
     // last answer runs to the end of the line, line break included.
     const int answers = (count < QUESTION_MAX_SEPARATORS ? count : QUESTION_MAX_SEPARATORS - 1) - 5;
+    const bool mayHoldZero = std::memchr(line, '\0', static_cast<std::size_t>(length)) != nullptr;
     for (int k = 0; k < answers; ++k) {
-        char* trimmed = TrimAnswerText(field[6 + k]);
-        q.answers[k] = store.Convert(trimmed, std::strlen(trimmed));
+        const char* text = field(6 + k);
+        const std::size_t kept = TrimAnswer(&text, fieldLength(6 + k), mayHoldZero);
+        q.answers[k] = store.Convert(text, kept);
     }
 }
 
@@ -208,32 +273,81 @@ void ParseQuestionFile(const hh::WCHAR* path, QuestionBank& bank) {
     ParseQuestionText(bytes.data(), bytes.size(), bank);
 }
 
-void ParseQuestionText(const std::uint8_t* bytes, std::size_t size, QuestionBank& bank) {
+namespace {
+
+// Whether the place is as a new one: no numbers, no texts, each text's
+// ownership the default.
+bool IsEmpty(const Question& q) {
+    auto none = [](const BankText& text) { return !text && text.get_deleter().owned; };
+    bool empty = q.ticket == 0 && q.number == 0 && q.correctAnswer == 0 && !q.picturePath &&
+                 none(q.pictureName) && none(q.text) && none(q.hint);
+    for (const BankText& answer : q.answers) empty = empty && none(answer);
+    return empty;
+}
+
+// The bank's places emptied, before a parse (those of a new bank already are).
+void ClearPlaces(QuestionBank& bank) {
     bank.firstTicket = 0;
     bank.lastTicket = 0;
     for (Ticket& ticket : bank.tickets) {
-        for (Question& question : ticket.questions) question = Question{};
+        for (Question& question : ticket.questions) {
+            if (!IsEmpty(question)) question = Question{};
+        }
     }
-    // The stored fields of a line are parts of it that do not overlap, each
-    // followed by a separator or the line's end, which its terminator takes:
-    // the file's size and one character more hold them all.
+}
+
+// Parses the file's size bytes into the bank's places (cleared), the texts
+// into bank.textStore, which holds at least size + 1 characters: the stored
+// fields of a line are parts of it that do not overlap, each followed by a
+// separator or the line's end, which its terminator takes, so no text is
+// stored further on than the byte it starts at.
+void ParseInto(const std::uint8_t* bytes, std::size_t size, QuestionBank& bank) {
+    TextStore store(bank.textStore.get(), size + 1);
+    LineReader in(bytes, size);
+    // Lines 1 and 2: the ticket range. An overlong one still gives its number.
+    std::size_t n = 0;
+    for (std::int32_t* target : {&bank.firstTicket, &bank.lastTicket}) {
+        const char* line = in.Next(&n);
+        if (!line) return;
+        *target = ToNumber(line, std::min(n, LONGEST_LINE));
+    }
+    while (const char* line = in.Next(&n)) {
+        if (n > LONGEST_LINE) continue;
+        ParseQuestionLine(line, static_cast<int>(n), bank, store);
+    }
+}
+
+// The text block for a file of size bytes when the file's bytes lie in it:
+// size characters and a margin, the bytes at its end. The text of the byte
+// at offset p is stored no further on than character p, and is written 16
+// characters a step after its bytes are read, so the writes stay below the
+// bytes still to be read as long as the bytes start 32 or more bytes beyond
+// twice their size in characters.
+constexpr std::size_t SPACE_MARGIN_CHARS = 32;
+std::size_t SpaceBlockChars(std::size_t size) { return size + SPACE_MARGIN_CHARS; }
+std::uint8_t* SpaceBytes(hh::WCHAR* block, std::size_t size) {
+    return reinterpret_cast<std::uint8_t*>(block) + SpaceBlockChars(size) * sizeof(hh::WCHAR) -
+           size;
+}
+
+}  // namespace
+
+void ParseQuestionText(const std::uint8_t* bytes, std::size_t size, QuestionBank& bank) {
+    ClearPlaces(bank);
     const std::size_t capacity = size + 1;
     bank.textStore = std::make_unique_for_overwrite<hh::WCHAR[]>(capacity);
     PrefaultForWrite(bank.textStore.get(), capacity * sizeof(hh::WCHAR));
-    TextStore store(bank.textStore.get(), capacity);
-    LineReader in(bytes, size);
-    auto line = std::make_unique_for_overwrite<char[]>(QUESTION_LINE_BYTES);
-    // Lines 1 and 2: the ticket range. An overlong one still gives its number.
-    for (std::int32_t* target : {&bank.firstTicket, &bank.lastTicket}) {
-        const int n = in.Next(line.get());
-        if (n == -1) return;
-        *target = ToNumber(line.get());
-    }
-    for (;;) {
-        const int n = in.Next(line.get());
-        if (n == -1) break;
-        if (n == -2) continue;
-        if (!std::memchr(line.get(), '|', static_cast<std::size_t>(n))) continue;
-        ParseQuestionLine(line.get(), n, bank, store);
-    }
+    ParseInto(bytes, size, bank);
+}
+
+std::uint8_t* QuestionFileSpace(QuestionBank& bank, std::size_t size) {
+    ClearPlaces(bank);
+    const std::size_t chars = SpaceBlockChars(size);
+    bank.textStore = std::make_unique_for_overwrite<hh::WCHAR[]>(chars);
+    PrefaultForWrite(bank.textStore.get(), chars * sizeof(hh::WCHAR));
+    return SpaceBytes(bank.textStore.get(), size);
+}
+
+void ParseQuestionSpace(QuestionBank& bank, std::size_t size) {
+    ParseInto(SpaceBytes(bank.textStore.get(), size), size, bank);
 }

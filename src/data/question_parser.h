@@ -19,6 +19,14 @@ constexpr int QUESTION_MAX_SEPARATORS = 12;
 void ParseQuestionFile(const hh::WCHAR* path, QuestionBank& bank);
 // The same from the file's size bytes already in memory.
 void ParseQuestionText(const std::uint8_t* bytes, std::size_t size, QuestionBank& bank);
+// The same with the file's bytes read straight into the bank's text block,
+// which saves a block as large as the file: QuestionFileSpace empties the
+// bank's places, gives it a text block for a file of size bytes and returns
+// where those bytes go (at the block's end: the parse, filling the block
+// from its start, never reaches a byte it has still to read);
+// ParseQuestionSpace then parses the size bytes there.
+std::uint8_t* QuestionFileSpace(QuestionBank& bank, std::size_t size);
+void ParseQuestionSpace(QuestionBank& bank, std::size_t size);
 // Cuts trailing control characters and full stops (never the first byte)
 // in place; returns the text, one byte further on when it begins with a blank.
 char* TrimAnswerText(char* text);

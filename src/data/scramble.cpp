@@ -3,6 +3,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 const std::uint8_t ScrambleSeed[SCRAMBLE_SEED_SIZE] = {
     0x5C, 0xE3, 0x17, 0xA9, 0x62, 0x0D, 0xB4, 0x7F, 0x38, 0xC6, 0x91, 0x2B, 0xF0, 0x4E, 0x85, 0xDA,
 };
@@ -46,10 +50,18 @@ void ScrambleBytes(std::uint8_t* buffer, std::int32_t length, std::int32_t start
                                        SCRAMBLE_TABLE_SIZE);
     const std::uint8_t* key = doubledTable + phase;
     std::int32_t i = 0;
-    // Whole periods, eight bytes at a time (the key may not be assumed apart
-    // from the buffer, so byte by byte the compiler keeps it scalar).
+    // Whole periods, sixteen bytes at a time where the processor has SSE2,
+    // eight otherwise (the key may not be assumed apart from the buffer, so
+    // byte by byte the compiler keeps it scalar).
     for (; length - i >= SCRAMBLE_TABLE_SIZE; i += SCRAMBLE_TABLE_SIZE) {
         std::uint8_t* block = buffer + i;
+#if defined(__SSE2__)
+        for (int k = 0; k < SCRAMBLE_TABLE_SIZE; k += 16) {
+            const __m128i word = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + k));
+            const __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(key + k));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(block + k), _mm_xor_si128(word, mask));
+        }
+#else
         for (int k = 0; k < SCRAMBLE_TABLE_SIZE; k += 8) {
             std::uint64_t word = 0;
             std::uint64_t mask = 0;
@@ -58,6 +70,7 @@ void ScrambleBytes(std::uint8_t* buffer, std::int32_t length, std::int32_t start
             word ^= mask;
             std::memcpy(block + k, &word, 8);
         }
+#endif
     }
     for (int k = 0; i < length; ++i, ++k) buffer[i] ^= key[k];
 }

@@ -9,6 +9,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define VK_TEXT_AVX2 1
+#endif
 
 #include "platform/sys/text.h"
 #include "platform/system.h"
@@ -51,35 +55,93 @@ constexpr Cp1251Table CP1251_TO_WIDE;
 
 char16_t Cp1251ToWide(unsigned char byte) { return CP1251_TO_WIDE.wide[byte]; }
 
-// Code page 1251 into UTF-16, sixteen bytes a step (where the processor has
-// SSE2) while the table is plain arithmetic: ASCII (below 0x80) stays, the Cyrillic letters
-// 0xC0..0xFF are U+0410..U+044F (the byte plus 0x350); the bytes of 0x80..0xBF in a step
-// (punctuation, Ё and ё, other letters) are taken from the table.
+// Code page 1251 into UTF-16, sixteen bytes a step (eight for a text of 8
+// to 15 bytes) where the processor has SSE2, while the table is plain
+// arithmetic: ASCII (below 0x80) stays, the Cyrillic letters 0xC0..0xFF are
+// U+0410..U+044F (low byte the byte plus 0x50, high byte 0x04); the bytes of
+// 0x80..0xBF in a step (punctuation, Ё and ё, other letters) are taken from
+// the table. A last step that would run past the text ends with it instead,
+// over bytes already converted (each character depends on its byte alone).
+#if defined(VK_TEXT_AVX2)
+// The same sixteen bytes a step where the processor has AVX2, for texts of
+// 16 bytes or more: each step widens its bytes to characters at once and
+// adds 0x350 to the letters.
+__attribute__((target("avx2"))) void Cp1251ToWideRunAvx2(const unsigned char* bytes, int length,
+                                                         WCHAR* out) {
+    const __m256i letterFrom = _mm256_set1_epi16(0xBF);
+    const __m256i shift = _mm256_set1_epi16(0x350);
+    const __m256i top = _mm256_set1_epi16(0xC0);
+    const __m256i high = _mm256_set1_epi16(0x80);
+    for (int i = 0;;) {
+        if (i + 16 > length) i = length - 16;
+        const __m256i w = _mm256_cvtepu8_epi16(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i)));
+        const __m256i letter = _mm256_cmpgt_epi16(w, letterFrom);  // 0xC0..0xFF
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_add_epi16(w, _mm256_and_si256(letter, shift)));
+        // Two mask bits a character for the bytes of 0x80..0xBF.
+        for (unsigned m = static_cast<unsigned>(_mm256_movemask_epi8(
+                 _mm256_cmpeq_epi16(_mm256_and_si256(w, top), high)));
+             m != 0;) {
+            const int bit = __builtin_ctz(m);
+            m &= ~(3u << bit);
+            out[i + bit / 2] = Cp1251ToWide(bytes[i + bit / 2]);
+        }
+        i += 16;
+        if (i >= length) break;
+    }
+}
+
+const bool HAS_AVX2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+#endif
+
 void Cp1251ToWideRun(const unsigned char* bytes, int length, WCHAR* out) {
+#if defined(VK_TEXT_AVX2)
+    if (length >= 16 && HAS_AVX2) {
+        Cp1251ToWideRunAvx2(bytes, length, out);
+        return;
+    }
+#endif
     int i = 0;
 #if defined(__SSE2__)
     const __m128i top = _mm_set1_epi8(static_cast<char>(0xC0));
     const __m128i high = _mm_set1_epi8(static_cast<char>(0x80));
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i shift = _mm_set1_epi16(0x350);
-    for (; i < length && length >= 16; i += 16) {
-        // The last step ends with the text, over bytes already converted
-        // (each character depends on its byte alone).
-        if (i + 16 > length) i = length - 16;
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-        const __m128i kind = _mm_and_si128(b, top);
-        const __m128i letter = _mm_cmpeq_epi8(kind, top);  // 0xC0..0xFF
-        const __m128i lo = _mm_add_epi16(_mm_unpacklo_epi8(b, zero),
-                                         _mm_and_si128(_mm_unpacklo_epi8(letter, letter), shift));
-        const __m128i hi = _mm_add_epi16(_mm_unpackhi_epi8(b, zero),
-                                         _mm_and_si128(_mm_unpackhi_epi8(letter, letter), shift));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), lo);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), hi);
-        // The few bytes of 0x80..0xBF are then taken from the table.
-        for (unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(kind, high)));
+    const __m128i lowShift = _mm_set1_epi8(0x50);
+    const __m128i letterHigh = _mm_set1_epi8(0x04);
+    auto fixUp = [&](__m128i kind, int at, unsigned lanes) {
+        for (unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(kind, high))) &
+                          lanes;
              m != 0; m &= m - 1) {
             const int k = __builtin_ctz(m);
-            out[i + k] = Cp1251ToWide(bytes[i + k]);
+            out[at + k] = Cp1251ToWide(bytes[at + k]);
+        }
+    };
+    if (length >= 16) {
+        for (;;) {
+            if (i + 16 > length) i = length - 16;
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+            const __m128i kind = _mm_and_si128(b, top);
+            const __m128i letter = _mm_cmpeq_epi8(kind, top);  // 0xC0..0xFF
+            const __m128i low = _mm_add_epi8(b, _mm_and_si128(letter, lowShift));
+            const __m128i hi = _mm_and_si128(letter, letterHigh);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(low, hi));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(low, hi));
+            fixUp(kind, i, 0xFFFFu);
+            i += 16;
+            if (i >= length) break;
+        }
+    } else if (length >= 8) {
+        for (;;) {
+            if (i + 8 > length) i = length - 8;
+            const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + i));
+            const __m128i kind = _mm_and_si128(b, top);
+            const __m128i letter = _mm_cmpeq_epi8(kind, top);
+            const __m128i low = _mm_add_epi8(b, _mm_and_si128(letter, lowShift));
+            const __m128i hi = _mm_and_si128(letter, letterHigh);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(low, hi));
+            fixUp(kind, i, 0xFFu);
+            i += 8;
+            if (i >= length) break;
         }
     }
 #endif

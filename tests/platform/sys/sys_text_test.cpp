@@ -41,6 +41,30 @@ TEST(Cp1251, EveryByteMatchesTheSystemConverter) {
     EXPECT_EQ(FromCp1251("\x98")[0], u'\u0098');
 }
 
+// The conversion takes texts in steps of several bytes: every byte at every
+// place of texts of every length up to a few steps (short, one step, steps
+// with a tail that overlaps) converts as it does alone.
+TEST(Cp1251, EveryByteConvertsAloneAsInsideTextsOfAnyLength) {
+    std::u16string alone(256, u'\0');
+    for (int b = 0; b < 256; ++b) alone[b] = FromCp1251(std::string(1, static_cast<char>(b)))[0];
+    for (int length = 1; length <= 40; ++length) {
+        for (int at = 0; at < length; ++at) {
+            for (int b = 0; b < 256; ++b) {
+                // The other bytes: a mix of ASCII, letters and the table's part.
+                std::string text;
+                for (int k = 0; k < length; ++k) text.push_back(static_cast<char>(0x41 + k * 37));
+                text[at] = static_cast<char>(b);
+                const std::u16string wide = FromCp1251(text);
+                ASSERT_EQ(wide.size(), static_cast<std::size_t>(length));
+                for (int k = 0; k < length; ++k) {
+                    const auto byte = static_cast<unsigned char>(text[k]);
+                    ASSERT_EQ(wide[k], alone[byte]) << "length " << length << " place " << k;
+                }
+            }
+        }
+    }
+}
+
 TEST(Cp1251, RoundTripOfEveryByteAndUnmappableBecomesQuestionMark) {
     std::string all;
     for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
