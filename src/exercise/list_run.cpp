@@ -12,6 +12,8 @@
 #include "exercise/app_core.h"
 #include "exercise/engine.h"
 #include "exercise/entries.h"
+#include "exercise/history.h"
+#include "exercise/progress.h"
 #include "pages/pages.h"
 #include "platform/window.h"
 #include "ui/full_screen.h"
@@ -22,6 +24,8 @@ namespace {
 // the row's end page (the main page, or the topics page after a topic's run).
 void EndListRun(AppCore& app) {
     StopRunClock(app);
+    const int questions = static_cast<int>(app.run.list.entries.size());
+    RecordRunEnd(app, true, RULE_LIST_DONE, questions, 0);
     if (app.run.list.endText != nullptr) {
         const std::u16string text = app.run.list.endText(app);
         ShowModalBox(MainWindowOf(app), text.c_str(), u"Вирескален", hh::MB_OK);
@@ -66,6 +70,7 @@ void BeginListRun(AppCore& app, std::vector<int> entries, std::size_t done, std:
     run.done = done;
     run.title = std::move(title);
     run.endText = endText;
+    ResetRunTally(app);
     app.run.clock.Restart();
     ShowListQuestion(app);
     app.run.clock.running = app.currentQuestion != nullptr;

@@ -18,6 +18,8 @@
 #include "exercise/app_core.h"
 #include "exercise/engine.h"
 #include "exercise/entries.h"
+#include "exercise/history.h"
+#include "exercise/progress.h"
 #include "exercise/selection.h"
 #include "pages/pages.h"
 #include "platform/window.h"
@@ -114,6 +116,8 @@ void Finish(AppCore& app, bool passed, const hh::WCHAR* reason) {
                                         ? q.answers[static_cast<std::size_t>(correct - 1)].get()
                                         : nullptr});
     }
+    const int questions = static_cast<int>(exam.mainCount);
+    RecordRunEnd(app, passed, HistoryRuleOf(reason), questions, questions - EXAM_MAX_MISTAKES);
     LeaveRun(app);
 }
 
@@ -204,6 +208,7 @@ void StartOfficialExam(AppCore& app) {
         return;
     }
     exam.mainCount = exam.questions.size();
+    ResetRunTally(app);
     app.run.clock.Restart();
     ShowCurrent(app);
     app.run.clock.running = true;

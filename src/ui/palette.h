@@ -22,6 +22,9 @@ constexpr hh::COLORREF TIME_SHORT = hh::RGB(0xE0, 0, 0);
 constexpr hh::COLORREF STRIP_ANSWERED = hh::RGB(0xC8, 0xC8, 0xC8);
 constexpr hh::COLORREF STRIP_ANSWERED_TEXT = hh::RGB(0x60, 0x60, 0x60);
 constexpr hh::COLORREF STRIP_CURRENT = hh::RGB(0xFF, 0xF0, 0xA0);
+// Charts: a column of counts (learned questions), and a mark across (a pass mark).
+constexpr hh::COLORREF CHART_VALUE = hh::RGB(0x40, 0xA0, 0xE0);
+constexpr hh::COLORREF CHART_MARK = hh::RGB(0xFF, 0x80, 0);
 
 // Light green: a right answer or a chosen ticket or topic under the stylus;
 // a statistics bar from 90 %.
