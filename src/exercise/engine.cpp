@@ -112,6 +112,11 @@ int HandleAppMessage(AppCore& app, hh::UINT& message, hh::WPARAM& wParam, hh::LP
         ToggleFavourite(app);
         return 0;
     }
+    if (message == hh::WM_KEYDOWN && IsRunMode(row.mode) && row.key != nullptr &&
+        app.currentQuestion != nullptr && row.key(app, wParam)) {
+        message = 0;
+        return 0;
+    }
     if (message >= MSG_PAGE_FIRST && message <= MSG_PAGE_LAST) {
         // A message of a mode's own page: the mode on screen handles it.
         const hh::UINT pageMessage = message;
@@ -211,6 +216,7 @@ void ShowRunQuestionAsItWas(AppCore& app, Question& q) {
     } else {
         look.time = ElapsedText(app.run.clock);
     }
+    if (row.look != nullptr) row.look(app, look);
     ShowQuestion(app.page, q, look);
 }
 

@@ -24,8 +24,10 @@
 // An exam-like run: `start` (or MODE_ASKS_TICKET and `ticketChosen`) with
 // its state in the run object (exercise/run.h), `answer`, `tick`,
 // MODE_COUNTS_DOWN with `secondsLeft`, MODE_EXAM_COLOURS and an `endPage`
-// for its result; with MODE_IN_HISTORY and a name, its end calls
-// RecordRunEnd (exercise/progress.h) with whether it passed and why.
+// for its result; `look`, `key` and `pageMessage` for a page of its own
+// making (the number strip and the arrow keys of today's exam); with
+// MODE_IN_HISTORY and a name, its end calls RecordRunEnd
+// (exercise/progress.h) with whether it passed and why.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +38,7 @@
 
 struct AppCore;
 struct Question;
+struct QuestionLook;
 
 enum Mode : std::int32_t {
     MODE_TRAINING = 0,
@@ -113,6 +116,11 @@ struct ModeRow {
     // After the run ended (its box shown, the counters reset): sets the
     // mode that follows and builds its page (null: the main page).
     void (*endPage)(AppCore& app) = nullptr;
+    // A key pressed on a run's question page before the page sees it (the
+    // digits answer first); true when the mode used it.
+    bool (*key)(AppCore& app, hh::WPARAM key) = nullptr;
+    // Adds the mode's own parts to the look of its question page.
+    void (*look)(const AppCore& app, QuestionLook& look) = nullptr;
 };
 
 // Every row, in mode order.

@@ -11,6 +11,7 @@
 #include "data/reference_citations.h"
 #include "exercise/app_core.h"
 #include "exercise/engine.h"
+#include "exercise/official_exam.h"
 #include "pages/reference_pages.h"
 #include "platform/sys/text.h"
 #include "platform/system.h"
@@ -362,8 +363,7 @@ bool ReferenceBack(AppCore& app) {
                 ShowRunQuestionAsItWas(app, *app.currentQuestion);
                 InvalidateMainWindow(app);
             } else {
-                ShowOfficialResultPage(app.page, app.run.exam.outcome);
-                app.run.exam.resultGeneration = app.page.panel->Generation();
+                ShowOfficialResultAgain(app);
             }
             return true;
     }

@@ -142,7 +142,8 @@ void StartTopicRun(AppCore& app, int topic) {
     if (topic < 1 || static_cast<std::size_t>(topic) > topics.size()) return;
     app.run.mode = MODE_TOPIC_RUN;
     app.bank->mistakeCount = 0;
-    BeginListRun(app, topics[static_cast<std::size_t>(topic) - 1].entries, 0);
+    const Topic& chosen = topics[static_cast<std::size_t>(topic) - 1];
+    BeginListRun(app, chosen.entries, 0, chosen.name);
 }
 
 }  // namespace

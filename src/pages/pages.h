@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,8 +44,13 @@ void ShowTicketChooser(PageSite& site);
 struct QuestionLook {
     const std::array<hh::HBITMAP, 6>* answerIcons = nullptr;  // the badges 1 to 6
     bool examColours = false;                                 // pressed answers tell nothing
-    std::u16string caption;  // the header's caption, its lines separated by "\n"
-    ClockText time;          // the header's time at the right
+    std::u16string caption;           // the header's caption, its lines separated by "\n"
+    ClockText time;                   // the header's time at the right
+    std::function<bool()> timeShort;  // the time drawn in the warning colour while true
+    // The number strip above the header, one mark per question (NumberStrip's
+    // marks); none when empty. A tapped number is sent as stripMessage.
+    std::string strip;
+    hh::UINT stripMessage = 0;
 };
 // The question page of q (its answers shuffled already): header, picture,
 // text and one button per answer. The caller invalidates the window.
@@ -68,19 +74,26 @@ void CountLearned(const SettingsRecord& settings, int learned[40]);
 // How the last examination under today's rule ended, for its result page.
 struct OfficialMistake {
     const Question* question = nullptr;
-    const hh::WCHAR* chosen = nullptr;   // the learner's answer (owned by the question)
+    // The learner's answer (owned by the question); null: not answered in time.
+    const hh::WCHAR* chosen = nullptr;
     const hh::WCHAR* correct = nullptr;  // the correct answer
 };
 struct OfficialOutcome {
     bool passed = false;
     const hh::WCHAR* reason = u"";  // the rule that decided, in plain words
-    int answered = 0;
-    int right = 0;
-    std::vector<OfficialMistake> mistakes;
+    int asked = 0;     // the questions of the exam: the main ones and the additional ones
+    int answered = 0;  // of them, the questions answered
+    int right = 0;     // of them, the questions answered right
+    std::vector<OfficialMistake> mistakes;  // in the order of the exam's questions
 };
-// Its result page: passed or failed, the rule that decided, and every
-// mistake with the answers and the hint. Repaints.
-void ShowOfficialResultPage(PageSite& site, const OfficialOutcome& outcome);
+// The file of a question's picture, prepared now (valid until the next
+// question's picture is prepared), or null for none.
+using PicturePreparer = std::function<const hh::WCHAR*(const Question&)>;
+// Its result page: passed or failed, the rule that decided, the count of
+// right answers among the exam's questions and every mistake with its
+// picture, the answers and the hint. Repaints.
+void ShowOfficialResultPage(PageSite& site, const OfficialOutcome& outcome,
+                            const PicturePreparer& picture);
 
 // What the progress page shows, gathered by the exercise engine.
 struct ProgressExam {

@@ -8,6 +8,7 @@
 #include "ui/button.h"
 #include "ui/labels.h"
 #include "ui/messages.h"
+#include "ui/picture.h"
 
 namespace {
 
@@ -30,7 +31,8 @@ std::u16string DecimalText(std::size_t n) {
     return out;
 }
 
-void ShowOfficialResultPage(PageSite& site, const OfficialOutcome& outcome) {
+void ShowOfficialResultPage(PageSite& site, const OfficialOutcome& outcome,
+                            const PicturePreparer& picture) {
     BeginPage(site, true);
     Panel& panel = *site.panel;
     AddLabel(panel, outcome.passed ? u"Экзамен сдан" : u"Экзамен не сдан",
@@ -39,7 +41,7 @@ void ShowOfficialResultPage(PageSite& site, const OfficialOutcome& outcome) {
     AddLabel(
         panel,
         site.Keep(u"Правильных ответов: " + DecimalText(static_cast<std::size_t>(outcome.right)) +
-                  u" из " + DecimalText(static_cast<std::size_t>(outcome.answered))),
+                  u" из " + DecimalText(static_cast<std::size_t>(outcome.asked))),
         kBlack, ALIGN_CENTER);
     panel.AddChild(std::make_unique<Widget>(5));
     if (!outcome.mistakes.empty()) AddLabel(panel, u"Ошибки", kBlue);
@@ -49,8 +51,17 @@ void ShowOfficialResultPage(PageSite& site, const OfficialOutcome& outcome) {
                  site.Keep(u"Вопрос " + DecimalText(static_cast<std::size_t>(q.ticket)) + u"-" +
                            DecimalText(static_cast<std::size_t>(q.number))),
                  kBlue);
+        // The picture file is loaded as the widget is made, before the next
+        // mistake's picture takes its place.
+        if (const hh::WCHAR* path = picture ? picture(q) : nullptr) {
+            auto shown = std::make_unique<PictureWidget>(path);
+            shown->SetX(0);
+            panel.AddChild(std::move(shown));
+        }
         AddLabel(panel, q.text ? q.text.get() : u"", kBlack);
-        AddLabel(panel, site.Keep(u"Ваш ответ: " + Or(m.chosen)), kRed);
+        AddLabel(panel,
+                 m.chosen != nullptr ? site.Keep(u"Ваш ответ: " + Or(m.chosen)) : u"Нет ответа",
+                 kRed);
         AddLabel(panel, site.Keep(u"Правильный ответ: " + Or(m.correct)), kGreen);
         AddLabel(panel, site.Keep(u"Подсказка: " + Or(q.hint ? q.hint.get() : nullptr)), kBlack);
         panel.AddChild(std::make_unique<Widget>(5));

@@ -9,6 +9,7 @@
 #include "ui/button.h"
 #include "ui/labels.h"
 #include "ui/messages.h"
+#include "ui/number_strip.h"
 #include "ui/picture.h"
 
 namespace {
@@ -23,8 +24,11 @@ void ShowQuestion(PageSite& site, const Question& q, const QuestionLook& look) {
     BeginPage(site, true);
 
     Panel& panel = *site.panel;
+    if (!look.strip.empty())
+        panel.AddChild(std::make_unique<NumberStrip>(look.strip, look.stripMessage));
     site.header = panel.AddChild(
         std::make_unique<ClockLabel>(DuplicateString(look.caption.c_str()), kBlue, look.time));
+    site.header->timeShort = look.timeShort;
     panel.AddChild(std::make_unique<ShapeWidget>(2, SHAPE_LINE));
     if (q.picturePath != nullptr) {
         auto picture = std::make_unique<PictureWidget>(q.picturePath);

@@ -14,6 +14,7 @@
 #include "ui/bar_chart.h"
 #include "ui/button.h"
 #include "ui/labels.h"
+#include "ui/number_strip.h"
 #include "ui/panel.h"
 #include "ui/picture.h"
 #include "ui/progress_bar.h"
@@ -51,6 +52,8 @@ std::string Describe(Widget* widget) {
     if (auto* button = dynamic_cast<Button*>(widget))
         return "Button" + geometry + Quoted(button->text);
     if (dynamic_cast<TicketGrid*>(widget) != nullptr) return "TicketGrid" + geometry;
+    if (auto* strip = dynamic_cast<NumberStrip*>(widget))
+        return "NumberStrip" + geometry + " marks=" + strip->marks;
     if (auto* bar = dynamic_cast<ProgressBar*>(widget)) {
         return "ProgressBar" + geometry + Quoted(bar->caption.get()) +
                " value=" + std::to_string(bar->value) + "/" + std::to_string(bar->total);

@@ -23,6 +23,9 @@ void ClockLabel::Paint(hh::HDC given) {
     hh::WCHAR shown[300] = {};
     if (time) time(shown, sizeof shown / sizeof shown[0]);
     hh::Rect timeBox = box;
+    const bool warn = timeShort && timeShort();
+    if (warn) hh::SetTextColor(dc, palette::TIME_SHORT);
     hh::DrawTextW(dc, shown, -1, &timeBox, hh::DT_RIGHT | hh::DT_WORDBREAK);
+    if (warn) hh::SetTextColor(dc, textColor);
     if (text != nullptr) hh::DrawTextW(dc, text, -1, &box, hh::DT_WORDBREAK);
 }

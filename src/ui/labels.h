@@ -46,6 +46,10 @@ public:
 
     void Paint(hh::HDC dc) override;
 
+    // Whether the time is short (drawn in the countdown's warning colour),
+    // asked at every paint; null: never.
+    std::function<bool()> timeShort;
+
 private:
     std::unique_ptr<hh::WCHAR[]> ownedText;
     ClockText time;

@@ -9,6 +9,7 @@ constexpr hh::UINT MSG_LINK_ACTIVATED = 3027;  // wParam: link number (2: the we
 // Messages of a mode's own page, handed to its row's pageMessage hook.
 constexpr hh::UINT MSG_PAGE_FIRST = 3030;
 constexpr hh::UINT MSG_TOPIC_CHOSEN = 3030;  // wParam: topic number (1-based)
+constexpr hh::UINT MSG_QUESTION_NUMBER = 3031;    // wParam: a number of the strip (1-based)
 constexpr hh::UINT MSG_WEAK_POINT_CHOSEN = 3034;  // wParam: group number (1-based)
 constexpr hh::UINT MSG_PAGE_LAST = 3039;
 // The reference's pages, on screen in any mode: handled by the engine.

@@ -115,7 +115,8 @@ protected:
             ++test->paints;
             return 0;
         }
-        if (message >= MSG_ANSWER_CHOSEN && message <= MSG_LINK_ACTIVATED) {
+        if ((message >= MSG_ANSWER_CHOSEN && message <= MSG_LINK_ACTIVATED) ||
+            (message >= MSG_PAGE_FIRST && message <= MSG_PAGE_LAST)) {
             test->sent.push_back({message, wParam});
             test->sentDuringKey.push_back(test->keyDepth > 0);
             if (test->onAppMessage) test->onAppMessage(message, wParam);

@@ -1,22 +1,27 @@
 // The practice modes end to end, each case a whole run: the examination
-// under today's rule (blocks, additional questions, its time, the result
-// page), the mistakes review on a prepared statistics file, the marathon
-// across a restart, and the topics.
+// under today's rule (blocks drawn from tickets, skipping, additional
+// questions, the parts' time, the result page), the mistakes review on a
+// prepared statistics file, the marathon across a restart, and the topics.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "data/container_writer.h"
 #include "data/scramble.h"
 #include "exercise/modes.h"
 #include "resources/resource_ids.h"
+#include "support/jpeg.h"
 #include "support/replay_session.h"
 
 namespace replay {
@@ -26,21 +31,28 @@ constexpr const char* REVIEW_DONE = "box \"Вирескален\" \"Поздра
 constexpr const char* MARATHON_DONE = "box \"Вирескален\" \"Поздравляем! Марафон пройден!\"";
 constexpr const char* TOPIC_DONE = "box \"Вирескален\" \"Поздравляем! Тема пройдена!\"";
 
+// Which places a small set leaves empty (ticket, question), and whether its
+// questions have a picture (one for all).
+struct SmallSet {
+    bool (*empty)(int ticket, int number) = nullptr;
+    bool pictures = false;
+};
+
 // A small question set in plain ASCII texts: tickets 1 to lastTicket of 20
 // questions, the correct answer "Right", the others "Wrong N"; topics (the
-// "topics.txt" entry) only when given; the places named in missing ("T-N")
-// left empty.
+// "topics.txt" entry) only when given.
 void WriteSmallContainer(const fs::path& path, int lastTicket, const std::string& topics = {},
-                         const std::set<std::string>& missing = {}) {
+                         SmallSet set = {}) {
     DeriveScrambleTable();
     std::string text = "1\n" + std::to_string(lastTicket) + "\n";
     for (int t = 1; t <= lastTicket; ++t) {
         for (int n = 1; n <= 20; ++n) {
+            if (set.empty != nullptr && set.empty(t, n)) continue;
             const std::string id = std::to_string(t) + "-" + std::to_string(n);
-            if (missing.count(id) != 0) continue;
             const int correct = (t + n) % 3 + 1;
-            std::string line = std::to_string(t) + "|" + std::to_string(n) + "||" +
-                               std::to_string(correct) + "|Hint " + id + ".|Question " + id + ".";
+            std::string line = std::to_string(t) + "|" + std::to_string(n) + "|" +
+                               (set.pictures ? "pic" : "") + "|" + std::to_string(correct) +
+                               "|Hint " + id + ".|Question " + id + ".";
             for (int a = 1; a <= 3; ++a)
                 line += a == correct ? "|Right" : "|Wrong " + std::to_string(a);
             text += line + "\r\n";
@@ -48,6 +60,14 @@ void WriteSmallContainer(const fs::path& path, int lastTicket, const std::string
     }
     std::vector<ContainerInput> entries{{"exam.txt", {text.begin(), text.end()}}};
     if (!topics.empty()) entries.push_back({"topics.txt", {topics.begin(), topics.end()}});
+    if (set.pictures) {
+        entries.push_back(
+            {"pic.j", vktest::EncodeJpeg(160, 60, [](int x, int y, std::uint8_t* rgb) {
+                 rgb[0] = static_cast<std::uint8_t>(x);
+                 rgb[1] = static_cast<std::uint8_t>(120 + y);
+                 rgb[2] = 200;
+             })});
+    }
     std::string error;
     ASSERT_TRUE(WriteContainer(path.string(), entries, &error)) << error;
 }
@@ -62,11 +82,34 @@ std::vector<std::string> Texts(const std::vector<std::string>& widgets) {
     return out;
 }
 
-// The examination rule's figures: blocks of five questions, 20 minutes, five
-// more for each block of additional questions.
+// The examination rule's figures: blocks of five questions, 20 minutes for
+// the main part, five for each block of additional questions.
 constexpr int EXAM_BLOCK_SIZE = 5;
 constexpr int EXAM_MINUTES = 20;
 constexpr int EXTRA_MINUTES_PER_BLOCK = 5;
+
+// A screenshot's pixels, 0xRRGGBB.
+struct Image {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgb;
+    std::uint32_t At(int x, int y) const {
+        const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
+        return (static_cast<std::uint32_t>(rgb[i]) << 16) | (rgb[i + 1] << 8) | rgb[i + 2];
+    }
+};
+
+bool ReadPng(const fs::path& file, Image* out) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, file.c_str())) return false;
+    image.format = PNG_FORMAT_RGB;
+    out->width = static_cast<int>(image.width);
+    out->height = static_cast<int>(image.height);
+    out->rgb.resize(PNG_IMAGE_SIZE(image));
+    const bool ok = png_image_finish_read(&image, nullptr, out->rgb.data(), 0, nullptr) != 0;
+    png_image_free(&image);
+    return ok;
+}
 
 class PracticeTest : public ::testing::Test {
 protected:
@@ -95,18 +138,41 @@ protected:
     }
     std::string Question() { return Field(s->State(), "question"); }
     void Command(const char* id) { s->Send(std::string("command ") + id); }
-    void ChooseTicket(int ticket) {
-        const int column = (ticket - 1) % 5, row = (ticket - 1) / 5;
-        s->Send("tap " + std::to_string(3 + 47 * column + 20) + " " +
-                std::to_string(26 + 22 + 30 * row + 14));
-        ASSERT_EQ(Question(), std::to_string(ticket) + "-1");
+    // The ticket number of a question field "T-N", and N.
+    static int TicketOf(const std::string& q) { return std::stoi(q.substr(0, q.find('-'))); }
+    static int NumberOf(const std::string& q) { return std::stoi(q.substr(q.find('-') + 1)); }
+
+    // The exam's command: its first question at once, no ticket chooser.
+    void StartOfficialExam() {
+        Command("32810");
+        ASSERT_EQ(Field(s->State(), "mode"), "8");
+        ASSERT_EQ(NumberOf(Question()), 1);
+        blockTickets.assign(4, 0);
     }
-    // The exam's twenty questions of ticket, wrong where wrong says; stops
-    // early when the run ends. Returns the lines after the last answer.
-    std::vector<std::string> MainQuestions(int ticket, const std::set<int>& wrong) {
+    // The number strip's marks on screen ("" without a strip).
+    std::string Strip() {
+        for (const std::string& w : s->Widgets())
+            if (w.rfind("NumberStrip ", 0) == 0) return w.substr(w.find(" marks=") + 7);
+        return "";
+    }
+    // The main questions from the one on screen up to 20, in order, each
+    // block from one ticket (kept in blockTickets); wrong where wrong says,
+    // left unanswered (Right) where skip says. Stops early when the run
+    // ends. Returns the lines after the last answer.
+    std::vector<std::string> MainQuestions(const std::set<int>& wrong,
+                                           const std::set<int>& skip = {}) {
         std::vector<std::string> lines;
-        for (int n = 1; n <= 20; ++n) {
-            EXPECT_EQ(Question(), std::to_string(ticket) + "-" + std::to_string(n));
+        for (int n = NumberOf(Question()); n <= 20; ++n) {
+            const std::string q = Question();
+            EXPECT_EQ(NumberOf(q), n);
+            const std::size_t block = static_cast<std::size_t>(n - 1) / 5;
+            if (blockTickets[block] == 0) blockTickets[block] = TicketOf(q);
+            EXPECT_EQ(TicketOf(q), blockTickets[block]) << "question " << n;
+            if (skip.count(n) != 0) {
+                if (n == 20) break;  // left on screen
+                s->Send("key Right");
+                continue;
+            }
             lines = Answer(wrong.count(n) == 0);
             EXPECT_TRUE(LinesStarting(lines, "box ").empty()) << "a box after question " << n;
             if (lines.empty()) {
@@ -114,6 +180,30 @@ protected:
                 break;
             }
             if (Field(lines.back(), "mode") != "8") break;
+        }
+        return lines;
+    }
+    // The additional questions on screen, count of them, each answered
+    // right; they must come from the given block's positions of tickets the
+    // exam has not used. Returns the lines after the last answer.
+    std::vector<std::string> AdditionalQuestions(int count, const std::vector<int>& blocks) {
+        std::vector<std::string> lines;
+        std::set<int> used(blockTickets.begin(), blockTickets.end());
+        EXPECT_EQ(used.count(0), 0u) << "a main block not seen";
+        int ticket = 0;
+        for (int i = 0; i < count; ++i) {
+            const std::string q = Question();
+            EXPECT_EQ(Texts(s->Widgets())[0], "Вопрос " + q + "\\nДополнительный вопрос " +
+                                                  std::to_string(i + 1) + " из " +
+                                                  std::to_string(count));
+            if (i % 5 == 0) {
+                ticket = TicketOf(q);
+                EXPECT_EQ(used.count(ticket), 0u) << q << ": a ticket used already";
+                used.insert(ticket);
+            }
+            EXPECT_EQ(TicketOf(q), ticket);
+            EXPECT_EQ(NumberOf(q), blocks[static_cast<std::size_t>(i / 5)] * 5 + i % 5 + 1);
+            lines = Answer(true);
         }
         return lines;
     }
@@ -136,9 +226,7 @@ protected:
         return asked;
     }
     std::string lastAdditionalHeader;
-    // The ticket number of a question field "T-N", and N.
-    static int TicketOf(const std::string& q) { return std::stoi(q.substr(0, q.find('-'))); }
-    static int NumberOf(const std::string& q) { return std::stoi(q.substr(q.find('-') + 1)); }
+    std::vector<int> blockTickets;  // the ticket of each main block of the exam (0: not seen)
 
     void WriteStatistics(const std::map<int, std::pair<int, int>>& stats) {
         std::vector<std::uint8_t> record(3224, 0);
@@ -170,136 +258,155 @@ protected:
 
 // --- The examination under today's rule --------------------------------------
 
-TEST_F(PracticeTest, OfficialExamWithoutMistakePassesAfterTwenty) {
+TEST_F(PracticeTest, OfficialExamStartsAtOnceWithEachBlockFromATicketDrawnForIt) {
     Open();
-    Command("32810");
-    EXPECT_EQ(Texts(s->Widgets())[0], "Выберите билет");
-    ChooseTicket(9);
-    EXPECT_EQ(Field(s->State(), "mode"), "8");
-    EXPECT_EQ(Texts(s->Widgets())[0], "Вопрос 9-1");
-    const std::vector<std::string> lines = MainQuestions(9, {});
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(Field(lines.back(), "mode"), "3");
-    EXPECT_EQ(Field(lines.back(), "clock"), "0");
-    const std::vector<std::string> texts = Texts(s->Widgets());
-    ASSERT_EQ(texts.size(), 3u);
-    EXPECT_EQ(texts[0], "Экзамен сдан");
-    EXPECT_EQ(texts[1], "Ошибок нет");
-    EXPECT_EQ(texts[2], "Правильных ответов: 20 из 20");
-    EXPECT_EQ(Counters((9 - 1) * 20 + 4), std::make_pair(1, 1));  // every answer counted
+    std::vector<std::string> first;
+    for (const char* clock :
+         {"2026-03-01T10:00:00", "2026-03-01T10:00:00", "2026-03-02T09:30:00"}) {
+        SCOPED_TRACE(clock);
+        s.reset();
+        s = std::make_unique<Session>(app, std::vector<std::string>{"--clock", clock});
+        StartOfficialExam();
+        std::vector<std::string> w = s->Widgets();
+        EXPECT_EQ(w[1].rfind("NumberStrip ", 0), 0u) << "the strip at the top";
+        EXPECT_EQ(Strip(), "c" + std::string(19, '-'));
+        EXPECT_EQ(Field(s->State(), "left"), "20:00");
+        std::vector<std::string> asked;
+        for (int n = 1; n <= 20; ++n) {
+            asked.push_back(Question());
+            EXPECT_EQ(Texts(s->Widgets())[0], "Вопрос " + asked.back());  // its own ticket
+            if (n < 20) Answer(true);
+        }
+        s->Send("key Left");  // nothing before it is open: the 20th stays
+        EXPECT_EQ(Question(), asked.back());
+        const std::vector<std::string> lines = MainQuestions({});
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(Field(lines.back(), "mode"), "3");
+        const std::vector<std::string> texts = Texts(s->Widgets());
+        ASSERT_EQ(texts.size(), 3u);
+        EXPECT_EQ(texts[0], "Экзамен сдан");
+        EXPECT_EQ(texts[1], "Ошибок нет");
+        EXPECT_EQ(texts[2], "Правильных ответов: 20 из 20");
+        // Each block's five positions from one ticket, four tickets in all.
+        std::set<int> tickets;
+        for (int n = 1; n <= 20; ++n) {
+            const std::string& q = asked[static_cast<std::size_t>(n - 1)];
+            EXPECT_EQ(NumberOf(q), n);
+            EXPECT_EQ(TicketOf(q), TicketOf(asked[static_cast<std::size_t>((n - 1) / 5 * 5)]));
+            tickets.insert(TicketOf(q));
+        }
+        EXPECT_EQ(tickets.size(), 4u);
+        const int entry = (TicketOf(asked[4]) - 1) * 20 + 4;
+        EXPECT_EQ(Counters(entry), std::make_pair(1, 1));  // every answer counted
+        if (first.empty()) first = asked;
+        else if (std::string(clock) == "2026-03-01T10:00:00") EXPECT_EQ(asked, first);
+        else EXPECT_NE(asked, first);
+        s->Send("command 32777");
+        s->Finish();
+        fs::remove(app.Dir() / "vireskal.cfg");
+    }
 }
 
-TEST_F(PracticeTest,
-       OfficialExamOneMistakeInBlock2BringsFiveQuestionsOfOneOtherTicketAndFiveMinutes) {
-    Open();
-    Command("32810");
-    ChooseTicket(7);
-    MainQuestions(7, {7});
-    // The additional questions: positions 6 to 10 of one other ticket.
-    std::string q = Question();
-    const int other = TicketOf(q);
-    EXPECT_NE(other, 7);
-    EXPECT_EQ(Texts(s->Widgets())[0], "Вопрос " + q + "\\nДополнительный вопрос 1 из 5");
-    // The limit is 1500 seconds now: past 1200 the exam goes on.
-    s->Send("wait 1300");
-    EXPECT_EQ(Field(s->State(), "mode"), "8");
-    std::vector<std::string> lines;
-    for (int n = 6; n <= 10; ++n) {
-        EXPECT_EQ(Question(), std::to_string(other) + "-" + std::to_string(n));
-        lines = Answer(true);
-        EXPECT_TRUE(LinesStarting(lines, "box ").empty());
+// Three tickets; ticket 1 leaves block 2 empty, ticket 2 block 3, and no
+// ticket fills the last question: a block is drawn only from tickets that
+// fill it, an exam of fewer questions keeps its rule.
+bool GappedPlace(int ticket, int number) {
+    return (ticket == 1 && number >= 6 && number <= 10) ||
+           (ticket == 2 && number >= 11 && number <= 15) || number == 20;
+}
+void ThreeGappedTickets(const fs::path& path) { WriteSmallContainer(path, 3, {}, {&GappedPlace}); }
+
+TEST_F(PracticeTest, OfficialExamDrawsABlockOnlyFromTicketsThatFillIt) {
+    Open(ThreeGappedTickets);
+    std::set<int> block2, block3;
+    for (int exam = 0; exam < 12; ++exam) {
+        StartOfficialExam();
+        EXPECT_EQ(Strip(), "c" + std::string(18, '-'));
+        const std::vector<std::string> lines = MainQuestions({});
+        ASSERT_FALSE(lines.empty());
+        block2.insert(blockTickets[1]);
+        block3.insert(blockTickets[2]);
+        EXPECT_EQ(Field(lines.back(), "mode"), "3");
+        EXPECT_EQ(Texts(s->Widgets())[2], "Правильных ответов: 19 из 19");
     }
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(Field(lines.back(), "mode"), "3");
-    std::vector<std::string> texts = Texts(s->Widgets());
-    ASSERT_EQ(texts.size(), 9u);
-    EXPECT_EQ(texts[6].rfind("Ваш ответ: Ответ ", 0), 0u) << texts[6];  // the wrong answer picked
-    texts[6] = "-";
-    const std::vector<std::string> expected = {
-        "Экзамен сдан",
-        "Дополнительные вопросы решены без ошибок",
-        "Правильных ответов: 24 из 25",
-        "Ошибки",
-        "Вопрос 7-7",
-        "Текст вопроса 7-7.",
-        "-",
-        "Правильный ответ: Верный ответ",
-        "Подсказка: Подсказка к вопросу 7-7.",
-    };
-    EXPECT_EQ(texts, expected);
-    EXPECT_EQ(Counters(6 * 20 + 6), std::make_pair(1, 0));
+    EXPECT_EQ(block2.count(1), 0u);
+    EXPECT_EQ(block3.count(2), 0u);
 }
 
-TEST_F(PracticeTest, OfficialExamMistakesInBlocks1And4BringTenQuestionsBlockByBlock) {
-    Open();
-    Command("32810");
-    ChooseTicket(20);
-    MainQuestions(20, {3, 17});
-    std::vector<std::string> seen;
-    std::vector<std::string> lines;
-    for (int i = 1; i <= 10; ++i) {
-        const std::string q = Question();
-        seen.push_back(q);
-        EXPECT_EQ(Texts(s->Widgets())[0],
-                  "Вопрос " + q + "\\nДополнительный вопрос " + std::to_string(i) + " из 10");
-        lines = Answer(true);
+void FiveTickets(const fs::path& path) { WriteSmallContainer(path, 5); }
+
+// Five tickets: whichever the four blocks came from, one is left unused,
+// and the additional questions come from there, exam after exam.
+TEST_F(PracticeTest, OfficialExamAdditionalQuestionsComeFromATicketNotUsedYet) {
+    Open(FiveTickets);
+    for (int exam = 0; exam < 8; ++exam) {
+        StartOfficialExam();
+        MainQuestions({3});
+        const std::vector<std::string> lines = AdditionalQuestions(5, {0});
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(Field(lines.back(), "mode"), "3");
     }
-    const int first = TicketOf(seen[0]), second = TicketOf(seen[5]);
-    EXPECT_NE(first, 20);
-    EXPECT_NE(second, 20);
-    for (int i = 0; i < 10; ++i) {
-        EXPECT_EQ(TicketOf(seen[static_cast<std::size_t>(i)]), i < 5 ? first : second);
-        EXPECT_EQ(NumberOf(seen[static_cast<std::size_t>(i)]), i < 5 ? i + 1 : i + 11);
-    }
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(Field(lines.back(), "mode"), "3");
-    const std::vector<std::string> texts = Texts(s->Widgets());
-    EXPECT_EQ(texts[0], "Экзамен сдан");
-    EXPECT_EQ(texts[2], "Правильных ответов: 28 из 30");
-    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Правильный ответ: Верный ответ"), 2);
 }
 
-// On a two-ticket set the additional questions of either ticket's exam all
-// come from the other one: never the exam's own ticket, and the last ticket
-// of the range can be drawn. Several exams in one run, each with two blocks
-// of additional questions.
+// On a two-ticket set each block of additional questions comes from the
+// other ticket than its main block's: never the same questions again, and
+// the last ticket of the range can be drawn. Several exams in one run,
+// each with two blocks of additional questions.
 TEST_F(PracticeTest, OfficialExamAdditionalQuestionsComeOnlyFromTheOtherTicketOfTwo) {
     Open([](const fs::path& path) { WriteSmallContainer(path, 2); });
+    std::set<int> drawn;
     for (int exam = 0; exam < 8; ++exam) {
-        const int own = 1 + exam % 2, other = 3 - own;
-        SCOPED_TRACE("exam " + std::to_string(exam + 1) + " on ticket " + std::to_string(own));
-        Command("32810");
-        ChooseTicket(own);
-        MainQuestions(own, {3, 17});  // one mistake in block 1, one in block 4
+        SCOPED_TRACE("exam " + std::to_string(exam + 1));
+        StartOfficialExam();
+        MainQuestions({3, 17});  // one mistake in block 1, one in block 4
         const std::vector<std::string> asked = AdditionalQuestions();
         ASSERT_EQ(asked.size(), 2u * EXAM_BLOCK_SIZE);
-        for (const std::string& q : asked) EXPECT_EQ(TicketOf(q), other) << q;
+        for (std::size_t i = 0; i < asked.size(); ++i) {
+            const int other = 3 - blockTickets[i < EXAM_BLOCK_SIZE ? 0 : 3];
+            EXPECT_EQ(TicketOf(asked[i]), other) << asked[i];
+            drawn.insert(TicketOf(asked[i]));
+        }
         EXPECT_EQ(Texts(s->Widgets())[0], "Экзамен сдан");
     }
+    EXPECT_EQ(drawn.count(2), 1u) << "the last ticket of the range never drawn";
 }
 
 // Another ticket's empty places are no additional questions: ticket 2 lacks
-// its 7th question, so block 2 brings four, the header counts "из 4", and
-// the exam ends after them.
+// its 7th question, so block 2 brings four from there, the header counts
+// "из 4", and the exam ends after them. Exams whose block 2 came from
+// ticket 2 itself are left at its first question.
 TEST_F(PracticeTest, OfficialExamAdditionalQuestionsSkipTheOtherTicketsEmptyPlaces) {
-    Open([](const fs::path& path) { WriteSmallContainer(path, 2, {}, {"2-7"}); });
-    Command("32810");
-    ChooseTicket(1);
-    MainQuestions(1, {8});
-    const std::vector<std::string> asked = AdditionalQuestions();
-    EXPECT_EQ(asked, (std::vector<std::string>{"2-6", "2-8", "2-9", "2-10"}));
-    EXPECT_NE(lastAdditionalHeader.find("Дополнительный вопрос 4 из 4"), std::string::npos)
-        << lastAdditionalHeader;
-    EXPECT_EQ(Field(s->State(), "mode"), "3");
-    const std::vector<std::string> texts = Texts(s->Widgets());
-    ASSERT_GE(texts.size(), 3u);
-    EXPECT_EQ(texts[0], "Экзамен сдан");
-    EXPECT_EQ(texts[2], "Правильных ответов: 23 из 24");
+    Open([](const fs::path& path) {
+        WriteSmallContainer(path, 2, {}, {[](int t, int n) { return t == 2 && n == 7; }});
+    });
+    bool done = false;
+    for (int exam = 0; exam < 12 && !done; ++exam) {
+        StartOfficialExam();
+        for (int n = 1; n <= 5; ++n) Answer(true);
+        if (TicketOf(Question()) != 1) {
+            Command("32771");
+            s->Send("box Yes");
+            continue;
+        }
+        done = true;
+        MainQuestions({8});
+        const std::vector<std::string> asked = AdditionalQuestions();
+        EXPECT_EQ(asked, (std::vector<std::string>{"2-6", "2-8", "2-9", "2-10"}));
+        EXPECT_NE(lastAdditionalHeader.find("Дополнительный вопрос 4 из 4"), std::string::npos)
+            << lastAdditionalHeader;
+        EXPECT_EQ(Field(s->State(), "mode"), "3");
+        const std::vector<std::string> texts = Texts(s->Widgets());
+        ASSERT_GE(texts.size(), 3u);
+        EXPECT_EQ(texts[0], "Экзамен сдан");
+        EXPECT_EQ(texts[2], "Правильных ответов: 23 из 24");
+    }
+    EXPECT_TRUE(done) << "no exam drew block 2 from ticket 1";
 }
 
-// The countdown counts the added time from the moment the additional
-// questions come: five minutes for each block with a mistake.
-TEST_F(PracticeTest, OfficialExamCountdownShowsTheAddedTime) {
+// The countdown of the additional questions is their own time from the
+// moment they come, five minutes for each block with a mistake, whatever
+// was left of the main part's 20 minutes.
+TEST_F(PracticeTest, OfficialExamCountdownShowsTheAdditionalQuestionsOwnTime) {
     auto Left = [](int seconds) {
         char text[16];
         std::snprintf(text, sizeof text, "%02d:%02d", seconds / 60, seconds % 60);
@@ -312,19 +419,168 @@ TEST_F(PracticeTest, OfficialExamCountdownShowsTheAddedTime) {
     Open();
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.blocks) + " block(s) of additional questions");
-        Command("32810");
-        ChooseTicket(4);
+        StartOfficialExam();
         s->Send("wait 60");
-        const int base = EXAM_MINUTES * 60 - 60;
-        EXPECT_EQ(Field(s->State(), "left"), Left(base));
-        MainQuestions(4, c.wrong);
+        EXPECT_EQ(Field(s->State(), "left"), Left(EXAM_MINUTES * 60 - 60));
+        MainQuestions(c.wrong);
         ASSERT_EQ(Field(s->State(), "mode"), "8");
-        const int added = c.blocks * EXTRA_MINUTES_PER_BLOCK * 60;
-        EXPECT_EQ(Field(s->State(), "left"), Left(base + added));
+        const int own = c.blocks * EXTRA_MINUTES_PER_BLOCK * 60;
+        EXPECT_EQ(Field(s->State(), "left"), Left(own));
         s->Send("wait 120");
-        EXPECT_EQ(Field(s->State(), "left"), Left(base + added - 120));
+        EXPECT_EQ(Field(s->State(), "left"), Left(own - 120));
         AdditionalQuestions();
         EXPECT_EQ(Field(s->State(), "mode"), "3");
+    }
+}
+
+TEST_F(PracticeTest, OfficialExamSkippedQuestionsAreAskedAgainAfterTheTwentieth) {
+    Open();
+    StartOfficialExam();
+    const std::string q1 = Question();
+    Answer(true);
+    const std::string q2 = Question();
+    s->Send("key Right");  // q2 left for later
+    EXPECT_EQ(NumberOf(Question()), 3);
+    s->Send("key Left");  // back to the previous one not answered
+    EXPECT_EQ(Question(), q2);
+    s->Send("key Right");
+    Answer(true);
+    Answer(true);
+    const std::string q5 = Question();
+    EXPECT_EQ(NumberOf(q5), 5);
+    EXPECT_EQ(Strip(), "a-aac" + std::string(15, '-'));
+    // Tapping number 6 of the strip (ten cells to a row, 21 wide with a gap
+    // of 2, the client 26 below the screen top): question 6; number 1,
+    // answered, is closed.
+    const std::vector<std::string> w = s->Widgets();
+    const int stripY = 26 + std::stoi(Field(w[1], "y"));
+    s->Send("tap " + std::to_string(2 + 5 * 23 + 10) + " " + std::to_string(stripY + 10));
+    EXPECT_EQ(NumberOf(Question()), 6);
+    s->Send("tap " + std::to_string(2 + 10) + " " + std::to_string(stripY + 10));
+    EXPECT_EQ(NumberOf(Question()), 6);
+    EXPECT_EQ(Strip(), "a-aa-c" + std::string(14, '-'));
+    std::vector<std::string> lines = MainQuestions({});
+    ASSERT_FALSE(lines.empty());
+    // After the 20th: the two left, in order.
+    EXPECT_EQ(Field(lines.back(), "mode"), "8");
+    EXPECT_EQ(Question(), q2);
+    EXPECT_EQ(Strip(), "acaa-" + std::string(15, 'a'));
+    Answer(true);
+    EXPECT_EQ(Question(), q5);
+    lines = Answer(true);
+    EXPECT_EQ(Field(lines.back(), "mode"), "3");
+    EXPECT_EQ(Texts(s->Widgets())[2], "Правильных ответов: 20 из 20");
+    const int entry = (TicketOf(q2) - 1) * 20 + 1;
+    EXPECT_EQ(Counters(entry), std::make_pair(1, 1));  // asked once, answered once
+    EXPECT_EQ(Counters((TicketOf(q1) - 1) * 20).first, 1);
+}
+
+TEST_F(PracticeTest,
+       OfficialExamOneMistakeBringsFiveQuestionsOfAnUnusedTicketWithTheirOwnFiveMinutes) {
+    Open();
+    StartOfficialExam();
+    MainQuestions({7}, {20});
+    s->Send("wait 600");
+    EXPECT_EQ(Field(s->State(), "left"), "10:00");
+    std::vector<std::string> lines = Answer(true);  // the 20th, at 10:00
+    ASSERT_EQ(Field(lines.back(), "mode"), "8");
+    // The additional part's clock starts with its first question.
+    EXPECT_EQ(Field(lines.back(), "left"), "05:00");
+    EXPECT_EQ(Strip(), "c----");
+    const std::set<int> used(blockTickets.begin(), blockTickets.end());
+    const std::string q = Question();
+    EXPECT_EQ(used.count(TicketOf(q)), 0u);
+    for (int n = 6; n <= 9; ++n) {
+        EXPECT_EQ(Question(), std::to_string(TicketOf(q)) + "-" + std::to_string(n));
+        Answer(true);
+    }
+    s->Send("wait 299");
+    EXPECT_EQ(Field(s->State(), "mode"), "8");
+    EXPECT_EQ(Field(s->State(), "left"), "00:01");
+    s->Send("wait 1");
+    lines = s->Sync();
+    EXPECT_TRUE(LinesStarting(lines, "box ").empty());
+    EXPECT_EQ(Field(lines.back(), "mode"), "3");
+    std::vector<std::string> texts = Texts(s->Widgets());
+    ASSERT_EQ(texts.size(), 14u);
+    EXPECT_EQ(texts[6].rfind("Ваш ответ: Ответ ", 0), 0u) << texts[6];  // the wrong answer picked
+    texts[6] = "-";
+    const std::string main7 = std::to_string(blockTickets[1]) + "-7";
+    const std::string extra10 = std::to_string(TicketOf(q)) + "-10";
+    const std::vector<std::string> expected = {
+        "Экзамен не сдан",
+        "Время истекло",
+        "Правильных ответов: 23 из 25",
+        "Ошибки",
+        "Вопрос " + main7,
+        "Текст вопроса " + main7 + ".",
+        "-",
+        "Правильный ответ: Верный ответ",
+        "Подсказка: Подсказка к вопросу " + main7 + ".",
+        "Вопрос " + extra10,
+        "Текст вопроса " + extra10 + ".",
+        "Нет ответа",
+        "Правильный ответ: Верный ответ",
+        "Подсказка: Подсказка к вопросу " + extra10 + ".",
+    };
+    EXPECT_EQ(texts, expected);
+}
+
+TEST_F(PracticeTest, OfficialExamMistakesInBlocks1And4BringTenQuestionsBlockByBlock) {
+    Open();
+    StartOfficialExam();
+    MainQuestions({3, 17});
+    EXPECT_EQ(Field(s->State(), "left"), "10:00");
+    const std::vector<std::string> lines = AdditionalQuestions(10, {0, 3});
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(Field(lines.back(), "mode"), "3");
+    const std::vector<std::string> texts = Texts(s->Widgets());
+    EXPECT_EQ(texts[0], "Экзамен сдан");
+    EXPECT_EQ(texts[1], "Дополнительные вопросы решены без ошибок");
+    EXPECT_EQ(texts[2], "Правильных ответов: 28 из 30");
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Правильный ответ: Верный ответ"), 2);
+}
+
+TEST_F(PracticeTest, OfficialExamQuestionsLeftAtTheTimeOutCountAsMistakesOfTheirBlocks) {
+    struct Case {
+        std::set<int> left;      // not answered when the 20 minutes run out
+        std::vector<int> extra;  // the blocks of the additional questions; none: failed
+        const char* result;
+    };
+    const Case cases[] = {
+        {{20}, {3}, "Правильных ответов: 24 из 25"},
+        {{1, 20}, {0, 3}, "Правильных ответов: 28 из 30"},
+        {{19, 20}, {}, "Правильных ответов: 18 из 20"},
+        {{5, 10, 15}, {}, "Правильных ответов: 17 из 20"},
+    };
+    Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.result);
+        StartOfficialExam();
+        MainQuestions({}, c.left);
+        s->Send("wait 1199");
+        EXPECT_EQ(Field(s->State(), "mode"), "8");
+        EXPECT_EQ(Field(s->State(), "left"), "00:01");
+        s->Send("wait 1");
+        std::vector<std::string> lines = s->Sync();
+        EXPECT_TRUE(LinesStarting(lines, "box ").empty());
+        if (!c.extra.empty()) {
+            const int count = static_cast<int>(c.extra.size()) * 5;
+            ASSERT_EQ(Field(lines.back(), "mode"), "8");
+            EXPECT_EQ(Field(lines.back(), "left"), count == 5 ? "05:00" : "10:00");
+            EXPECT_EQ(Strip(), "c" + std::string(static_cast<std::size_t>(count - 1), '-'));
+            s->Send(count == 5 ? "wait 299" : "wait 599");  // their own time, almost all of it
+            lines = AdditionalQuestions(count, c.extra);
+            ASSERT_FALSE(lines.empty());
+        }
+        EXPECT_EQ(Field(lines.back(), "mode"), "3");
+        const std::vector<std::string> texts = Texts(s->Widgets());
+        EXPECT_EQ(texts[0], c.extra.empty() ? "Экзамен не сдан" : "Экзамен сдан");
+        EXPECT_EQ(texts[1],
+                  c.extra.empty() ? "Время истекло" : "Дополнительные вопросы решены без ошибок");
+        EXPECT_EQ(texts[2], c.result);
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), "Нет ответа"),
+                  static_cast<long>(c.left.size()));
     }
 }
 
@@ -340,80 +596,154 @@ TEST_F(PracticeTest, OfficialExamFailsAtOnceOnTheDecidingMistake) {
     };
     Open();
     for (const Case& c : cases) {
-        Command("32810");
-        ChooseTicket(3);
-        const std::vector<std::string> lines = MainQuestions(3, c.wrong);
+        StartOfficialExam();
+        const std::vector<std::string> lines = MainQuestions(c.wrong);
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(Field(lines.back(), "mode"), "3") << c.reason;
         const std::vector<std::string> texts = Texts(s->Widgets());
         ASSERT_GE(texts.size(), 4u);
         EXPECT_EQ(texts[0], "Экзамен не сдан");
         EXPECT_EQ(texts[1], c.reason);
-        EXPECT_EQ(texts[2], "Правильных ответов: " + std::to_string(c.lastAsked - c.wrong.size()) +
-                                " из " + std::to_string(c.lastAsked));
+        // Counted over all the exam's questions, the ones never reached too.
+        EXPECT_EQ(texts[2],
+                  "Правильных ответов: " + std::to_string(c.lastAsked - c.wrong.size()) + " из 20");
         EXPECT_EQ(std::count(texts.begin(), texts.end(), "Правильный ответ: Верный ответ"),
                   static_cast<long>(c.wrong.size()));
-        EXPECT_EQ(texts.back(),
-                  "Подсказка: Подсказка к вопросу 3-" + std::to_string(c.lastAsked) + ".");
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), "Нет ответа"), 0);
+        const std::string last =
+            std::to_string(blockTickets[static_cast<std::size_t>(c.lastAsked - 1) / 5]) + "-" +
+            std::to_string(c.lastAsked);
+        EXPECT_EQ(texts.back(), "Подсказка: Подсказка к вопросу " + last + ".");
         // The questions after the deciding one were never asked.
-        EXPECT_EQ(Counters(2 * 20 + c.lastAsked).first, 0);
+        const int next =
+            (blockTickets[static_cast<std::size_t>(c.lastAsked) / 5] - 1) * 20 + c.lastAsked;
+        EXPECT_EQ(Counters(next).first, 0);
     }
 }
 
 TEST_F(PracticeTest, OfficialExamMistakeInTheAdditionalQuestionsFailsAtOnce) {
     Open();
-    Command("32810");
-    ChooseTicket(1);
-    MainQuestions(1, {5});
+    StartOfficialExam();
+    MainQuestions({5});
     const std::string firstAdditional = Question();
     EXPECT_EQ(NumberOf(firstAdditional), 1);
     const std::vector<std::string> lines = Answer(false);
     EXPECT_TRUE(LinesStarting(lines, "box ").empty());
-    ASSERT_FALSE(lines.empty());
     EXPECT_EQ(Field(lines.back(), "mode"), "3");
     const std::vector<std::string> texts = Texts(s->Widgets());
     EXPECT_EQ(texts[0], "Экзамен не сдан");
     EXPECT_EQ(texts[1], "Ошибка в дополнительных вопросах");
-    EXPECT_EQ(texts[2], "Правильных ответов: 19 из 21");
+    EXPECT_EQ(texts[2], "Правильных ответов: 19 из 25");
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Вопрос " + firstAdditional), texts.end());
 }
 
-TEST_F(PracticeTest, OfficialExamTimeRunsOutWithAndWithoutAdditionalQuestions) {
+void TwoTicketsWithPictures(const fs::path& path) {
+    WriteSmallContainer(path, 2, {}, {nullptr, true});
+}
+
+TEST_F(PracticeTest, OfficialResultShowsEachMistakeWithItsPicture) {
+    Open(TwoTicketsWithPictures);
+    StartOfficialExam();
+    EXPECT_EQ(LinesStarting(s->Widgets(), "PictureWidget ").size(), 1u);
+    MainQuestions({1});
+    ASSERT_EQ(Field(s->State(), "mode"), "8");
+    // Both tickets may have supplied blocks: the additional block comes from
+    // the other one than block 1's own.
+    EXPECT_NE(TicketOf(Question()), blockTickets[0]);
+    Answer(false);
+    const std::vector<std::string> w = s->Widgets();
+    std::vector<std::string> shown;  // the question captions and pictures, in order
+    for (const std::string& line : w) {
+        if (line.rfind("PictureWidget ", 0) == 0) {
+            EXPECT_NE(Field(line, "h"), "0");
+            shown.push_back("picture");
+        } else if (line.find("text=\"Вопрос ") != std::string::npos) {
+            shown.push_back("question");
+        }
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"question", "picture", "question", "picture"}));
+}
+
+TEST_F(PracticeTest, OfficialExamCountdownTurnsRedInItsLastMinute) {
     Open();
-    // Without: 1200 seconds, counted from the ticket's choice only.
-    Command("32810");
-    s->Send("wait 2000");  // the chooser: no time passes
-    ChooseTicket(1);
-    s->Send("wait 1199");
-    EXPECT_EQ(Field(s->State(), "mode"), "8");
+    StartOfficialExam();
+    const fs::path shot = app.Root() / "exam.png";
+    auto redInHeader = [&] {
+        const std::vector<std::string> w = s->Widgets();
+        const int top = 26 + std::stoi(Field(w[2], "y")), height = std::stoi(Field(w[2], "h"));
+        s->Send("screenshot " + shot.string());
+        s->Sync();
+        Image image;
+        EXPECT_TRUE(ReadPng(shot, &image));
+        int red = 0;
+        for (int y = top; y < top + height && y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x) red += image.At(x, y) == 0xE00000;
+        return red;
+    };
+    EXPECT_EQ(redInHeader(), 0);
+    s->Send("wait 1140");
+    EXPECT_EQ(Field(s->State(), "left"), "01:00");
+    EXPECT_EQ(redInHeader(), 0);
     s->Send("wait 1");
-    std::vector<std::string> lines = s->Sync();
-    EXPECT_TRUE(LinesStarting(lines, "box ").empty());
+    EXPECT_EQ(Field(s->State(), "left"), "00:59");
+    EXPECT_GT(redInHeader(), 20);
+}
+
+// A set of the C and D categories imported with the container tool from a
+// collection in the open ticket format: 40 tickets, the correct answer
+// "Верный ответ".
+void ImportedCDSet(const fs::path& path) {
+    const fs::path root = path.parent_path().parent_path() / "collection";
+    const fs::path tickets = root / "questions" / "C_D" / "tickets";
+    fs::create_directories(tickets);
+    fs::create_directories(root / "images" / "C_D");
+    for (int t = 1; t <= 40; ++t) {
+        std::string json = "[";
+        for (int n = 1; n <= 20; ++n) {
+            const std::string id = std::to_string(t) + "." + std::to_string(n);
+            const int correct = n % 3;
+            json += std::string(n > 1 ? "," : "") + "{\"title\": \"Вопрос " + std::to_string(n) +
+                    "\", \"ticket_number\": \"Билет " + std::to_string(t) +
+                    "\", \"ticket_category\": \"C,D\", \"image\": \"./images/no_image.jpg\", "
+                    "\"question\": \"Вопрос категорий C, D " +
+                    id + "?\", \"answers\": [";
+            for (int a = 0; a < 3; ++a)
+                json += std::string(a > 0 ? "," : "") + "{\"answer_text\": \"" +
+                        (a == correct ? std::string("Верный ответ")
+                                      : "Ответ " + std::to_string(a + 1)) +
+                        "\", \"is_correct\": " + (a == correct ? "true" : "false") + "}";
+            json += "], \"correct_answer\": \"Правильный ответ: " + std::to_string(correct + 1) +
+                    "\", \"answer_tip\": \"Подсказка " + id +
+                    ".\", \"topic\": [\"Общие положения\"]}";
+        }
+        std::ofstream(tickets / ("Билет " + std::to_string(t) + ".json")) << json << "]";
+    }
+    const std::string command = "'" + (path.parent_path() / "vireskal-pack").string() +
+                                "' import '" + root.string() + "' --category C_D -o '" +
+                                path.string() + "' >/dev/null 2>'" +
+                                (root / "errors.txt").string() + "'";
+    const int status = std::system(command.c_str());
+    std::ifstream errors(root / "errors.txt");
+    ASSERT_EQ(status, 0) << std::string(std::istreambuf_iterator<char>(errors), {});
+}
+
+TEST_F(PracticeTest, OfficialExamOnAnImportedCDSetFollowsTheSameRule) {
+    Open(ImportedCDSet);
+    StartOfficialExam();
+    EXPECT_NE(Texts(s->Widgets())[1].find("категорий C, D"), std::string::npos);
+    MainQuestions({8, 19});
+    const std::vector<std::string> lines = AdditionalQuestions(10, {1, 3});
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(Field(lines.back(), "mode"), "3");
-    std::vector<std::string> texts = Texts(s->Widgets());
-    EXPECT_EQ(texts[0], "Экзамен не сдан");
-    EXPECT_EQ(texts[1], "Время истекло");
-    EXPECT_EQ(texts[2], "Правильных ответов: 0 из 0");
-
-    // With two blocks of additional questions: 1200 + 600 seconds.
-    Command("32810");
-    ChooseTicket(2);
-    MainQuestions(2, {1, 20});
-    EXPECT_EQ(NumberOf(Question()), 1);
-    s->Send("wait 1799");
-    EXPECT_EQ(Field(s->State(), "mode"), "8");
-    s->Send("wait 1");
-    EXPECT_EQ(Field(s->State(), "mode"), "3");
-    texts = Texts(s->Widgets());
-    EXPECT_EQ(texts[1], "Время истекло");
-    EXPECT_EQ(texts[2], "Правильных ответов: 18 из 20");
+    const std::vector<std::string> texts = Texts(s->Widgets());
+    EXPECT_EQ(texts[0], "Экзамен сдан");
+    EXPECT_EQ(texts[2], "Правильных ответов: 28 из 30");
 }
 
 TEST_F(PracticeTest, LeavingTheOfficialExamAsksAndNoKeepsItWithItsClock) {
     Open();
-    Command("32810");
-    ChooseTicket(1);
+    StartOfficialExam();
+    const std::string first = Question();
     Answer(true);
     s->Send("wait 100");
     Command("32771");
@@ -421,13 +751,14 @@ TEST_F(PracticeTest, LeavingTheOfficialExamAsksAndNoKeepsItWithItsClock) {
     ASSERT_EQ(LinesStarting(lines, "box \"Вирескален\" \"Завершить экзамен?\"").size(), 1u);
     s->Send("box No");
     lines = s->Sync();
-    ASSERT_FALSE(lines.empty());
     EXPECT_EQ(Field(lines.back(), "mode"), "8");
-    EXPECT_EQ(Field(lines.back(), "question"), "1-2");
+    EXPECT_EQ(Field(lines.back(), "question"), std::to_string(TicketOf(first)) + "-2");
     EXPECT_EQ(Field(lines.back(), "elapsed"), "00:01:40");
+    EXPECT_EQ(Field(lines.back(), "left"), "18:20");
     Command("32771");
     s->Send("box Yes");
     EXPECT_EQ(Field(s->State(), "mode"), "0");
+    EXPECT_EQ(Field(s->State(), "left"), "");  // only where a mode counts down
 }
 
 // --- The other practice modes -------------------------------------------------
@@ -443,15 +774,25 @@ TEST_F(PracticeTest, ReviewAsksExactlyTheNotLearnedQuestionsUntilEachWasAnswered
     EXPECT_EQ(Texts(s->Widgets())[0], "Вопрос 1-3\\nПройдено 0, осталось 3");
     Answer(true);
     EXPECT_EQ(Question(), "2-5");
-    std::vector<std::string> lines = Answer(false);  // training rules: the hint, the same question
-    ASSERT_EQ(LinesStarting(lines, "box \"Неверно\" \"Подсказка к вопросу 2-5.\"").size(), 1u);
+    // Training rules: the right answer and the hint, the same question.
+    std::vector<std::string> lines = Answer(false);
+    ASSERT_EQ(LinesStarting(lines,
+                            "box \"Неверно\" \"Правильный ответ: Верный ответ\\nПодсказка к "
+                            "вопросу 2-5.\"")
+                  .size(),
+              1u);
     s->Send("box OK");
     EXPECT_EQ(Question(), "2-5");
     Answer(true);
     EXPECT_EQ(Question(), "40-20");
     EXPECT_EQ(Texts(s->Widgets())[0], "Вопрос 40-20\\nПройдено 2, осталось 1");
     lines = Answer(true);
-    ASSERT_EQ(LinesStarting(lines, REVIEW_DONE).size(), 1u);
+    // One right answer each leaves all three below the rule (1 of 2, 5 of 7, 2 of 4).
+    ASSERT_EQ(LinesStarting(lines,
+                            "box \"Вирескален\" \"Все вопросы списка решены верно. Ещё не "
+                            "выучено: 3.\"")
+                  .size(),
+              1u);
     s->Send("box OK");
     EXPECT_EQ(Field(s->State(), "mode"), "3");
     EXPECT_EQ(Counters(24), std::make_pair(7, 5));  // counted as usual
@@ -498,13 +839,48 @@ TEST_F(PracticeTest, LeavingTheReviewBehindItsHintBoxShowsTheQuestionNowJudged) 
         EXPECT_EQ(text.find("2-5"), std::string::npos) << "the review's question is still shown";
 }
 
-TEST_F(PracticeTest, ReviewWithNothingToReviewSaysSoAtOnce) {
-    Open();
-    Command("32811");
-    const std::vector<std::string> lines = s->Sync();
-    ASSERT_EQ(LinesStarting(lines, REVIEW_DONE).size(), 1u);
-    s->Send("box OK");
-    EXPECT_EQ(Field(s->State(), "mode"), "3");
+// How the review ends: the congratulation only when no answered question
+// stays below the rule, else how many do; and nothing to do before the
+// first answer.
+TEST_F(PracticeTest, ReviewEndsSayingWhatIsStillNotLearned) {
+    struct Case {
+        const char* name;
+        std::map<int, std::pair<int, int>> statistics;
+        int answers;  // right answers given in the review
+        const char* box;
+    };
+    const Case cases[] = {
+        {"nothing answered yet", {}, 0, "Вы ещё не ответили ни на один вопрос."},
+        {"everything answered learned", {{80, {6, 5}}}, 0, "Поздравляем! Ошибок больше нет."},
+        {"learned by the review",
+         {{2, {10, 8}}, {80, {6, 5}}},
+         1,
+         "Поздравляем! Ошибок больше нет."},
+        {"one still below the rule",
+         {{2, {1, 0}}, {3, {10, 8}}},
+         2,
+         "Все вопросы списка решены верно. Ещё не выучено: 1."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(app.Dir() / "vireskal.cfg");
+        if (!c.statistics.empty()) WriteStatistics(c.statistics);
+        Open();
+        Command("32811");
+        std::vector<std::string> lines = s->Sync();
+        for (int i = 0; i < c.answers; ++i) lines = Answer(true);
+        ASSERT_EQ(LinesStarting(lines, std::string("box \"Вирескален\" \"") + c.box + "\"").size(),
+                  1u);
+        s->Send("box OK");
+        EXPECT_EQ(Field(s->State(), "mode"), "3");
+        if (c.answers == 2) {
+            // Reopened: exactly the one it named.
+            Command("32811");
+            EXPECT_EQ(Texts(s->Widgets())[0], "Вопрос 1-3\\nПройдено 0, осталось 1");
+        }
+        Command("32777");
+        s->Finish();
+    }
 }
 
 void TwoTickets(const fs::path& path) { WriteSmallContainer(path, 2); }
@@ -561,8 +937,14 @@ TEST_F(PracticeTest, MarathonStartsAfreshOnNoAndOnADamagedFile) {
     Answer(true);
     Answer(true);
     Command("32812");  // again: asks to leave, then whether to go on
-    s->Send("box Yes");
     std::vector<std::string> lines = s->Sync();
+    ASSERT_EQ(LinesStarting(lines,
+                            "box \"Вирескален\" \"Завершить марафон? Пройденное "
+                            "сохранится.\"")
+                  .size(),
+              1u);
+    s->Send("box Yes");
+    lines = s->Sync();
     ASSERT_EQ(LinesStarting(lines, "box \"Вирескален\" \"Продолжить марафон").size(), 1u);
     s->Send("box No");
     EXPECT_EQ(Field(s->State(), "mode"), "10");
@@ -581,7 +963,6 @@ TEST_F(PracticeTest, MarathonStartsAfreshOnNoAndOnADamagedFile) {
     Command("32812");
     lines = s->Sync();
     EXPECT_TRUE(LinesStarting(lines, "box ").empty());
-    ASSERT_FALSE(lines.empty());
     EXPECT_EQ(Field(lines.back(), "mode"), "10");
     EXPECT_NE(Texts(s->Widgets())[0].find("Пройдено 0, осталось 40"), std::string::npos);
 }
@@ -635,7 +1016,7 @@ void WithTopics(const fs::path& path) {
 // took its name since (a fetch replacing it while the program runs).
 TEST_F(PracticeTest, TopicsAreReadFromTheOpenContainerWhenItsFileWasReplaced) {
     Open(WithTopics);
-    ASSERT_EQ(Field(s->State(), "mode"), "3");  // started: the container is open
+    ASSERT_EQ(Field(s->State(), "mode"), "3");     // started: the container is open
     WriteTestContainer(app.Root() / "other.bin");  // no topics entry
     fs::rename(app.Root() / "other.bin", app.Dir() / "container.bin");
     Command("32813");
@@ -661,8 +1042,15 @@ TEST_F(PracticeTest, TopicRunVisitsExactlyItsQuestionsInTicketOrder) {
     std::vector<std::string> lines;
     for (int i = 0; i < 3; ++i) {
         seen.push_back(Question());
+        // The header names the topic above the count.
+        EXPECT_EQ(Texts(s->Widgets())[0], "Вопрос " + seen.back() + "\\nЗнаки\\nПройдено " +
+                                              std::to_string(i) + ", осталось " +
+                                              std::to_string(3 - i));
         if (i == 1) {
-            Answer(false);
+            const std::vector<std::string> box = Answer(false);
+            ASSERT_EQ(LinesStarting(box, "box \"Неверно\" \"Правильный ответ: Right\\nHint 1-5.\"")
+                          .size(),
+                      1u);
             s->Send("box OK");
         }
         lines = Answer(true);

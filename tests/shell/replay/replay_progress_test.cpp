@@ -73,11 +73,12 @@ protected:
                 std::to_string(26 + 22 + 30 * row + 14));
         ASSERT_EQ(Field(s->State(), "question"), std::to_string(ticket) + "-1");
     }
-    // A run on ticket under command, wrong at the question numbers given,
-    // until the run ends; the box at its end, if any, closed.
+    // A run on ticket under command (today's exam starts at once, its blocks
+    // drawn from tickets), wrong at the question numbers given, until the
+    // run ends; the box at its end, if any, closed.
     void Exam(const char* command, int ticket, const std::set<int>& wrong) {
         s->Send(command);
-        ChooseTicket(ticket);
+        if (command != OFFICIAL_EXAM) ChooseTicket(ticket);
         for (int n = 1; n <= 20; ++n) {
             const std::vector<std::string> lines = Answer(wrong.count(n) == 0);
             if (!LinesStarting(lines, "box ").empty()) s->Send("box OK");
@@ -195,7 +196,7 @@ TEST_F(ProgressTest, ExamsWhoseTimeRanOut) {
     Start("2027-01-04T10:00:00");
     for (const char* command : {EXAM, OFFICIAL_EXAM}) {
         s->Send(command);
-        ChooseTicket(9);
+        if (command != OFFICIAL_EXAM) ChooseTicket(9);
         for (int n = 0; n < 3; ++n) Answer(n != 1);
         s->Send("wait 1200");
         std::vector<std::string> lines = s->Sync();

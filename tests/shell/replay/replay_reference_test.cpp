@@ -208,14 +208,19 @@ TEST_F(ReferenceTest, TheQuestionsReferenceListsWhatItsHintCitesAndGoesBackToThe
                      "Вопрос не ссылается ни на знаки, ни на разметку, ни на статьи КоАП."}));
     s->Send("key Escape");
     EXPECT_EQ(Field(s->State(), "question"), "1-2");
-    EXPECT_EQ(Shown(s->Widgets())[0], "Вопрос 1-2\\nПройдено 1, осталось 1");
+    EXPECT_EQ(Shown(s->Widgets())[0], "Вопрос 1-2\\nЗнаки\\nПройдено 1, осталось 1");
     EXPECT_EQ(s->Finish().status, 0);
 }
 
 TEST_F(ReferenceTest, TheExamsResultPageListsWhatItsMistakesCite) {
     Open();
+    // The first block is drawn from either ticket: exams are left until one
+    // begins with 1-1.
     Command(IDM_OFFICIAL_EXAM);
-    s->Send("tap 23 62");  // ticket 1 on the chooser
+    for (int exam = 0; exam < 12 && Field(s->State(), "question") != "1-1"; ++exam) {
+        Command(IDM_OFFICIAL_EXAM);
+        s->Send("box Yes");
+    }
     ASSERT_EQ(Field(s->State(), "question"), "1-1");
     // Two mistakes in the first block fail the exam at once.
     for (int n = 0; n < 2; ++n) {
