@@ -1,7 +1,5 @@
 #include "data/entry_bytes.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -68,18 +66,4 @@ bool RewriteStream(std::FILE* stream, const std::uint8_t* data, std::size_t size
     if (!stream || std::fseek(stream, 0, SEEK_SET) != 0) return false;
     if (size > 0 && std::fwrite(data, 1, size, stream) != size) return false;
     return std::fflush(stream) == 0 && hh::TruncateStream(stream, static_cast<long long>(size));
-}
-
-void PrefaultForWrite(void* block, std::size_t size) {
-#ifdef MADV_POPULATE_WRITE
-    static const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const auto at = reinterpret_cast<std::uintptr_t>(block);
-    const std::uintptr_t start = (at + page - 1) & ~(page - 1);
-    const std::uintptr_t end = (at + size) & ~(page - 1);
-    if (end > start + 4 * page)
-        madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
-#else
-    (void)block;
-    (void)size;
-#endif
 }

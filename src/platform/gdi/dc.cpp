@@ -1,7 +1,5 @@
 // Drawing contexts, object registries, selection and saved states.
 
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -34,23 +32,6 @@ Registry& Reg() {
 
 WindowDcProvider windowDcProvider = nullptr;
 WindowDcReleaser windowDcReleaser = nullptr;
-
-// Maps the pages of a large new block that is about to be written whole in
-// one call, rather than with a page fault for each page as the fill reaches
-// it (a screen's surface is some hundred pages).
-void PrefaultForWrite(void* block, std::size_t size) {
-#ifdef MADV_POPULATE_WRITE
-    static const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const auto at = reinterpret_cast<std::uintptr_t>(block);
-    const std::uintptr_t start = (at + page - 1) & ~(page - 1);
-    const std::uintptr_t end = (at + size) & ~(page - 1);
-    if (end > start + 4 * page)
-        madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
-#else
-    (void)block;
-    (void)size;
-#endif
-}
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/gdi.h"
+#include "platform/memory_blocks.h"
 
 namespace hh::gdi {
 
@@ -24,28 +25,9 @@ inline Rect Intersect(const Rect& a, const Rect& b) {
     return r;
 }
 
-// An allocator whose resize leaves new pixels unset: every caller that
-// grows a pixel buffer writes its pixels (a fill, or a decoder that writes
-// each one), so a zero-fill first would be a wasted pass.
-template <typename T>
-struct UnsetAllocator : std::allocator<T> {
-    template <typename U>
-    struct rebind {
-        using other = UnsetAllocator<U>;
-    };
-    UnsetAllocator() = default;
-    template <typename U>
-    UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
-    template <typename U>
-    void construct(U* p) noexcept {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <typename U, typename... Args>
-    void construct(U* p, Args&&... args) {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-};
-using PixelVector = std::vector<std::uint32_t, UnsetAllocator<std::uint32_t>>;
+// Every caller that grows a pixel buffer writes its pixels (a fill, or a
+// decoder that writes each one), so new pixels are left unset.
+using PixelVector = UnsetVector<std::uint32_t>;
 
 // A 32-bit drawing target: 0x00RRGGBB pixels, row-major, no padding. A
 // bitmap decoded from a picture may hold any fourth byte: every read of a

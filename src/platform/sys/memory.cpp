@@ -1,7 +1,12 @@
 // Memory status from /proc/meminfo.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/memory_blocks.h"
 #include "platform/system.h"
 
 namespace hh {
@@ -31,6 +36,20 @@ void GlobalMemoryStatus(MemoryStatus* out) {
     if (totalKb > 0 && availKb <= totalKb) {
         out->memoryLoad = static_cast<DWORD>(100 - availKb * 100 / totalKb);
     }
+}
+
+void PrefaultForWrite(void* block, std::size_t size) {
+#ifdef MADV_POPULATE_WRITE
+    static const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto at = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t start = (at + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (at + size) & ~(page - 1);
+    if (end > start + 4 * page)
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+#else
+    (void)block;
+    (void)size;
+#endif
 }
 
 }  // namespace hh
