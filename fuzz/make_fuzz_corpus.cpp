@@ -12,6 +12,7 @@
 #include "data/container_writer.h"
 #include "data/scramble.h"
 #include "data/support.h"
+#include "exercise/history.h"
 #include "exercise/settings.h"
 
 namespace {
@@ -141,6 +142,18 @@ int main(int argc, char** argv) {
     Bytes longer = used;
     longer.resize(4000, 0xEE);
     Put(out / "settings", "long", longer);
+
+    // History: runs and days, a torn last record, a foreign header.
+    History history;
+    history.runs.push_back({1000, 2, 20, 19, true, RULE_AT_MOST_TWO, 18, 20});
+    history.runs.push_back({2000, 8, 4, 2, false, RULE_TWO_IN_BLOCK, 18, 20});
+    history.runs.push_back({3000, 10, 120, 104, true, RULE_LIST_DONE, 0, 800});
+    history.days.push_back({155596, 40, 800});
+    history.days.push_back({155598, 52, 800});
+    const std::string file = EncodeHistory(history);
+    Put(out / "history", "runs", Of(file));
+    Put(out / "history", "torn", Of(file.substr(0, file.size() - 9)));
+    Put(out / "history", "foreign", Of("VKHX" + file.substr(4)));
 
     // Update answers.
     for (const char* a :

@@ -4,6 +4,9 @@
 #include "data/question_bank.h"
 #include "exercise/app_core.h"
 #include "exercise/engine.h"
+#include "exercise/entries.h"
+#include "exercise/history.h"
+#include "exercise/progress.h"
 #include "exercise/selection.h"
 #include "exercise/settings.h"
 #include "exercise/study_modes.h"
@@ -11,9 +14,30 @@
 #include "platform/window.h"
 #include "ui/full_screen.h"
 
+namespace {
+
+// A classic exam into the history: its ticket's questions, the third
+// mistake or the time failing it.
+void RecordExamEnd(AppCore& app, bool timeUp) {
+    const int mistakes = app.bank->mistakeCount;
+    const int rule = timeUp                         ? RULE_TIME_UP
+                     : mistakes > EXAM_MAX_MISTAKES ? RULE_THIRD_MISTAKE
+                     : mistakes == 0                ? RULE_NO_MISTAKES
+                                                    : RULE_AT_MOST_TWO;
+    int questions = 0;
+    const int t = app.bank->chosenTicket - 1;
+    for (int q = 0; t >= 0 && t < TICKET_COUNT && q < QUESTIONS_PER_TICKET; ++q)
+        questions += Filled(*app.bank, t, q);
+    RecordRunEnd(app, !timeUp && mistakes <= EXAM_MAX_MISTAKES, rule, questions,
+                 questions - EXAM_MAX_MISTAKES);
+}
+
+}  // namespace
+
 void EndRun(AppCore& app, bool timeUp) {
     StopRunClock(app);
     FlushSettings();
+    RecordExamEnd(app, timeUp);
     ShowExamResult(app, timeUp);
     LeaveRun(app);
 }
@@ -31,6 +55,7 @@ void OnAnswer(AppCore& app, int k) {
         NoteScheduledAnswer(entry, right);
     }
     SaveSettings(app);
+    CountRunAnswer(app, right);
     ShowSettingsNotice(app);
     if (const auto answer = RowOf(app.run.mode).answer) {
         answer(app, *q, k, right);

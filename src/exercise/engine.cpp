@@ -5,6 +5,7 @@
 #include "exercise/app_core.h"
 #include "exercise/reference.h"
 #include "exercise/learner_files.h"
+#include "exercise/progress.h"
 #include "exercise/selection.h"
 #include "exercise/settings.h"
 #include "exercise/study_modes.h"
@@ -34,6 +35,7 @@ bool HasAnswer(const AppCore& app, hh::WPARAM k) {
 constexpr hh::UINT kNoQuestionsFlags = hh::MB_OK | hh::MB_ICONEXCLAMATION;
 
 void StartTicket(AppCore& app, hh::WPARAM ticket) {
+    ResetRunTally(app);
     app.run.clock.Restart();
     app.bank->chosenTicket = static_cast<std::int32_t>(ticket);
     app.currentQuestion = NextQuestion(*app.bank, app.run.mode, nullptr);
@@ -149,6 +151,7 @@ bool SwitchMode(AppCore& app, Mode newMode) {
     }
     app.bank->mistakeCount = 0;
     app.run.mode = newMode;
+    ResetRunTally(app);
     app.currentQuestion = nullptr;
     StopRunClock(app);
     FlushSettings();

@@ -102,6 +102,7 @@ std::u16string WriteFailureReason(int error, const std::u16string& path) {
         case ENOTDIR:
             return u"нет папки " + FolderOf(path) + u", создать её нельзя";
         case EINVAL:
+        case EISDIR:  // a folder under the file's name
             return u"на месте файла " + path + u" не обычный файл";
         case ENOSPC:
         case EDQUOT:
@@ -167,8 +168,8 @@ void MatchLearnerFilesToSet(const std::u16string& statisticsPath, const Question
     const std::u16string folder = FolderOf(statisticsPath);
     const std::u16string setPath = folder + u"vireskal.set";
     // The files that go with the statistics: the marathon's, the repetition
-    // schedule's and the favourites'.
-    static const char16_t* const kWithStatistics[] = {u".mar", u".rep", u".fav"};
+    // schedule's, the favourites' and the history's.
+    static const char16_t* const kWithStatistics[] = {u".mar", u".rep", u".fav", u".his"};
     auto keptAs = [&](std::uint64_t digest, const char16_t* extension) {
         return folder + u"vireskal-" + HexOf(digest) + extension;
     };

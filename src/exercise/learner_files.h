@@ -42,11 +42,11 @@ std::string EncodeQuestionSetFile(const QuestionSetId& id);
 bool ParseQuestionSetFile(const std::string& bytes, QuestionSetId* id,
                           unsigned* version = nullptr);
 
-// Makes the statistics file at statisticsPath (and the marathon, repetition
-// and favourites files beside it) the loaded set's before they are read: when
-// the set file names another set, that set's files are kept aside as
-// "vireskal-DIGEST.cfg", ".mar", ".rep" and ".fav", and the loaded set's kept
-// files, if any, come back.
+// Makes the statistics file at statisticsPath (and the marathon, repetition,
+// favourites and history files beside it) the loaded set's before they are
+// read: when the set file names another set, that set's files are kept aside
+// as "vireskal-DIGEST.cfg", ".mar", ".rep", ".fav" and ".his", and the loaded
+// set's kept files, if any, come back.
 // A folder without a set file holds the loaded set's statistics. A set file
 // of version 1 is matched by fieldsDigest (the loaded set's FieldsDigest,
 // asked for only then and when the set changed, to find files kept aside

@@ -11,6 +11,8 @@
 #include "exercise/app_core.h"
 #include "exercise/engine.h"
 #include "exercise/entries.h"
+#include "exercise/history.h"
+#include "exercise/progress.h"
 #include "pages/pages.h"
 #include "platform/window.h"
 #include "ui/full_screen.h"
@@ -21,6 +23,8 @@ namespace {
 // the row's end page (the main page, or the topics page after a topic's run).
 void EndListRun(AppCore& app) {
     StopRunClock(app);
+    const int questions = static_cast<int>(app.run.list.entries.size());
+    RecordRunEnd(app, true, RULE_LIST_DONE, questions, 0);
     if (const hh::WCHAR* text = RowOf(app.run.mode).endText)
         ShowModalBox(MainWindowOf(app), text, u"Вирескален", hh::MB_OK);
     LeaveRun(app);
@@ -48,6 +52,7 @@ void BeginListRun(AppCore& app, std::vector<int> entries, std::size_t done) {
     ListRun& run = app.run.list;
     run.entries = std::move(entries);
     run.done = done;
+    ResetRunTally(app);
     app.run.clock.Restart();
     ShowListQuestion(app);
     app.run.clock.running = app.currentQuestion != nullptr;

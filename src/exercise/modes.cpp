@@ -9,8 +9,9 @@
 #include "exercise/list_run.h"
 #include "exercise/marathon.h"
 #include "exercise/official_exam.h"
-#include "exercise/study_modes.h"
+#include "exercise/progress.h"
 #include "exercise/reference.h"
+#include "exercise/study_modes.h"
 #include "exercise/topics.h"
 #include "pages/pages.h"
 #include "resources/resource_ids.h"
@@ -23,7 +24,7 @@ void ShowOtherPrograms(AppCore& app) { ShowOtherProgramsPage(app.page); }
 
 constexpr unsigned kTicket = MODE_ASKS_TICKET | MODE_WALKS_TICKET | MODE_PASS_BOX;
 constexpr unsigned kExam = MODE_ASKS_TICKET | MODE_EXAM_COLOURS;
-constexpr unsigned kList = MODE_LIST_RUN | MODE_KEEPS_CLOCK | MODE_CITES_QUESTION;
+constexpr unsigned kList = MODE_LIST_RUN | MODE_KEEPS_CLOCK | MODE_CITES_QUESTION | MODE_IN_HISTORY;
 
 // Designated initializers in the order of ModeRow; what a row leaves out
 // is null or 0.
@@ -40,7 +41,8 @@ const ModeRow kModes[] = {
     {.mode = MODE_EXAM,
      .command = IDM_EXAM,
      .quitQuestion = u"Завершить экзамен?",
-     .flags = kTicket | kExam | MODE_NO_HINTS | MODE_COMMAND_RESTARTS,
+     .flags = kTicket | kExam | MODE_NO_HINTS | MODE_COMMAND_RESTARTS | MODE_IN_HISTORY,
+     .name = u"Экзамен",
      .tick = &OnExamTick},
     {.mode = MODE_IDLE},
     {.mode = MODE_HELP, .command = IDM_HELP, .start = &ShowHelp},
@@ -49,7 +51,8 @@ const ModeRow kModes[] = {
     {.mode = MODE_OFFICIAL_EXAM,
      .command = IDM_OFFICIAL_EXAM,
      .quitQuestion = u"Завершить экзамен?",
-     .flags = kExam | MODE_COUNTS_DOWN | MODE_KEEPS_CLOCK,
+     .flags = kExam | MODE_COUNTS_DOWN | MODE_KEEPS_CLOCK | MODE_IN_HISTORY,
+     .name = u"Экзамен ГИБДД",
      .ticketChosen = &StartOfficialExam,
      .answer = &OnOfficialAnswer,
      .tick = &OnOfficialExamTick,
@@ -61,6 +64,7 @@ const ModeRow kModes[] = {
      .quitQuestion = u"Завершить работу над ошибками?",
      .endText = u"Поздравляем! Ошибок больше нет.",
      .flags = kList,
+     .name = u"Работа над ошибками",
      .start = &StartReview,
      .answer = &OnListRunAnswer,
      .headerLine = &ListRunHeaderLine},
@@ -69,6 +73,7 @@ const ModeRow kModes[] = {
      .quitQuestion = u"Завершить марафон?",
      .endText = u"Поздравляем! Марафон пройден!",
      .flags = kList,
+     .name = u"Марафон",
      .start = &StartMarathon,
      .answer = &OnMarathonAnswer,
      .headerLine = &ListRunHeaderLine},
@@ -80,6 +85,7 @@ const ModeRow kModes[] = {
      .quitQuestion = u"Завершить тему?",
      .endText = u"Поздравляем! Тема пройдена!",
      .flags = kList,
+     .name = u"Тема",
      .answer = &OnListRunAnswer,
      .headerLine = &ListRunHeaderLine,
      .endPage = &EndTopicRun},
@@ -88,6 +94,7 @@ const ModeRow kModes[] = {
      .quitQuestion = u"Завершить повторение?",
      .endText = u"Повторение на сегодня закончено.",
      .flags = kList,
+     .name = u"Повторение",
      .start = &StartSpacedReview,
      .answer = &OnListRunAnswer,
      .headerLine = &ListRunHeaderLine},
@@ -96,6 +103,7 @@ const ModeRow kModes[] = {
      .quitQuestion = u"Завершить сложные вопросы?",
      .endText = u"Поздравляем! Сложные вопросы пройдены.",
      .flags = kList,
+     .name = u"Сложные вопросы",
      .start = &StartHardest,
      .answer = &OnListRunAnswer,
      .headerLine = &ListRunHeaderLine},
@@ -104,6 +112,7 @@ const ModeRow kModes[] = {
      .quitQuestion = u"Завершить избранное?",
      .endText = u"Избранные вопросы пройдены.",
      .flags = kList,
+     .name = u"Избранное",
      .start = &StartFavourites,
      .answer = &OnListRunAnswer,
      .headerLine = &ListRunHeaderLine},
@@ -115,9 +124,11 @@ const ModeRow kModes[] = {
      .quitQuestion = u"Завершить слабое место?",
      .endText = u"Поздравляем! Вопросы пройдены.",
      .flags = kList,
+     .name = u"Слабое место",
      .answer = &OnListRunAnswer,
      .headerLine = &ListRunHeaderLine,
      .endPage = &EndWeakPointRun},
+    {.mode = MODE_PROGRESS, .command = IDM_PROGRESS, .start = &ShowProgress},
     {.mode = MODE_REF_SIGNS, .command = IDM_REF_SIGNS, .start = &OpenSigns},
     {.mode = MODE_REF_MARKINGS, .command = IDM_REF_MARKINGS, .start = &OpenMarkings},
     {.mode = MODE_REF_FINES, .command = IDM_REF_FINES, .start = &OpenFines},

@@ -13,9 +13,10 @@
 // the ticket chooser, the colours, the clock, the header line and the end.
 //
 // A list run (training rules over a list of its own): a quit question, an
-// end text, MODE_LIST_RUN | MODE_KEEPS_CLOCK, `start` handing its entries
-// to BeginListRun (exercise/list_run.h), `answer` = OnListRunAnswer (or its
-// own calling ListRunAnswer) and `headerLine` = ListRunHeaderLine.
+// end text, a name for the history, MODE_LIST_RUN | MODE_KEEPS_CLOCK |
+// MODE_IN_HISTORY, `start` handing its entries to BeginListRun
+// (exercise/list_run.h), `answer` = OnListRunAnswer (or its own calling
+// ListRunAnswer) and `headerLine` = ListRunHeaderLine.
 // A page mode (like the topics): no quit question, `start` building its page
 // in pages/, its buttons sending a message of MSG_PAGE_FIRST..MSG_PAGE_LAST
 // (ui/messages.h) to its `pageMessage`, which may start a run by setting the
@@ -23,7 +24,8 @@
 // An exam-like run: `start` (or MODE_ASKS_TICKET and `ticketChosen`) with
 // its state in the run object (exercise/run.h), `answer`, `tick`,
 // MODE_COUNTS_DOWN with `secondsLeft`, MODE_EXAM_COLOURS and an `endPage`
-// for its result.
+// for its result; with MODE_IN_HISTORY and a name, its end calls
+// RecordRunEnd (exercise/progress.h) with whether it passed and why.
 #pragma once
 
 #include <cstdint>
@@ -44,16 +46,17 @@ enum Mode : std::int32_t {
     MODE_STATISTICS = 6,
     MODE_OTHER_PROGRAMS = 7,
     // Practice modes beside the three classic runs.
-    MODE_OFFICIAL_EXAM = 8,  // today's examination rule: blocks, additional questions
-    MODE_REVIEW = 9,         // the questions not learned yet
-    MODE_MARATHON = 10,      // every question once, kept across restarts
-    MODE_TOPICS = 11,        // the topic chooser page
-    MODE_TOPIC_RUN = 12,     // one topic's questions
-    MODE_SPACED_REVIEW = 13,  // the questions due today on the repetition schedule
-    MODE_HARDEST = 14,        // the twenty answered right least often
-    MODE_FAVOURITES = 15,     // the questions the learner marked
-    MODE_WEAK_POINTS = 16,    // the page of rule points by mistakes
-    MODE_WEAK_POINT_RUN = 17, // one rule point's questions
+    MODE_OFFICIAL_EXAM = 8,    // today's examination rule: blocks, additional questions
+    MODE_REVIEW = 9,           // the questions not learned yet
+    MODE_MARATHON = 10,        // every question once, kept across restarts
+    MODE_TOPICS = 11,          // the topic chooser page
+    MODE_TOPIC_RUN = 12,       // one topic's questions
+    MODE_SPACED_REVIEW = 13,   // the questions due today on the repetition schedule
+    MODE_HARDEST = 14,         // the twenty answered right least often
+    MODE_FAVOURITES = 15,      // the questions the learner marked
+    MODE_WEAK_POINTS = 16,     // the page of rule points by mistakes
+    MODE_WEAK_POINT_RUN = 17,  // one rule point's questions
+    MODE_PROGRESS = 18,        // the progress page: history, charts, the readiness forecast
     // The reference of the container: its lists of groups.
     MODE_REF_SIGNS = 20,
     MODE_REF_MARKINGS = 21,
@@ -75,6 +78,7 @@ enum ModeFlag : unsigned {
     MODE_PASS_BOX = 1u << 9,         // the end shows the pass or fail box
     // "Справка к вопросу" lists what the question on screen cites.
     MODE_CITES_QUESTION = 1u << 10,
+    MODE_IN_HISTORY = 1u << 11,  // its finished runs go into the learner's history
 };
 
 struct ModeRow {
@@ -84,6 +88,8 @@ struct ModeRow {
     const hh::WCHAR* quitQuestion = nullptr;
     const hh::WCHAR* endText = nullptr;  // the box at a list run's end; null for none
     unsigned flags = 0;                  // ModeFlag bits
+    // Its name in the learner's history (MODE_IN_HISTORY); null: "Занятие".
+    const hh::WCHAR* name = nullptr;
 
     // Hooks; null where the mode has none. All run on the one thread.
     // enter: inside the switch, before the window is invalidated (training's

@@ -15,6 +15,8 @@
 #include "exercise/app_core.h"
 #include "exercise/engine.h"
 #include "exercise/entries.h"
+#include "exercise/history.h"
+#include "exercise/progress.h"
 #include "pages/pages.h"
 #include "ui/panel.h"
 
@@ -49,6 +51,8 @@ void Finish(AppCore& app, bool passed, const hh::WCHAR* reason) {
     StopRunClock(app);
     exam.outcome.passed = passed;
     exam.outcome.reason = reason;
+    const int questions = static_cast<int>(exam.mainCount);
+    RecordRunEnd(app, passed, HistoryRuleOf(reason), questions, questions - EXAM_MAX_MISTAKES);
     LeaveRun(app);
 }
 
@@ -86,6 +90,7 @@ void StartOfficialExam(AppCore& app, int ticket) {
     exam = OfficialExam{};
     exam.entries = std::move(entries);
     exam.mainCount = exam.entries.size();
+    ResetRunTally(app);
     app.run.clock.Restart();
     bank.chosenTicket = ticket;
     ShowCurrent(app);

@@ -18,6 +18,10 @@ struct Run {
     RunClock clock;
     ListRun list;       // the list run in progress
     OfficialExam exam;  // the examination under today's rule, and its last outcome
+    // Answers given in the run in progress, and of them right: counted by
+    // every answer, set to 0 by every switch and every start of a run.
+    int answered = 0;
+    int answeredRight = 0;
     std::optional<std::vector<Topic>> topics;  // the bank's topics once read
     WeakPoints weak;                           // the groups of the weak points page on screen
     ReferenceBrowser reference;                // the reference's pages and index

@@ -33,6 +33,7 @@
 #include "core/paths.h"
 #include "data/scramble.h"
 #include "exercise/app_core.h"
+#include "exercise/history.h"
 #include "exercise/learner_files.h"
 #include "exercise/marathon.h"
 #include "platform/system.h"
@@ -107,8 +108,8 @@ void Fail(SettingsFile& s, int error) {
     s.failure = error != 0 ? error : EIO;
     if (s.toldFailure) return;
     s.toldFailure = true;
-    const std::u16string why = s.path.empty() ? u"нет папки для файлов программы"
-                                              : WriteFailureReason(s.failure, s.path);
+    const std::u16string why =
+        s.path.empty() ? u"нет папки для файлов программы" : WriteFailureReason(s.failure, s.path);
     s.notice = u"Статистика не сохраняется: " + why +
                u".\nОтветы учитываются только до выхода из программы.";
 }
@@ -207,8 +208,7 @@ int SaveMerged(SettingsFile& s, SettingsRecord& record, bool reset) {
             const QuestionStat& mine = record.questionStats[i];
             const QuestionStat& before = s.written.questionStats[i];
             to.askedCount = Clamped(there.askedCount + mine.askedCount - before.askedCount);
-            to.correctCount =
-                Clamped(there.correctCount + mine.correctCount - before.correctCount);
+            to.correctCount = Clamped(there.correctCount + mine.correctCount - before.correctCount);
         }
     } else if (reset) {
         std::memset(merged.questionStats, 0, sizeof merged.questionStats);
@@ -372,8 +372,8 @@ void FlushSettingsIfDue() {
 std::u16string TakeSettingsNotice() {
     std::u16string notice;
     notice.swap(State().notice);
-    const std::u16string marathon = TakeMarathonNotice();
-    if (!marathon.empty()) notice += (notice.empty() ? u"" : u"\n\n") + marathon;
+    for (const std::u16string& more : {TakeMarathonNotice(), TakeHistoryNotice()})
+        if (!more.empty()) notice += (notice.empty() ? u"" : u"\n\n") + more;
     return notice;
 }
 

@@ -82,6 +82,45 @@ struct OfficialOutcome {
 // mistake with the answers and the hint. Repaints.
 void ShowOfficialResultPage(PageSite& site, const OfficialOutcome& outcome);
 
+// What the progress page shows, gathered by the exercise engine.
+struct ProgressExam {
+    int right = 0;
+    int asked = 0;
+    int passMark = 0;  // right answers needed
+    bool passed = false;
+};
+struct ProgressRun {
+    int year = 0, month = 0, day = 0;
+    const hh::WCHAR* mode = u"";  // the mode's name
+    int asked = 0;
+    int right = 0;
+    bool passed = false;
+    bool exam = false;            // an exam (passed or not), else a list run
+    const hh::WCHAR* rule = u"";  // the rule that decided, "" when unknown
+};
+struct ProgressView {
+    std::vector<ProgressExam> exams;  // the last ones for the chart, oldest first
+    int examsPassed = 0;              // exams in the history, and passed of them
+    int examsTotal = 0;
+    std::vector<int> learnedByDay;  // the days of the chart, oldest first; -1: no count yet
+    int learned = 0;                // learned now, of the set's questions
+    int questions = 0;
+    // The readiness forecast.
+    bool forecastReady = false;  // false: too few answers for a figure
+    int forecastPercent = 0;
+    int forecastExams = 0;
+    int answered = 0;  // questions answered at least once, and how many the forecast needs
+    int needed = 0;
+    std::vector<ProgressRun> recent;  // the last runs, newest first
+};
+// The days and exams the progress page's charts show.
+constexpr int PROGRESS_CHART_DAYS = 30;
+constexpr int PROGRESS_CHART_EXAMS = 30;
+// The progress page: the chart of the last exams against their pass mark,
+// the learned questions by day, the totals, the readiness forecast and the
+// last runs. Repaints.
+void ShowProgressPage(PageSite& site, const ProgressView& view);
+
 // A topic's button on the topics page.
 struct TopicSummary {
     std::u16string name;

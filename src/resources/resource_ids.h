@@ -54,6 +54,7 @@ constexpr hh::UINT IDM_HARDEST = 32831;
 constexpr hh::UINT IDM_FAVOURITES = 32832;
 constexpr hh::UINT IDM_WEAK_POINTS = 32833;
 constexpr hh::UINT IDM_MARK_FAVOURITE = 32834;  // marks or unmarks the question on screen (key F)
+constexpr hh::UINT IDM_PROGRESS = 32835;  // the progress page, in the "Практика" popup
 constexpr hh::UINT IDM_QUIT_KEY = 40000;     // Ctrl+Q: translated, then has no effect
 constexpr hh::UINT IDM_HELP_BUTTON = 40001;  // menu-bar button "Помощь"
 constexpr hh::UINT IDM_ABOUT = 40002;

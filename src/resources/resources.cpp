@@ -69,6 +69,7 @@ std::unique_ptr<Built> Build() {
         {u"Сложные вопросы", IDM_HARDEST, MF_STRING, {}},
         {u"Слабые места", IDM_WEAK_POINTS, MF_STRING, {}},
         {u"Избранное", IDM_FAVOURITES, MF_STRING, {}},
+        {u"Прогресс", IDM_PROGRESS, MF_STRING, {}},
         {nullptr, 0, MF_SEPARATOR, {}},
         {u"Отметить вопрос (F)", IDM_MARK_FAVOURITE, MF_STRING, {}},
     };

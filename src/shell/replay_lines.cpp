@@ -11,6 +11,7 @@
 #include "platform/runtime.h"
 #include "platform/system.h"
 #include "shell/shell.h"
+#include "ui/bar_chart.h"
 #include "ui/button.h"
 #include "ui/labels.h"
 #include "ui/panel.h"
@@ -53,6 +54,19 @@ std::string Describe(Widget* widget) {
     if (auto* bar = dynamic_cast<ProgressBar*>(widget)) {
         return "ProgressBar" + geometry + Quoted(bar->caption.get()) +
                " value=" + std::to_string(bar->value) + "/" + std::to_string(bar->total);
+    }
+    if (auto* chart = dynamic_cast<BarChart*>(widget)) {
+        std::string values;
+        std::string fills;
+        for (const BarChart::Bar& bar : chart->bars) {
+            if (!values.empty()) values += ",", fills += ",";
+            values += bar.value < 0 ? "-" : std::to_string(bar.value);
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "%06x", static_cast<unsigned>(bar.fill & 0xFFFFFF));
+            fills += hex;
+        }
+        return "BarChart" + geometry + " scale=" + std::to_string(chart->scale) +
+               " mark=" + std::to_string(chart->mark) + " bars=" + values + " fills=" + fills;
     }
     return "Widget" + geometry;
 }

@@ -15,6 +15,9 @@ constexpr hh::COLORREF LINK_PRESSED = hh::RGB(0xAB, 0xC8, 0xFC);
 constexpr hh::COLORREF PASSED = hh::RGB(0, 0x80, 0);  // a passed exam, the right answer
 constexpr hh::COLORREF FAILED = hh::RGB(0xC0, 0, 0);  // a failed exam, the learner's mistake
 constexpr hh::COLORREF CURSOR = hh::RGB(255, 0, 0);   // the ticket grid's cursor cell
+// Charts: a column of counts (learned questions), and a mark across (a pass mark).
+constexpr hh::COLORREF CHART_VALUE = hh::RGB(0x40, 0xA0, 0xE0);
+constexpr hh::COLORREF CHART_MARK = hh::RGB(0xFF, 0x80, 0);
 
 // Light green: a right answer or a chosen ticket or topic under the stylus;
 // a statistics bar from 90 %.

@@ -288,6 +288,7 @@ TEST_F(LearnerFiles, StatisticsOfAnotherQuestionSetAreKeptAsideAndComeBack) {
     WriteAll(dir / "vireskal.mar", "marathon of A");
     WriteAll(dir / "vireskal.rep", "schedule of A");
     WriteAll(dir / "vireskal.fav", "marks of A");
+    WriteAll(dir / "vireskal.his", "history of A");
     MatchLearnerFilesToSet(Wide(cfg.string()), a);
     EXPECT_EQ(Stat(4).askedCount, 20) << "a folder without a set file is the loaded set's";
     QuestionSetId recorded;
@@ -296,9 +297,10 @@ TEST_F(LearnerFiles, StatisticsOfAnotherQuestionSetAreKeptAsideAndComeBack) {
 
     MatchLearnerFilesToSet(Wide(cfg.string()), b);
     EXPECT_FALSE(fs::exists(cfg)) << "B begins afresh";
-    for (const char* name : {"vireskal.mar", "vireskal.rep", "vireskal.fav"})
+    for (const char* name : {"vireskal.mar", "vireskal.rep", "vireskal.fav", "vireskal.his"})
         EXPECT_FALSE(fs::exists(dir / name)) << name;
     EXPECT_TRUE(fs::exists(dir / "vireskal-0000000000001111.cfg"));
+    WriteAll(dir / "vireskal.his", "history of B");
     WriteCounters(7, 1, 0);  // B's own answer
 
     MatchLearnerFilesToSet(Wide(cfg.string()), a);
@@ -307,6 +309,8 @@ TEST_F(LearnerFiles, StatisticsOfAnotherQuestionSetAreKeptAsideAndComeBack) {
     EXPECT_EQ(ReadAll(dir / "vireskal.mar"), "marathon of A");
     EXPECT_EQ(ReadAll(dir / "vireskal.rep"), "schedule of A");
     EXPECT_EQ(ReadAll(dir / "vireskal.fav"), "marks of A");
+    EXPECT_EQ(ReadAll(dir / "vireskal.his"), "history of A");
+    EXPECT_EQ(ReadAll(dir / "vireskal-0000000000002222.his"), "history of B");
     EXPECT_TRUE(fs::exists(dir / "vireskal-0000000000002222.cfg"));
     ASSERT_TRUE(ParseQuestionSetFile(ReadAll(dir / "vireskal.set"), &recorded));
     EXPECT_EQ(recorded, a);

@@ -31,7 +31,11 @@ TEST(ModeTable, EveryRowIsCompleteForItsFlags) {
         if (row.flags & MODE_COUNTS_DOWN) {
             EXPECT_NE(row.secondsLeft, nullptr);
         }
-        if (row.flags & (MODE_KEEPS_CLOCK | MODE_EXAM_COLOURS | MODE_NO_HINTS | MODE_PASS_BOX)) {
+        if (row.flags & MODE_IN_HISTORY) {
+            EXPECT_NE(row.name, nullptr) << "a run in the history without a name";
+        }
+        if (row.flags & (MODE_KEEPS_CLOCK | MODE_EXAM_COLOURS | MODE_NO_HINTS | MODE_PASS_BOX |
+                         MODE_IN_HISTORY)) {
             EXPECT_TRUE(run);
         }
         // A run of its own rules with a command is started by its switch.

@@ -178,7 +178,8 @@ namespace {
 // Opens a regular file without blocking on a FIFO's other end, then makes
 // the descriptor an ordinary blocking one.
 int OpenRegular(const std::string& utf8, int flags) {
-    const int fd = open(utf8.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+    // A file it makes gets what the umask allows of 0666, as fopen's would.
+    const int fd = open(utf8.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) return -1;
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -89,3 +89,22 @@ TEST(Files, OpenWriteReplaceReadDelete) {
     EXPECT_EQ(DeleteFileW(b.c_str()), 0);
     EXPECT_EQ(OpenFileW(u"", "rb"), nullptr);
 }
+
+// A file made through OpenRegularFileW gets what the umask allows of 0666,
+// as one made by fopen: readable and writable by its owner.
+TEST(Files, ARegularFileMadeForWritingOrAppendingHasTheUsualMode) {
+    const std::u16string dir = TempPath();
+    const mode_t mask = umask(022);
+    for (const char* mode : {"wb", "ab", "a+b"}) {
+        SCOPED_TRACE(mode);
+        const std::u16string path = dir + u"made.bin";
+        std::FILE* f = OpenRegularFileW(path.c_str(), mode);
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+        struct stat st {};
+        ASSERT_EQ(stat(Narrow(path.c_str()).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0644u);
+        EXPECT_EQ(DeleteFileW(path.c_str()), 1);
+    }
+    umask(mask);
+}
