@@ -2,6 +2,8 @@
 #include "data/question_bank.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "core/paths.h"
 #include "data/container.h"
@@ -12,8 +14,38 @@
 QuestionBank::QuestionBank() = default;
 QuestionBank::~QuestionBank() = default;
 
+std::uint64_t DigestOfBytes(const std::uint8_t* bytes, std::size_t size) {
+    constexpr std::uint64_t kMultiplier = 0xff51afd7ed558ccdull;
+    const auto mix = [](std::uint64_t h) {
+        h ^= h >> 33;
+        h *= 0xc4ceb9fe1a85ec53ull;
+        h ^= h >> 33;
+        return h;
+    };
+    std::uint64_t h = 0x9e3779b97f4a7c15ull ^ (static_cast<std::uint64_t>(size) * kMultiplier);
+    const auto word = [&](std::size_t at, std::size_t n) {
+        std::uint64_t w = 0;
+        for (std::size_t i = 0; i < n; ++i) w |= std::uint64_t(bytes[at + i]) << (8 * i);
+        return w;
+    };
+    std::size_t at = 0;
+    for (; at + 8 <= size; at += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, bytes + at, 8);
+        if constexpr (std::endian::native == std::endian::big) w = word(at, 8);
+        h = (h ^ w) * kMultiplier;
+        h ^= h >> 29;
+    }
+    if (at < size) {
+        h = (h ^ word(at, size - at)) * kMultiplier;
+        h ^= h >> 29;
+    }
+    return mix(h);
+}
+
 bool LoadBank(QuestionBank& bank, WideText containerPath) {
     bank.tempFolderFailed = false;
+    bank.questionFileDigest = 0;
     bank.container = std::make_unique<DataContainer>(std::move(containerPath));
     if (!OpenContainer(*bank.container)) {
         bank.tempFolderFailed = bank.container->tempFailed;
@@ -47,6 +79,7 @@ bool LoadBank(QuestionBank& bank, WideText containerPath) {
         hh::DeleteFileW(questionPath);
         return false;
     }
+    bank.questionFileDigest = DigestOfBytes(bytes, size);
     ParseQuestionSpace(bank, size);
     hh::DeleteFileW(questionPath);
     return true;

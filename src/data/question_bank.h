@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -81,7 +82,15 @@ struct QuestionBank {
     // Set by LoadBank when it failed because the temporary directory could
     // not take its files (full, unwritable, missing).
     bool tempFolderFailed = false;
+    // DigestOfBytes of the question file as read, set by LoadBank: what
+    // identifies the set (0 for a bank not read from a file).
+    std::uint64_t questionFileDigest = 0;
 };
+
+// A 64-bit digest of bytes, taken eight at a time: the same bytes give the
+// same digest on every machine (little-endian words), and any change of a
+// byte or of the length gives another, but for chance.
+std::uint64_t DigestOfBytes(const std::uint8_t* bytes, std::size_t size);
 
 // The tables kept per question (statistics, run orders, topics) hold one
 // entry per question, ticket by ticket and in each ticket question by question.

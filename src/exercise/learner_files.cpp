@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 
 #include "core/paths.h"
 #include "core/question_set_name.h"
@@ -19,7 +20,10 @@
 namespace {
 
 constexpr char kSetMagic[4] = {'V', 'K', 'S', 'S'};
-constexpr unsigned kSetVersion = 1;
+// Version 1 held the digest of the questions' fields (FieldsDigest); version
+// 2 holds the question file's (QuestionBank::questionFileDigest).
+constexpr unsigned kSetVersion = 2;
+constexpr unsigned kFieldsDigestVersion = 1;
 constexpr std::size_t kSetNameMax = 255;
 constexpr std::size_t kSetFileMax = 8 + kSetNameMax + 8 + 4;
 
@@ -112,6 +116,11 @@ QuestionSetId IdentifyQuestionSet(QuestionBank& bank) {
     QuestionSetId id;
     if (bank.container) id.name = ReadQuestionSetName(*bank.container);
     if (id.name.size() > kSetNameMax) id.name.resize(kSetNameMax);
+    id.digest = bank.questionFileDigest != 0 ? bank.questionFileDigest : FieldsDigest(bank);
+    return id;
+}
+
+std::uint64_t FieldsDigest(const QuestionBank& bank) {
     Fnv64 digest;
     for (const Ticket& ticket : bank.tickets) {
         for (const Question& q : ticket.questions) {
@@ -123,8 +132,7 @@ QuestionSetId IdentifyQuestionSet(QuestionBank& bank) {
             digest.Number(static_cast<std::uint32_t>(q.correctAnswer));
         }
     }
-    id.digest = digest.hash;
-    return id;
+    return digest.hash;
 }
 
 std::string EncodeQuestionSetFile(const QuestionSetId& id) {
@@ -138,20 +146,24 @@ std::string EncodeQuestionSetFile(const QuestionSetId& id) {
     return out;
 }
 
-bool ParseQuestionSetFile(const std::string& bytes, QuestionSetId* id) {
+bool ParseQuestionSetFile(const std::string& bytes, QuestionSetId* id, unsigned* version) {
     if (bytes.size() < 8 + 8 + 4 || bytes.size() > kSetFileMax ||
-        bytes.compare(0, 4, kSetMagic, 4) != 0 || GetLE(bytes, 4, 2) != kSetVersion)
+        bytes.compare(0, 4, kSetMagic, 4) != 0)
         return false;
+    const unsigned found = static_cast<unsigned>(GetLE(bytes, 4, 2));
+    if (found != kSetVersion && !(version && found == kFieldsDigestVersion)) return false;
     const std::size_t length = static_cast<std::size_t>(GetLE(bytes, 6, 2));
     if (length > kSetNameMax || bytes.size() != 8 + length + 8 + 4) return false;
     const std::size_t sumAt = 8 + length + 8;
     if (GetLE(bytes, sumAt, 4) != Fnv1a32(bytes, sumAt)) return false;
     id->name = bytes.substr(8, length);
     id->digest = GetLE(bytes, 8 + length, 8);
+    if (version) *version = found;
     return true;
 }
 
-void MatchLearnerFilesToSet(const std::u16string& statisticsPath, const QuestionSetId& id) {
+void MatchLearnerFilesToSet(const std::u16string& statisticsPath, const QuestionSetId& id,
+                            const std::function<std::uint64_t()>& fieldsDigest) {
     if (statisticsPath.empty()) return;
     const std::u16string folder = FolderOf(statisticsPath);
     const std::u16string setPath = folder + u"vireskal.set";
@@ -162,7 +174,24 @@ void MatchLearnerFilesToSet(const std::u16string& statisticsPath, const Question
         return folder + u"vireskal-" + HexOf(digest) + extension;
     };
     QuestionSetId recorded;
-    const bool known = ParseQuestionSetFile(ReadSmallFile(setPath, kSetFileMax), &recorded);
+    unsigned version = 0;
+    bool known = ParseQuestionSetFile(ReadSmallFile(setPath, kSetFileMax), &recorded, &version);
+    // The digest of the older kind, taken (slowly) only when the set file
+    // does not name the loaded set by the digest in use.
+    std::uint64_t oldDigest = 0;
+    bool haveOldDigest = false;
+    auto oldKind = [&]() -> std::uint64_t {
+        if (!haveOldDigest && fieldsDigest) oldDigest = fieldsDigest();
+        haveOldDigest = true;
+        return oldDigest;
+    };
+    if (known && version == kFieldsDigestVersion) {
+        // A file of the older kind: the same set when its digest is the
+        // loaded set's of that kind; otherwise the files are that set's, and
+        // are kept aside under the digest it gave.
+        if (fieldsDigest && oldKind() == recorded.digest) recorded.digest = id.digest;
+        else if (!fieldsDigest) known = false;
+    }
     if (known && recorded.digest != id.digest) {
         // Another set's files: kept aside under that set, never shown for this one.
         if (hh::FileExistsW(statisticsPath.c_str()))
@@ -173,22 +202,28 @@ void MatchLearnerFilesToSet(const std::u16string& statisticsPath, const Question
                 hh::ReplaceFileW(path.c_str(), keptAs(recorded.digest, extension).c_str());
         }
     }
-    if (!known || recorded.digest != id.digest || recorded.name != id.name) {
+    const bool changed = !known || recorded.digest != id.digest;
+    if (changed || recorded.name != id.name || version != kSetVersion) {
         const std::string bytes = EncodeQuestionSetFile(id);
         hh::WriteNewFileW(setPath.c_str(), bytes.data(), bytes.size());
     }
     // The loaded set's own files come back when they were kept aside; also
     // after a run that ended between writing the set file and this step.
-    if (!hh::FileExistsW(statisticsPath.c_str())) {
-        const std::u16string kept = keptAs(id.digest, u".cfg");
-        if (hh::FileExistsW(kept.c_str())) hh::ReplaceFileW(kept.c_str(), statisticsPath.c_str());
-    }
-    for (const char16_t* extension : kWithStatistics) {
-        const std::u16string path = folder + u"vireskal" + extension;
-        if (hh::FileExistsW(path.c_str())) continue;
-        const std::u16string kept = keptAs(id.digest, extension);
-        if (hh::FileExistsW(kept.c_str())) hh::ReplaceFileW(kept.c_str(), path.c_str());
-    }
+    // When the set has just changed, files kept aside under its digest of
+    // the older kind come back too.
+    auto bringBack = [&](const std::u16string& path, const char16_t* extension) {
+        if (hh::FileExistsW(path.c_str())) return;
+        std::u16string kept = keptAs(id.digest, extension);
+        if (!hh::FileExistsW(kept.c_str())) {
+            if (!changed || !fieldsDigest) return;
+            kept = keptAs(oldKind(), extension);
+            if (!hh::FileExistsW(kept.c_str())) return;
+        }
+        hh::ReplaceFileW(kept.c_str(), path.c_str());
+    };
+    bringBack(statisticsPath, u".cfg");
+    for (const char16_t* extension : kWithStatistics)
+        bringBack(folder + u"vireskal" + extension, extension);
 }
 
 void AskAndResetStatistics(AppCore& app) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 struct AppCore;
@@ -16,32 +17,42 @@ struct QuestionBank;
 std::u16string WriteFailureReason(int error, const std::u16string& path);
 
 // A question set as the statistics know it: the name it gives itself and a
-// digest of its questions (texts, answers and which one is right).
+// digest of its question file (QuestionBank::questionFileDigest; for a bank
+// not read from a file, FieldsDigest).
 struct QuestionSetId {
     std::string name;  // UTF-8, at most 255 bytes
     std::uint64_t digest = 0;
     bool operator==(const QuestionSetId&) const = default;
 };
 QuestionSetId IdentifyQuestionSet(QuestionBank& bank);
+// The digest of the questions' texts, answers and right answers, as set
+// files of version 1 hold it. Reads every text: slow beside the file's.
+std::uint64_t FieldsDigest(const QuestionBank& bank);
 
 // "vireskal.set", little-endian:
 //   0  4  "VKSS"
-//   4  2  version, 1
+//   4  2  version, 2 (1: the digest is a FieldsDigest)
 //   6  2  L, the name's length in bytes (0..255)
 //   8  L  the name, UTF-8
 //   .. 8  the digest
 //   .. 4  FNV-1a (32 bits) of all bytes before it
 std::string EncodeQuestionSetFile(const QuestionSetId& id);
-// False for anything but a file the encoder wrote.
-bool ParseQuestionSetFile(const std::string& bytes, QuestionSetId* id);
+// False for anything but a file the encoder wrote; with version, a file of
+// version 1 is read too, and the version found is given.
+bool ParseQuestionSetFile(const std::string& bytes, QuestionSetId* id,
+                          unsigned* version = nullptr);
 
 // Makes the statistics file at statisticsPath (and the marathon, repetition,
 // favourites and history files beside it) the loaded set's before they are
 // read: when the set file names another set, that set's files are kept aside
 // as "vireskal-DIGEST.cfg", ".mar", ".rep", ".fav" and ".his", and the loaded
 // set's kept files, if any, come back.
-// A folder without a set file holds the loaded set's statistics.
-void MatchLearnerFilesToSet(const std::u16string& statisticsPath, const QuestionSetId& id);
+// A folder without a set file holds the loaded set's statistics. A set file
+// of version 1 is matched by fieldsDigest (the loaded set's FieldsDigest,
+// asked for only then and when the set changed, to find files kept aside
+// under it); without fieldsDigest it counts as no set file.
+void MatchLearnerFilesToSet(const std::u16string& statisticsPath, const QuestionSetId& id,
+                            const std::function<std::uint64_t()>& fieldsDigest = {});
 
 // The command "Сбросить статистику": a Yes/No box, then the loaded set's
 // statistics start afresh; a statistics page on screen shows it.

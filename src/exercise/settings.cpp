@@ -334,7 +334,9 @@ void LoadSettingsRecord(SettingsRecord& record) {
 void LoadSettings(AppCore& app) {
     // The statistics of another question set are put aside before any is read.
     if (!app.integrityFailed && app.bank) {
-        MatchLearnerFilesToSet(SettingsPath(), IdentifyQuestionSet(*app.bank));
+        const QuestionBank& bank = *app.bank;
+        MatchLearnerFilesToSet(SettingsPath(), IdentifyQuestionSet(*app.bank),
+                               [&bank] { return FieldsDigest(bank); });
     }
     LoadSettingsRecord(app.settings);
 }

@@ -1,7 +1,9 @@
 // "Загрузить официальные билеты…": the category asked in a box, the open
 // collection fetched (fetch.h, the library "vireskal-pack fetch" uses) on a
 // worker thread while a progress box shows the bytes received, then the new
-// set loaded at once. The progress box goes on in steps from the message
+// set loaded at once. The library comes as the component "fetch.dll"
+// (fetch_component.h), loaded when the command first runs and kept for the
+// rest of the run; without it a box says so and nothing else happens. The progress box goes on in steps from the message
 // loop: each step waits a moment for the worker, shows what it did and arms
 // the next, so paints, input and the clock timer keep their turn.
 //
@@ -27,10 +29,12 @@
 #include "exercise/engine.h"
 #include "exercise/settings.h"
 #include "fetch.h"
+#include "fetch_component.h"
 #include "pages/pages.h"
 #include "platform/resource.h"
 #include "platform/runtime.h"
 #include "platform/sys/text.h"
+#include "platform/system.h"
 #include "platform/window.h"
 #include "shell/shell.h"
 #include "ui/full_screen.h"
@@ -67,27 +71,53 @@ struct FetchJob {
 
     std::u16string categoryLabel;  // "A, B" or "C, D"
     FetchOptions options;
+    VkFetchCollectionFn fetch = nullptr;  // the component's entry point
     std::thread worker;
 
+    static int Progress(void* context, int s, std::int64_t now, std::int64_t all) {
+        FetchJob& job = *static_cast<FetchJob*>(context);
+        std::lock_guard<std::mutex> lock(job.mutex);
+        const auto newStage = FetchStage(s);
+        if (newStage != job.stage || now != job.received)
+            job.lastBytes = std::chrono::steady_clock::now();
+        job.stage = newStage;
+        job.received = now;
+        job.total = all;
+        job.changed.notify_all();
+        return !job.cancel.load();
+    }
+
     void Run() {
-        FetchOptions o = options;
-        o.print = false;
-        o.progress = [this](FetchStage s, std::int64_t now, std::int64_t all) {
-            std::lock_guard<std::mutex> lock(mutex);
-            if (s != stage || now != received) lastBytes = std::chrono::steady_clock::now();
-            stage = s;
-            received = now;
-            total = all;
-            changed.notify_all();
-            return !cancel.load();
-        };
-        FetchOutcome result = FetchCollection(o);
+        VkFetchRequest request{};
+        request.size = sizeof request;
+        request.category = options.category.c_str();
+        request.from = options.from.c_str();
+        request.out = options.out.c_str();
+        request.maxSeconds = options.maxSeconds;
+        request.withReference = options.withReference;
+        request.progress = &FetchJob::Progress;
+        request.context = this;
+        VkFetchResult result{};
+        fetch(&request, &result);
         std::lock_guard<std::mutex> lock(mutex);
-        outcome = std::move(result);
+        outcome = FetchOutcome{FetchFailure(result.failure), result.error, result.setName};
         finished = true;
         changed.notify_all();
     }
 };
+
+// The component's entry point, loaded on first use; null when the component
+// is missing or lacks it. The component stays loaded: the libraries it maps
+// (glib's type system among them) are not made to be unloaded.
+VkFetchCollectionFn FetchEntryPoint() {
+    static hh::HMODULE component = nullptr;
+    static VkFetchCollectionFn entry = nullptr;
+    if (entry) return entry;
+    if (!component) component = hh::LoadLibraryW(FETCH_COMPONENT_NAME);
+    if (component)
+        entry = reinterpret_cast<VkFetchCollectionFn>(hh::GetProcAddressW(component, FETCH_ENTRY_POINT));
+    return entry;
+}
 
 FetchJob* activeJob = nullptr;  // the one the progress box shows
 
@@ -278,6 +308,13 @@ void LoadOfficialTickets(AppCore& app) {
     const hh::HWND owner = MainWindowOf(app);
     // The set changes under no run: leaving one asks first, as a mode does.
     if (app.run.mode != MODE_IDLE && !SwitchMode(app, MODE_IDLE)) return;
+    const VkFetchCollectionFn fetch = FetchEntryPoint();
+    if (!fetch) {
+        Fail(app, u"Не найден компонент загрузки билетов (fetch.so) в папке программы: "
+                  u"возможно, программа установлена не полностью.\nНабор вопросов остался "
+                  u"прежним.");
+        return;
+    }
     const int choice = AskCategory(owner);
     if (choice != ID_CATEGORY_AB && choice != ID_CATEGORY_CD) return;
 
@@ -298,6 +335,7 @@ void LoadOfficialTickets(AppCore& app) {
     fs::remove(freshPath, ec);
 
     FetchJob job;
+    job.fetch = fetch;
     job.categoryLabel = choice == ID_CATEGORY_AB ? u"A, B" : u"C, D";
     job.options.category = choice == ID_CATEGORY_AB ? "A_B" : "C_D";
     if (const char* address = std::getenv(COLLECTION_ADDRESS_VARIABLE); address && *address)

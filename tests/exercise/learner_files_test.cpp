@@ -329,7 +329,7 @@ TEST(QuestionSetFile, OnlyWhatTheEncoderWroteIsRead) {
     std::string flipped = good;
     flipped[10] ^= 1;
     std::string version = good;
-    version[4] = 2;
+    version[4] = 3;
     std::string longer = good + "x";
     const Case bad[] = {
         {"empty", ""},
@@ -361,6 +361,84 @@ TEST(QuestionSetId, ChangesWithAnyQuestionTextOrAnswer) {
     q.answers[0] = text(u"Да");
     q.correctAnswer = 2;
     EXPECT_NE(IdentifyQuestionSet(*bank).digest, base);
+}
+
+// The digest that names a set read from a file: of the question file's
+// bytes, eight at a time and the rest.
+TEST(QuestionSetId, TheFileDigestChangesWithAnyByteAndTheLength) {
+    const std::string base = "Вопрос 1. Что означает этот знак?";  // not a multiple of 8
+    const auto digest = [](const std::string& b) {
+        return DigestOfBytes(reinterpret_cast<const std::uint8_t*>(b.data()), b.size());
+    };
+    EXPECT_EQ(digest(base), digest(std::string(base)));
+    std::vector<std::string> changed;
+    for (std::size_t at : {std::size_t(0), std::size_t(7), std::size_t(8), base.size() - 1}) {
+        std::string b = base;
+        b[at] ^= 1;
+        changed.push_back(b);
+    }
+    changed.push_back(base + '\0');
+    changed.push_back(base.substr(0, base.size() - 1));
+    changed.push_back(base.substr(0, 16));
+    changed.push_back(base.substr(0, 16) + std::string(8, '\0'));
+    for (std::size_t i = 0; i < changed.size(); ++i) {
+        EXPECT_NE(digest(changed[i]), digest(base)) << i;
+        for (std::size_t j = 0; j < i; ++j) EXPECT_NE(digest(changed[i]), digest(changed[j])) << i << j;
+    }
+}
+
+// A set file of version 1 holds a FieldsDigest: it still tells whose the
+// folder's files are, and files kept aside under such a digest come back
+// with their set; the file is written anew in the version in use.
+TEST_F(LearnerFiles, ASetFileOfTheOlderVersionKeepsTheStatisticsWithTheirSet) {
+    const auto olderFile = [](const QuestionSetId& id) {
+        std::string bytes = EncodeQuestionSetFile(id);
+        bytes[4] = 1;
+        std::uint32_t sum = 2166136261u;
+        for (std::size_t i = 0; i + 4 < bytes.size(); ++i) {
+            sum ^= static_cast<std::uint8_t>(bytes[i]);
+            sum *= 16777619u;
+        }
+        for (int i = 0; i < 4; ++i) bytes[bytes.size() - 4 + i] = char(sum >> (8 * i));
+        return bytes;
+    };
+    const QuestionSetId loaded{"Билеты A, B", 0x5555};
+    struct Case {
+        const char* what;
+        std::uint64_t recorded;  // the older file's digest
+        bool withFieldsDigest;   // the loaded set's FieldsDigest is 0xaaaa
+        bool statisticsStay;     // else kept aside under recorded, and 0xaaaa's come back
+    } cases[] = {
+        {"the loaded set", 0xaaaa, true, true},
+        {"another set", 0xbbbb, true, false},
+        {"no older digest to compare", 0xbbbb, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& e : fs::directory_iterator(dir)) fs::remove(e.path());
+        WriteAll(dir / "vireskal.set", olderFile({loaded.name, c.recorded}));
+        WriteCounters(7, 3, 1);
+        const std::string keptOfLoaded = ReadAll(cfg);
+        fs::rename(cfg, dir / "vireskal-000000000000aaaa.cfg");
+        WriteCounters(4, 20, 20);
+        int asked = 0;
+        std::function<std::uint64_t()> fields;
+        if (c.withFieldsDigest) fields = [&asked] { return ++asked, std::uint64_t(0xaaaa); };
+        MatchLearnerFilesToSet(wide, loaded, fields);
+        if (c.statisticsStay) {
+            EXPECT_EQ(Stat(4).askedCount, 20);
+        } else {
+            EXPECT_EQ(ReadAll(cfg), keptOfLoaded) << "the loaded set's kept statistics came back";
+            EXPECT_TRUE(fs::exists(dir / "vireskal-000000000000bbbb.cfg"));
+        }
+        QuestionSetId recorded;
+        ASSERT_TRUE(ParseQuestionSetFile(ReadAll(dir / "vireskal.set"), &recorded));
+        EXPECT_EQ(recorded, loaded);
+        // The next start reads the new file and asks for no older digest.
+        asked = 0;
+        MatchLearnerFilesToSet(wide, loaded, fields);
+        EXPECT_EQ(asked, 0);
+    }
 }
 
 // The marathon file beside the statistics: a new order written whole, each

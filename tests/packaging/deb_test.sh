@@ -17,7 +17,7 @@ done
 grep -q '^ Section: education' <<<"$info" || fail "section"
 contents=$(dpkg-deb -c "$deb")
 for f in './usr/bin/vireskalen -> ../lib/vireskalen/vireskalen' './usr/bin/vireskal-pack -> ../lib/vireskalen/vireskal-pack' \
-         ./usr/lib/vireskalen/vireskalen ./usr/lib/vireskalen/container.bin ./usr/lib/vireskalen/installed \
+         ./usr/lib/vireskalen/vireskalen ./usr/lib/vireskalen/fetch.so ./usr/lib/vireskalen/container.bin ./usr/lib/vireskalen/installed \
          ./usr/share/applications/vireskalen.desktop ./usr/share/icons/hicolor/scalable/apps/vireskalen.svg \
          ./usr/share/man/man1/vireskalen.1.gz; do
   grep -qF -- "$f" <<<"$contents" || fail "the package lacks $f"

@@ -17,7 +17,7 @@ for f in bin/vireskalen bin/vireskal-pack; do
   [ -x "$P/$f" ] || fail "$f does not lead to a program"
 done
 for f in lib/vireskalen/vireskalen lib/vireskalen/vireskal-pack lib/vireskalen/imaging.so \
-         lib/vireskalen/wininet.so lib/vireskalen/container.bin lib/vireskalen/installed \
+         lib/vireskalen/wininet.so lib/vireskalen/fetch.so lib/vireskalen/container.bin lib/vireskalen/installed \
          share/applications/vireskalen.desktop share/metainfo/example.vireskalen.Vireskalen.metainfo.xml \
          share/icons/hicolor/48x48/apps/vireskalen.png share/icons/hicolor/256x256/apps/vireskalen.png \
          share/icons/hicolor/scalable/apps/vireskalen.svg \

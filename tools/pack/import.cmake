@@ -25,3 +25,20 @@ target_link_libraries(vk_pack
   PUBLIC vk_net vk_core vk_data vk_platform
   PRIVATE PkgConfig::VK_IMPORT_IMAGE PkgConfig::VK_IMPORT_SVG nlohmann_json::nlohmann_json LibArchive::LibArchive
           Threads::Threads)
+
+# The same library as the program's component "fetch.dll" (fetch.so in the
+# program's folder), loaded by name only when the learner fetches the
+# official tickets (fetch_component.h). Only its entry point is exported:
+# the static libraries inside keep their symbols to themselves.
+add_library(vk_fetch MODULE ${CMAKE_CURRENT_LIST_DIR}/fetch_component.cpp)
+target_link_libraries(vk_fetch PRIVATE vk_pack)
+target_link_options(vk_fetch PRIVATE -Wl,--exclude-libs,ALL)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(vk_fetch PRIVATE -fno-gnu-unique)
+endif()
+set_target_properties(vk_fetch PROPERTIES
+  OUTPUT_NAME fetch
+  PREFIX ""
+  CXX_VISIBILITY_PRESET hidden
+  VISIBILITY_INLINES_HIDDEN ON
+  LIBRARY_OUTPUT_DIRECTORY ${VK_APP_DIR})

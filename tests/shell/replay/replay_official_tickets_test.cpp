@@ -269,6 +269,27 @@ TEST(OfficialTickets, TheCategoryBoxCanBeLeft) {
     EXPECT_EQ(titles[1], titles[0]);
 }
 
+// Without the fetch component beside the program the command says so in a
+// box before anything is asked, and the set stays as it was.
+TEST(OfficialTickets, AMissingComponentIsToldInABox) {
+    AppFolder app(true);
+    ASSERT_TRUE(fs::remove(app.Dir() / "fetch.so"));
+    setenv("VK_COLLECTION_ADDRESS", "http://127.0.0.1:1/never.tar.gz", 1);
+    const Result r = RunWithInput(app, {"--headless", "--replay", "-"},
+                                  "title\nkey F1\ntap 100 256\nbox OK\ntitle\nstate\n");
+    unsetenv("VK_COLLECTION_ADDRESS");
+    ASSERT_EQ(r.status, 0) << r.errors;
+    const auto boxes = LinesStarting(r.lines, "box ");
+    ASSERT_EQ(boxes.size(), 1u) << r.errors;
+    EXPECT_EQ(boxes[0],
+              "box \"Ошибка\" \"Не найден компонент загрузки билетов (fetch.so) в папке "
+              "программы: возможно, программа установлена не полностью.\\nНабор вопросов "
+              "остался прежним.\" 0x10");
+    const auto titles = LinesStarting(r.lines, "title ");
+    ASSERT_EQ(titles.size(), 2u);
+    EXPECT_EQ(titles[1], titles[0]);
+}
+
 }  // namespace
 
 namespace {
