@@ -13,10 +13,6 @@
 #include "support/jpeg.h"
 
 namespace vkbench {
-namespace {
-
-// The grain that brings the pictures to about 7.6 KB at quality 85.
-constexpr int GRAIN = 28;
 
 std::string Cp1251(const std::string& utf8) {
     std::u16string wide(utf8.size(), u'\0');
@@ -28,6 +24,11 @@ std::string Cp1251(const std::string& utf8) {
                             static_cast<int>(out.size()));
     return out;
 }
+
+namespace {
+
+// The grain that brings the pictures to about 7.6 KB at quality 85.
+constexpr int GRAIN = 28;
 
 // A photograph-like road scene: sky and verge gradients with grain, a grey
 // road with texture, lane marks, a round sign and a few trees.

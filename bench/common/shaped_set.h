@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <string>
 
 namespace vkbench {
 
@@ -15,6 +16,9 @@ struct ShapedSet {
     int pictures = 0;
     std::size_t pictureBytes = 0;  // all pictures together
 };
+
+// UTF-8 text in code page 1251, as the question file holds it.
+std::string Cp1251(const std::string& utf8);
 
 // Writes the container to path (exits the process when it cannot).
 ShapedSet WriteShapedContainer(const std::filesystem::path& path);

@@ -51,6 +51,7 @@
 #include "platform/window.h"
 #include "resources/resources.h"
 #include "shell/shell.h"
+#include "shaped_set.h"
 #include "support/jpeg.h"
 
 namespace fs = std::filesystem;
@@ -66,17 +67,6 @@ std::string Narrow(const std::u16string& text) {
                         hh::WideCharToMultiByte(hh::CP_UTF8, 0, text.data(), length, nullptr, 0)),
                     '\0');
     hh::WideCharToMultiByte(hh::CP_UTF8, 0, text.data(), length, out.data(),
-                            static_cast<int>(out.size()));
-    return out;
-}
-
-std::string Cp1251(const std::string& utf8) {
-    std::u16string wide(utf8.size(), u'\0');
-    wide.resize(static_cast<std::size_t>(
-        hh::MultiByteToWideChar(hh::CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                wide.data(), static_cast<int>(wide.size()))));
-    std::string out(wide.size(), '\0');
-    hh::WideCharToMultiByte(hh::CP_1251, 0, wide.data(), static_cast<int>(wide.size()), out.data(),
                             static_cast<int>(out.size()));
     return out;
 }
@@ -127,7 +117,7 @@ void WriteShapedContainer(const fs::path& path) {
                                       : "Ответ номер " + std::to_string(a) + ", ") +
                         sentence.substr(0, 40 + random() % 60);
             }
-            text += Cp1251(line) + "\r\n";
+            text += vkbench::Cp1251(line) + "\r\n";
             if (picture)
                 entries.push_back(
                     {"p" + id + ".j",
