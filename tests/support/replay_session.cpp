@@ -187,10 +187,16 @@ AppFolder::AppFolder(bool withContainer) {
     std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" << OpenedFile().string()
                           << "\"\n";
     fs::permissions(opener, fs::perms::owner_all, fs::perm_options::replace);
+    // The program and its components only: the programs and the modules.
+    // Whatever a run by hand left in the build's folder (the learner's
+    // files, a container fetched there) stays out of the test's copy.
     for (const auto& entry : fs::directory_iterator(VK_TEST_APP_DIR)) {
-        const std::string name = entry.path().filename().string();
-        if (name == "container.bin" || name == "vireskal.cfg" || !entry.is_regular_file()) continue;
-        fs::copy_file(entry.path(), dir_ / name);
+        if (!entry.is_regular_file()) continue;
+        const fs::path& path = entry.path();
+        const bool program =
+            (entry.status().permissions() & fs::perms::owner_exec) != fs::perms::none;
+        if (!program && path.extension() != ".so") continue;
+        fs::copy_file(path, dir_ / path.filename());
     }
     if (withContainer) WriteTestContainer(dir_ / "container.bin");
 }
