@@ -3,7 +3,6 @@
 // questions, the parts' time, the result page), the mistakes review on a
 // prepared statistics file, the marathon across a restart, and the topics.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -22,6 +21,7 @@
 #include "exercise/modes.h"
 #include "resources/resource_ids.h"
 #include "support/jpeg.h"
+#include "support/png.h"
 #include "support/replay_session.h"
 
 namespace replay {
@@ -88,28 +88,8 @@ constexpr int EXAM_BLOCK_SIZE = 5;
 constexpr int EXAM_MINUTES = 20;
 constexpr int EXTRA_MINUTES_PER_BLOCK = 5;
 
-// A screenshot's pixels, 0xRRGGBB.
-struct Image {
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> rgb;
-    std::uint32_t At(int x, int y) const {
-        const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
-        return (static_cast<std::uint32_t>(rgb[i]) << 16) | (rgb[i + 1] << 8) | rgb[i + 2];
-    }
-};
-
-bool ReadPng(const fs::path& file, Image* out) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, file.c_str())) return false;
-    image.format = PNG_FORMAT_RGB;
-    out->width = static_cast<int>(image.width);
-    out->height = static_cast<int>(image.height);
-    out->rgb.resize(PNG_IMAGE_SIZE(image));
-    const bool ok = png_image_finish_read(&image, nullptr, out->rgb.data(), 0, nullptr) != 0;
-    png_image_free(&image);
-    return ok;
-}
+using Image = vktest::RgbImage;
+using vktest::ReadPng;
 
 class PracticeTest : public ::testing::Test {
 protected:

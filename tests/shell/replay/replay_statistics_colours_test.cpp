@@ -3,7 +3,6 @@
 // to its learned questions, light green from 18, pale yellow from 14, pink
 // below, read back from a replay screenshot.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <array>
 #include <cstdint>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "data/scramble.h"
+#include "support/png.h"
 #include "support/replay_session.h"
 
 namespace replay {
@@ -32,27 +32,8 @@ constexpr int SCREEN_WIDTH = 240;
 // left + 1 of the client rectangle, one more than the 240 pixels on screen.
 constexpr int BAR_WIDTH = 241;
 
-struct Image {
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> rgb;
-    std::uint32_t At(int x, int y) const {
-        const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
-        return (static_cast<std::uint32_t>(rgb[i]) << 16) | (rgb[i + 1] << 8) | rgb[i + 2];
-    }
-};
-
-bool ReadPng(const fs::path& file, Image* out) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, file.c_str())) return false;
-    image.format = PNG_FORMAT_RGB;
-    out->width = static_cast<int>(image.width);
-    out->height = static_cast<int>(image.height);
-    out->rgb.resize(PNG_IMAGE_SIZE(image));
-    const bool ok = png_image_finish_read(&image, nullptr, out->rgb.data(), 0, nullptr) != 0;
-    png_image_free(&image);
-    return ok;
-}
+using Image = vktest::RgbImage;
+using vktest::ReadPng;
 
 // A statistics file whose plain record has the given counters.
 struct Counters {
