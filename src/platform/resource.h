@@ -83,7 +83,9 @@ struct DialogTemplate {
 };
 
 // A bitmap or icon held as the bytes of a BMP file. An icon may have several
-// images; the platform picks the one that fits.
+// images; the platform picks the one that fits. A bitmap may have a second
+// entry: a PNG file of the same drawing at a whole multiple of its size, from
+// which surfaces of a higher scale draw it.
 struct ImageResource {
     UINT id;
     std::vector<const unsigned char*> data;

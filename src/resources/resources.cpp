@@ -117,15 +117,29 @@ std::unique_ptr<Built> Build() {
                       {K::Picture, nullptr, 0, 15, 16, 20, 20, 0xFFFF},
                   }}};
 
-    static const char* const kBadgeNames[6] = {"badge_1.bmp", "badge_2.bmp", "badge_3.bmp",
-                                               "badge_4.bmp", "badge_5.bmp", "badge_6.bmp"};
-    auto addBitmap = [&t](hh::UINT id, ImageBytes b) {
-        t.bitmaps.push_back({id, {b.data}, {b.size}});
+    // Each bitmap is its BMP file, then the same drawing at eight times the
+    // size (a PNG file), which windows drawn at a higher resolution show.
+    struct BitmapFiles {
+        hh::UINT id;
+        const char* bmp;
+        const char* large;
     };
-    for (int i = 0; i < 6; ++i) addBitmap(IDB_BADGE_FIRST + i, Embedded(kBadgeNames[i]));
-    addBitmap(IDB_EMBLEM, Embedded("emblem.bmp"));
-    addBitmap(IDB_MOBILE, Embedded("mobile.bmp"));
-    addBitmap(IDB_SCROLL_ARROW, Embedded("scroll_arrow.bmp"));
+    static const BitmapFiles kBitmaps[] = {
+        {IDB_BADGE_FIRST + 0, "badge_1.bmp", "badge_1_8x.png"},
+        {IDB_BADGE_FIRST + 1, "badge_2.bmp", "badge_2_8x.png"},
+        {IDB_BADGE_FIRST + 2, "badge_3.bmp", "badge_3_8x.png"},
+        {IDB_BADGE_FIRST + 3, "badge_4.bmp", "badge_4_8x.png"},
+        {IDB_BADGE_FIRST + 4, "badge_5.bmp", "badge_5_8x.png"},
+        {IDB_BADGE_FIRST + 5, "badge_6.bmp", "badge_6_8x.png"},
+        {IDB_EMBLEM, "emblem.bmp", "emblem_8x.png"},
+        {IDB_MOBILE, "mobile.bmp", "mobile_8x.png"},
+        {IDB_SCROLL_ARROW, "scroll_arrow.bmp", "scroll_arrow_8x.png"},
+    };
+    for (const BitmapFiles& f : kBitmaps) {
+        const ImageBytes bmp = Embedded(f.bmp);
+        const ImageBytes large = Embedded(f.large);
+        t.bitmaps.push_back({f.id, {bmp.data, large.data}, {bmp.size, large.size}});
+    }
 
     // Five images: 32 × 32 and 16 × 16 in 16 colours, then 48 × 48, 32 × 32
     // and 16 × 16 in 256 colours (of one size the later has more colours).

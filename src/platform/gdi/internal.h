@@ -127,6 +127,22 @@ Surface* DcSurface(HDC dc);
 
 // Writes a surface as an 8-bit RGB PNG file. False on any failure.
 bool WritePng(const char* path, const Surface& surface);
+// Decodes PNG bytes into out (0x00RRGGBB, any alpha dropped). False for
+// damaged bytes or a picture beyond the limits; out is then unchanged.
+bool ReadPng(const void* data, std::size_t size, int maxSide, std::int64_t maxPixels,
+             Surface* out);
+
+// A resource bitmap's drawing at a whole multiple of its size (the bytes of
+// a PNG file, copied), decoded when a surface of a higher scale first draws
+// it and shared by every bitmap made from that resource.
+struct Companion;
+std::shared_ptr<Companion> MakeCompanion(const void* png, std::size_t size);
+// Gives a bitmap its companion: copies from it to a surface of a higher
+// scale read the companion's pixels resampled for that scale (keyed copies
+// resampled with the key colour left out) instead of its own pixels
+// enlarged. A companion that cannot be decoded, or whose size is no whole
+// multiple of the bitmap's, is never used.
+void AttachCompanion(HBITMAP bitmap, std::shared_ptr<Companion> companion);
 
 // The default font (one line of text is 15 pixels high) and a bold one of
 // the same size, owned by the platform: never deleted.
