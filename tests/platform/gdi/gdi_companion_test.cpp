@@ -54,7 +54,8 @@ std::vector<unsigned char> PngOf(int w, int h, const std::vector<std::uint32_t>&
 
 // A device bitmap of 3 x 2 keyed at its top-left, and its companion at four
 // times the size: a round shape of colours that change across it, the key
-// around it, so output pixels at scales 2, 3 and 6 straddle the edge.
+// around it, so output pixels at scales 2, 3 and 6 straddle the edge; in the
+// top-right corner four pixels next to the key whose average is the key.
 constexpr int W = 3, H = 2, MULTIPLE = 4;
 constexpr int CW = W * MULTIPLE, CH = H * MULTIPLE;
 const std::vector<std::uint32_t> kDevice = {KEY, 0x2050A0, KEY, 0x3060B0, 0x4070C0, KEY};
@@ -67,6 +68,8 @@ std::vector<std::uint32_t> CompanionPixels() {
                                 ? static_cast<std::uint32_t>((20 * x) << 16 | (250 - 30 * y) << 8 | 90)
                                 : KEY;
         }
+    p[10] = p[CW + 10] = 0xFF00FE;
+    p[11] = p[CW + 11] = 0xFE00FF;
     return p;
 }
 
@@ -148,8 +151,13 @@ TEST(GdiCompanion, CopiesAtHigherScalesReadTheCompanionAndKeepTheKeyExact) {
                     EXPECT_EQ(k, BACKGROUND) << x << "," << y;
                     continue;
                 }
-                if (keys == 0) {
+                // Where pixels lie whole in the output ones, the key wins where it
+                // covers more than half, the others where they do.
+                if (keys == 0 || (MULTIPLE % s == 0 && others > keys)) {
                     EXPECT_NE(k, BACKGROUND) << x << "," << y;
+                }
+                if (MULTIPLE % s == 0 && keys > others) {
+                    EXPECT_EQ(k, BACKGROUND) << x << "," << y;
                 }
                 if (k != BACKGROUND) {
                     for (int c = 0; c < 3; ++c) {
