@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
 
 extern const EmbeddedFile kEmbeddedFiles[];
 
@@ -117,28 +119,28 @@ std::unique_ptr<Built> Build() {
                       {K::Picture, nullptr, 0, 15, 16, 20, 20, 0xFFFF},
                   }}};
 
-    // Each bitmap is its BMP file, then the same drawing at eight times the
-    // size (a PNG file), which windows drawn at a higher resolution show.
+    // Each bitmap is its BMP file, then the same drawing at four and at eight
+    // times the size (PNG files, NAME_4x.png and NAME_8x.png), which windows
+    // drawn at a higher resolution show.
     struct BitmapFiles {
         hh::UINT id;
-        const char* bmp;
-        const char* large;
+        const char* name;
     };
     static const BitmapFiles kBitmaps[] = {
-        {IDB_BADGE_FIRST + 0, "badge_1.bmp", "badge_1_8x.png"},
-        {IDB_BADGE_FIRST + 1, "badge_2.bmp", "badge_2_8x.png"},
-        {IDB_BADGE_FIRST + 2, "badge_3.bmp", "badge_3_8x.png"},
-        {IDB_BADGE_FIRST + 3, "badge_4.bmp", "badge_4_8x.png"},
-        {IDB_BADGE_FIRST + 4, "badge_5.bmp", "badge_5_8x.png"},
-        {IDB_BADGE_FIRST + 5, "badge_6.bmp", "badge_6_8x.png"},
-        {IDB_EMBLEM, "emblem.bmp", "emblem_8x.png"},
-        {IDB_MOBILE, "mobile.bmp", "mobile_8x.png"},
-        {IDB_SCROLL_ARROW, "scroll_arrow.bmp", "scroll_arrow_8x.png"},
+        {IDB_BADGE_FIRST + 0, "badge_1"}, {IDB_BADGE_FIRST + 1, "badge_2"},
+        {IDB_BADGE_FIRST + 2, "badge_3"}, {IDB_BADGE_FIRST + 3, "badge_4"},
+        {IDB_BADGE_FIRST + 4, "badge_5"}, {IDB_BADGE_FIRST + 5, "badge_6"},
+        {IDB_EMBLEM, "emblem"},           {IDB_MOBILE, "mobile"},
+        {IDB_SCROLL_ARROW, "scroll_arrow"},
     };
     for (const BitmapFiles& f : kBitmaps) {
-        const ImageBytes bmp = Embedded(f.bmp);
-        const ImageBytes large = Embedded(f.large);
-        t.bitmaps.push_back({f.id, {bmp.data, large.data}, {bmp.size, large.size}});
+        hh::ImageResource bitmap{f.id, {}, {}};
+        for (const char* suffix : {".bmp", "_4x.png", "_8x.png"}) {
+            const ImageBytes b = Embedded((std::string(f.name) + suffix).c_str());
+            bitmap.data.push_back(b.data);
+            bitmap.sizes.push_back(b.size);
+        }
+        t.bitmaps.push_back(std::move(bitmap));
     }
 
     // Five images: 32 × 32 and 16 × 16 in 16 colours, then 48 × 48, 32 × 32

@@ -1,6 +1,6 @@
 // The program's bitmaps as the platform draws them: at the device's size
 // from their BMP files, in windows of a higher scale from the same drawing
-// at eight times the size.
+// at four or eight times the size.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +21,7 @@ using namespace hh;
 
 constexpr std::uint32_t KEY = 0xFF00FF;
 constexpr std::uint32_t BACKGROUND = 0x00C000;
+constexpr int MIDDLE = 4;
 constexpr int LARGE = 8;
 
 HGDIOBJ Obj(HBITMAP b) { return reinterpret_cast<HGDIOBJ>(b); }
@@ -52,22 +53,25 @@ const ImageResource* Entry(UINT id) {
     return nullptr;
 }
 
-TEST(ResourceBitmaps, EachIsItsBmpFileThenAPngAtEightTimesItsSize) {
+TEST(ResourceBitmaps, EachIsItsBmpFileThenPngsAtFourAndEightTimesItsSize) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.id);
         const ImageResource* b = Entry(c.id);
         ASSERT_NE(b, nullptr);
-        ASSERT_EQ(b->data.size(), 2u);
-        ASSERT_EQ(b->sizes.size(), 2u);
+        ASSERT_EQ(b->data.size(), 3u);
+        ASSERT_EQ(b->sizes.size(), 3u);
         ASSERT_GE(b->sizes[0], 54u);
         EXPECT_EQ(b->data[0][0], 'B');
         EXPECT_EQ(b->data[0][1], 'M');
         EXPECT_EQ(LittleEndian32(b->data[0] + 18), c.width);
         EXPECT_EQ(LittleEndian32(b->data[0] + 22), c.height);
-        ASSERT_GE(b->sizes[1], 24u);
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(b->data[1]) + 1, 3), "PNG");
-        EXPECT_EQ(BigEndian32(b->data[1] + 16), static_cast<std::uint32_t>(c.width * LARGE));
-        EXPECT_EQ(BigEndian32(b->data[1] + 20), static_cast<std::uint32_t>(c.height * LARGE));
+        for (std::size_t i : {1u, 2u}) {
+            const std::uint32_t multiple = i == 1 ? MIDDLE : LARGE;
+            ASSERT_GE(b->sizes[i], 24u);
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(b->data[i]) + 1, 3), "PNG");
+            EXPECT_EQ(BigEndian32(b->data[i] + 16), c.width * multiple);
+            EXPECT_EQ(BigEndian32(b->data[i] + 20), c.height * multiple);
+        }
     }
 }
 
@@ -95,11 +99,11 @@ gdi::Surface DrawAt(HBITMAP bitmap, const Case& c, int scale) {
 int Channel(std::uint32_t p, int shift) { return static_cast<int>((p >> shift) & 0xFF); }
 
 // At scale 1 the BMP file's pixels, as before there were companions. At
-// scale 3 the companion averaged down (keyed ones with no pixel of the key
-// colour, and each pixel the companion's average wherever the key is not
-// near), which is far from the small bitmap enlarged. At scale 8 the
-// companion itself. A bitmap loaded again after the first was deleted
-// draws the same.
+// scale 3 the drawing at four times the size averaged down (keyed ones with
+// no pixel of the key colour, and each pixel the drawing's average wherever
+// the key is not near), which is far from the small bitmap enlarged. At
+// scales 4 and 8 the drawings themselves. A bitmap loaded again after the
+// first was deleted draws the same.
 TEST(ResourceBitmaps, ScaledSurfacesDrawThemFromTheirLargeDrawing) {
     RegisterModuleResources(nullptr, &ProgramResources());
     for (const Case& c : kCases) {
@@ -109,8 +113,9 @@ TEST(ResourceBitmaps, ScaledSurfacesDrawThemFromTheirLargeDrawing) {
         HBITMAP small = CreateBitmapFromBmp(entry->data[0], entry->sizes[0]);
         ASSERT_NE(small, nullptr);
         const gdi::Surface& own = *gdi::BitmapSurface(small);
-        gdi::Surface large;
-        ASSERT_TRUE(gdi::ReadPng(entry->data[1], entry->sizes[1], 16384, 1 << 24, &large));
+        gdi::Surface middle, large;
+        ASSERT_TRUE(gdi::ReadPng(entry->data[1], entry->sizes[1], 16384, 1 << 24, &middle));
+        ASSERT_TRUE(gdi::ReadPng(entry->data[2], entry->sizes[2], 16384, 1 << 24, &large));
         auto shown = [&](std::uint32_t p) { return c.keyed && p == KEY ? BACKGROUND : p; };
 
         HBITMAP bitmap = LoadBitmapW(GetModuleHandleW(nullptr), c.id);
@@ -122,7 +127,8 @@ TEST(ResourceBitmaps, ScaledSurfacesDrawThemFromTheirLargeDrawing) {
         const gdi::Surface three = DrawAt(bitmap, c, 3);
         const int w = c.width * 3, h = c.height * 3;
         std::vector<std::uint32_t> averaged(static_cast<std::size_t>(w) * h);
-        gdi::ResampleExact(large.pixels.data(), large.width, large.height, averaged.data(), w, h);
+        gdi::ResampleExact(middle.pixels.data(), middle.width, middle.height, averaged.data(), w,
+                           h);
         int unlikeEnlarged = 0;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
@@ -134,10 +140,10 @@ TEST(ResourceBitmaps, ScaledSurfacesDrawThemFromTheirLargeDrawing) {
                 if (p != shown(own.pixels[static_cast<std::size_t>(y / 3) * c.width + x / 3]))
                     ++unlikeEnlarged;
                 bool nearKey = false;
-                for (int ly = y * LARGE / 3; ly < ((y + 1) * LARGE + 2) / 3; ++ly)
-                    for (int lx = x * LARGE / 3; lx < ((x + 1) * LARGE + 2) / 3; ++lx)
-                        nearKey = nearKey || large.pixels[static_cast<std::size_t>(ly) *
-                                                              large.width + lx] == KEY;
+                for (int my = y * MIDDLE / 3; my < ((y + 1) * MIDDLE + 2) / 3; ++my)
+                    for (int mx = x * MIDDLE / 3; mx < ((x + 1) * MIDDLE + 2) / 3; ++mx)
+                        nearKey = nearKey || middle.pixels[static_cast<std::size_t>(my) *
+                                                               middle.width + mx] == KEY;
                 if (nearKey) continue;
                 const std::uint32_t e = averaged[static_cast<std::size_t>(y) * w + x];
                 for (int shift : {0, 8, 16})
@@ -147,9 +153,11 @@ TEST(ResourceBitmaps, ScaledSurfacesDrawThemFromTheirLargeDrawing) {
         // Every edge of the drawing differs from the blocks of the enlargement.
         EXPECT_GT(unlikeEnlarged, w * h / 20);
 
-        const gdi::Surface eight = DrawAt(bitmap, c, LARGE);
-        for (std::size_t i = 0; i < large.pixels.size(); ++i)
-            ASSERT_EQ(eight.pixels[i], shown(large.pixels[i])) << i;
+        for (const gdi::Surface* drawing : {&middle, &large}) {
+            const gdi::Surface same = DrawAt(bitmap, c, drawing->width / c.width);
+            for (std::size_t i = 0; i < drawing->pixels.size(); ++i)
+                ASSERT_EQ(same.pixels[i], shown(drawing->pixels[i])) << i;
+        }
 
         DeleteObject(Obj(bitmap));
         HBITMAP again = LoadBitmapW(GetModuleHandleW(nullptr), c.id);

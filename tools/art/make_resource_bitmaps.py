@@ -4,11 +4,13 @@
 Usage: make_resource_bitmaps.py [OUTPUT_DIR]   (default: src/resources/bitmaps)
 
 Beside each bitmap the program draws (the badges, the emblem, the mobile
-picture and the scroll arrow) it writes a companion drawn from the same
-shapes at COMPANION_SCALE times the size, as a PNG file (NAME_8x.png): a
-window drawn at a higher resolution shows these pixels resampled, instead
-of the small bitmap enlarged. Keyed companions follow the same rule for the
-key colour as the small bitmaps.
+picture and the scroll arrow) it writes companions drawn from the same
+shapes at four and eight times the size, as PNG files (NAME_4x.png,
+NAME_8x.png): a window drawn at a higher resolution shows the smallest that
+is at least as large as it needs, resampled, instead of the small bitmap
+enlarged (four times covers the common factors 2 to 4 at a quarter of the
+decoding; eight, the largest factor, the rest). Keyed companions follow the
+same rule for the key colour as the small bitmaps.
 
 Every picture is drawn at four times its size and reduced with an area
 filter, which gives smooth edges. Pictures that are drawn with a key colour
@@ -26,7 +28,7 @@ import sys
 from PIL import Image, ImageDraw, ImageFont
 
 SS = 4  # supersampling factor
-COMPANION_SCALE = 8  # the largest factor a window is drawn at
+COMPANION_SCALES = (4, 8)  # 8: the largest factor a window is drawn at
 KEY = (255, 0, 255)
 WHITE = (255, 255, 255)
 
@@ -249,15 +251,16 @@ def save(img, out_dir, name):
     print(f"{name}: {img.size[0]} x {img.size[1]}")
 
 
-def save_companion(draw, out_dir, name):
-    """The drawing at COMPANION_SCALE times its size, as NAME_8x.png."""
+def save_companions(draw, out_dir, name):
+    """The drawing at each of COMPANION_SCALES times its size, as NAME_Kx.png."""
     small = draw(1)
-    big = draw(COMPANION_SCALE)
-    if big.size != (small.size[0] * COMPANION_SCALE, small.size[1] * COMPANION_SCALE):
-        raise SystemExit(f"{name}: companion size {big.size} is not a multiple")
-    file = f"{name}_{COMPANION_SCALE}x.png"
-    big.convert("RGB").save(os.path.join(out_dir, file), format="PNG", optimize=True)
-    print(f"{file}: {big.size[0]} x {big.size[1]}")
+    for k in COMPANION_SCALES:
+        big = draw(k)
+        if big.size != (small.size[0] * k, small.size[1] * k):
+            raise SystemExit(f"{name}: companion size {big.size} is not a multiple")
+        file = f"{name}_{k}x.png"
+        big.convert("RGB").save(os.path.join(out_dir, file), format="PNG", optimize=True)
+        print(f"{file}: {big.size[0]} x {big.size[1]}")
 
 
 def main():
@@ -267,13 +270,13 @@ def main():
     os.makedirs(out_dir, exist_ok=True)
     for digit in range(1, 7):
         save(badge(digit), out_dir, f"badge_{digit}.bmp")
-        save_companion(lambda s, d=digit: badge(d, s), out_dir, f"badge_{digit}")
+        save_companions(lambda s, d=digit: badge(d, s), out_dir, f"badge_{digit}")
     save(emblem(), out_dir, "emblem.bmp")
-    save_companion(emblem, out_dir, "emblem")
+    save_companions(emblem, out_dir, "emblem")
     save(mobile(), out_dir, "mobile.bmp")
-    save_companion(mobile, out_dir, "mobile")
+    save_companions(mobile, out_dir, "mobile")
     save(scroll_arrow(), out_dir, "scroll_arrow.bmp")
-    save_companion(scroll_arrow, out_dir, "scroll_arrow")
+    save_companions(scroll_arrow, out_dir, "scroll_arrow")
     for size in (16, 32, 48):
         save(icon(size), out_dir, f"icon_{size}.bmp")
 

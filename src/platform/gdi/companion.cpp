@@ -1,11 +1,12 @@
-// Resource bitmaps drawn again at a whole multiple of their size. A bitmap
+// Resource bitmaps drawn again at whole multiples of their size. A bitmap
 // keeps its device-size pixels for everything that reads them (scale 1,
 // GetPixel, the size it reports); a copy to a surface of a higher scale
-// reads its companion instead: as it is when the scale is the companion's
-// multiple, else averaged down (or spread up) to the scale. A keyed copy
+// reads one of its companion's drawings instead: the smallest at least as
+// large as the scale needs (else the largest), as it is when its multiple is
+// the scale, else averaged down (or spread up) to the scale. A keyed copy
 // needs the key colour exact where the bitmap is transparent and nowhere
-// else, so for it each output pixel averages only the companion's pixels
-// that are not the key, and is the key when they cover less than half of it.
+// else, so for it each output pixel averages only the drawing's pixels that
+// are not the key, and is the key when they cover less than half of it.
 // The surface made last is kept with the companion, so a bitmap loaded again
 // from the same resource draws without decoding or resampling.
 
@@ -21,10 +22,15 @@
 namespace hh::gdi {
 
 struct Companion {
-    std::vector<unsigned char> png;
-    bool broken = false;  // not decoded, or of a size that fits no bitmap
+    struct File {
+        std::vector<unsigned char> png;
+        int width = 0;  // from the file's header
+        int height = 0;
+        bool broken = false;  // not decoded
+    };
+    std::vector<File> files;
     // The surface made last: for one scale, opaque or keyed by one colour.
-    // exact: the decoded companion itself, good for both.
+    // exact: a decoded drawing itself, good for both.
     struct Made {
         int scale = 0;
         bool exact = false;
@@ -101,30 +107,71 @@ void ResampleKeyed(const Surface& src, Surface* dst, std::uint32_t key) {
     }
 }
 
-// The companion's pixels, decoded now; null (and the companion marked
-// broken) when they cannot be, or when their size is no whole multiple of
-// at least 2 of the bitmap's.
-std::shared_ptr<Surface> Decode(Companion& c, const Surface& shown, int* multiple) {
-    auto decoded = std::make_shared<Surface>();
-    if (!ReadPng(c.png.data(), c.png.size(), MAX_SIDE, MAX_PIXELS, decoded.get()) ||
-        shown.width <= 0 || shown.height <= 0 || decoded->width % shown.width != 0 ||
-        decoded->width / shown.width < 2 ||
-        decoded->height != decoded->width / shown.width * shown.height) {
-        c.broken = true;
-        return nullptr;
+// Width and height from the header of PNG bytes; false when they are not
+// a PNG file's.
+bool PngSize(const std::vector<unsigned char>& png, int* width, int* height) {
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (png.size() < 24 || std::memcmp(png.data(), kSignature, 8) != 0 ||
+        std::memcmp(png.data() + 12, "IHDR", 4) != 0)
+        return false;
+    auto big = [&png](std::size_t at) {
+        return std::uint32_t(png[at]) << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3];
+    };
+    const std::uint32_t w = big(16), h = big(20);
+    if (w == 0 || h == 0 || w > MAX_SIDE || h > MAX_SIDE) return false;
+    *width = static_cast<int>(w);
+    *height = static_cast<int>(h);
+    return true;
+}
+
+// The multiple of the bitmap's size a drawing has; 0 when its size is no
+// whole multiple of at least 2.
+int MultipleOf(const Companion::File& f, const Surface& shown) {
+    if (f.broken || shown.width <= 0 || shown.height <= 0 || f.width % shown.width != 0) return 0;
+    const int k = f.width / shown.width;
+    return k >= 2 && f.height == k * shown.height ? k : 0;
+}
+
+// The drawing for the scale, decoded now: the smallest multiple at least
+// the scale, else the largest; a drawing that cannot be decoded is marked
+// and the next chosen. Null when none is left.
+std::shared_ptr<Surface> Decode(Companion& c, const Surface& shown, int scale, int* multiple) {
+    for (;;) {
+        Companion::File* best = nullptr;
+        int bestK = 0;
+        for (Companion::File& f : c.files) {
+            const int k = MultipleOf(f, shown);
+            if (k == 0) continue;
+            const bool better = bestK == 0 || (k >= scale ? (bestK < scale || k < bestK) : k > bestK);
+            if (better) {
+                best = &f;
+                bestK = k;
+            }
+        }
+        if (!best) return nullptr;
+        auto decoded = std::make_shared<Surface>();
+        if (ReadPng(best->png.data(), best->png.size(), MAX_SIDE, MAX_PIXELS, decoded.get()) &&
+            decoded->width == best->width && decoded->height == best->height) {
+            *multiple = bestK;
+            decoded->scale = bestK;
+            return decoded;
+        }
+        best->broken = true;
     }
-    *multiple = decoded->width / shown.width;
-    decoded->scale = *multiple;
-    return decoded;
 }
 
 }  // namespace
 
-std::shared_ptr<Companion> MakeCompanion(const void* png, std::size_t size) {
-    if (!png || size == 0) return nullptr;
+std::shared_ptr<Companion> MakeCompanion(const unsigned char* const* files,
+                                         const std::size_t* sizes, std::size_t count) {
+    if (!files || !sizes || count == 0) return nullptr;
     auto c = std::make_shared<Companion>();
-    const auto* bytes = static_cast<const unsigned char*>(png);
-    c->png.assign(bytes, bytes + size);
+    for (std::size_t i = 0; i < count; ++i) {
+        Companion::File f;
+        if (files[i]) f.png.assign(files[i], files[i] + sizes[i]);
+        f.broken = !PngSize(f.png, &f.width, &f.height);
+        c->files.push_back(std::move(f));
+    }
     return c;
 }
 
@@ -135,7 +182,7 @@ void AttachCompanion(HBITMAP bitmap, std::shared_ptr<Companion> companion) {
 }
 
 const Surface* CompanionAtScale(GdiObject* bitmap, int scale, const std::uint32_t* key) {
-    if (!bitmap || !bitmap->companion || bitmap->companion->broken || scale <= 1) return nullptr;
+    if (!bitmap || !bitmap->companion || scale <= 1) return nullptr;
     Companion& c = *bitmap->companion;
     const Surface& shown = bitmap->surface;
     const int w = shown.width * scale;
@@ -146,7 +193,7 @@ const Surface* CompanionAtScale(GdiObject* bitmap, int scale, const std::uint32_
         (m.exact || (m.keyed == (key != nullptr) && (!key || m.key == keyPixel))))
         return m.pixels.get();
     int multiple = 0;
-    std::shared_ptr<Surface> decoded = Decode(c, shown, &multiple);
+    std::shared_ptr<Surface> decoded = Decode(c, shown, scale, &multiple);
     if (!decoded) return nullptr;
     Companion::Made made;
     made.scale = scale;

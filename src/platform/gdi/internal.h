@@ -132,16 +132,18 @@ bool WritePng(const char* path, const Surface& surface);
 bool ReadPng(const void* data, std::size_t size, int maxSide, std::int64_t maxPixels,
              Surface* out);
 
-// A resource bitmap's drawing at a whole multiple of its size (the bytes of
-// a PNG file, copied), decoded when a surface of a higher scale first draws
-// it and shared by every bitmap made from that resource.
+// A resource bitmap's drawing at whole multiples of its size (the bytes of
+// count PNG files, copied), decoded when a surface of a higher scale first
+// draws it and shared by every bitmap made from that resource. Null when no
+// file is given.
 struct Companion;
-std::shared_ptr<Companion> MakeCompanion(const void* png, std::size_t size);
-// Gives a bitmap its companion: copies from it to a surface of a higher
-// scale read the companion's pixels resampled for that scale (keyed copies
-// resampled with the key colour left out) instead of its own pixels
-// enlarged. A companion that cannot be decoded, or whose size is no whole
-// multiple of the bitmap's, is never used.
+std::shared_ptr<Companion> MakeCompanion(const unsigned char* const* files,
+                                         const std::size_t* sizes, std::size_t count);
+// Gives a bitmap its companion: copies from it to a surface of scale s read
+// the smallest of the drawings at least s times its size (else the largest)
+// resampled for s (keyed copies with the key colour left out) instead of
+// its own pixels enlarged. A file that cannot be decoded, or whose size is
+// no whole multiple (2 or more) of the bitmap's, is never used.
 void AttachCompanion(HBITMAP bitmap, std::shared_ptr<Companion> companion);
 
 // The default font (one line of text is 15 pixels high) and a bold one of

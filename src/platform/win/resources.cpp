@@ -136,8 +136,8 @@ int LoadStringW(HINSTANCE instance, UINT id, WCHAR* buffer, int capacity) {
     return 0;
 }
 
-// The bitmap of the BMP file; a second file (a PNG of the same drawing at a
-// whole multiple of the size) goes with it as its companion, from which
+// The bitmap of the BMP file; further files (PNGs of the same drawing at
+// whole multiples of the size) go with it as its companion, from which
 // surfaces of a higher scale draw it.
 HBITMAP LoadBitmapW(HINSTANCE instance, UINT id) {
     Module* m = win::ResolveModule(instance);
@@ -148,7 +148,7 @@ HBITMAP LoadBitmapW(HINSTANCE instance, UINT id) {
         HBITMAP bitmap = CreateBitmapFromBmp(b.data[0], b.sizes[0]);
         if (bitmap && b.data.size() > 1) {
             auto& slot = win::C().companions[std::make_pair(static_cast<const Module*>(m), id)];
-            if (!slot) slot = gdi::MakeCompanion(b.data[1], b.sizes[1]);
+            if (!slot) slot = gdi::MakeCompanion(b.data.data() + 1, b.sizes.data() + 1, b.data.size() - 1);
             gdi::AttachCompanion(bitmap, slot);
         }
         return bitmap;

@@ -52,6 +52,18 @@ std::vector<unsigned char> PngOf(int w, int h, const std::vector<std::uint32_t>&
     return bytes;
 }
 
+// A companion of the given PNG files.
+std::shared_ptr<gdi::Companion> CompanionOf(
+    const std::vector<const std::vector<unsigned char>*>& files) {
+    std::vector<const unsigned char*> data;
+    std::vector<std::size_t> sizes;
+    for (const auto* f : files) {
+        data.push_back(f->data());
+        sizes.push_back(f->size());
+    }
+    return gdi::MakeCompanion(data.data(), sizes.data(), files.size());
+}
+
 // A device bitmap of 3 x 2 keyed at its top-left, and its companion at four
 // times the size: a round shape of colours that change across it, the key
 // around it, so output pixels at scales 2, 3 and 6 straddle the edge; in the
@@ -99,7 +111,7 @@ int Channel(std::uint32_t p, int shift) { return static_cast<int>((p >> shift) &
 TEST(GdiCompanion, CopiesAtHigherScalesReadTheCompanionAndKeepTheKeyExact) {
     const std::vector<std::uint32_t> big = CompanionPixels();
     const std::vector<unsigned char> png = PngOf(CW, CH, big);
-    auto companion = gdi::MakeCompanion(png.data(), png.size());
+    auto companion = CompanionOf({&png});
     HBITMAP first = CreateBitmapFromPixels(W, H, kDevice.data());
     HBITMAP second = CreateBitmapFromPixels(W, H, kDevice.data());
     gdi::AttachCompanion(first, companion);
@@ -193,7 +205,7 @@ TEST(GdiCompanion, AnUnusableCompanionLeavesTheBitmapEnlarged) {
                                                                   &cut};
     for (const std::vector<unsigned char>* bytes : cases) {
         HBITMAP bitmap = CreateBitmapFromPixels(W, H, kDevice.data());
-        gdi::AttachCompanion(bitmap, gdi::MakeCompanion(bytes->data(), bytes->size()));
+        gdi::AttachCompanion(bitmap, CompanionOf({bytes}));
         for (bool keyed : {true, false}) {
             Canvas c(W, H, 3);
             Draw(c, bitmap, keyed);
@@ -206,6 +218,36 @@ TEST(GdiCompanion, AnUnusableCompanionLeavesTheBitmapEnlarged) {
         }
         DeleteObject(Obj(bitmap));
     }
+}
+
+// Of several drawings a scale takes the smallest at least as large as it
+// needs, else the largest; one that cannot be decoded gives way to the next.
+// Each drawing here is of one colour, so the colour tells which was read.
+TEST(GdiCompanion, AScaleReadsTheSmallestDrawingAtLeastItsSize) {
+    auto plain = [](int multiple, std::uint32_t colour) {
+        return PngOf(W * multiple, H * multiple,
+                     std::vector<std::uint32_t>(static_cast<std::size_t>(W * H * multiple *
+                                                                         multiple),
+                                                colour));
+    };
+    const std::vector<unsigned char> four = plain(4, 0x444444), two = plain(2, 0x222222);
+    std::vector<unsigned char> threeCut = plain(3, 0x333333);
+    threeCut.resize(threeCut.size() - 20);
+    HBITMAP bitmap = CreateBitmapFromPixels(W, H, kDevice.data());
+    gdi::AttachCompanion(bitmap, CompanionOf({&four, &threeCut, &two}));
+    const struct {
+        int scale;
+        std::uint32_t colour;
+    } cases[] = {{2, 0x222222}, {3, 0x444444}, {4, 0x444444}, {6, 0x444444}, {2, 0x222222}};
+    for (const auto& c : cases) {
+        Canvas canvas(W, H, c.scale);
+        Draw(canvas, bitmap, false);
+        for (std::uint32_t p : canvas.surface.pixels)
+            for (int shift : {0, 8, 16})
+                ASSERT_LE(std::abs(Channel(p, shift) - Channel(c.colour, shift)), 1)
+                    << "scale " << c.scale << " " << std::hex << p;
+    }
+    DeleteObject(Obj(bitmap));
 }
 
 }  // namespace
