@@ -187,6 +187,9 @@ const Surface* CompanionAtScale(GdiObject* bitmap, int scale, const std::uint32_
     const Surface& shown = bitmap->surface;
     const int w = shown.width * scale;
     const int h = shown.height * scale;
+    // A copy at a scale beyond what any bitmap may have enlarges instead.
+    if (w > MAX_SIDE || h > MAX_SIDE || static_cast<std::int64_t>(w) * h > MAX_PIXELS)
+        return nullptr;
     const std::uint32_t keyPixel = key ? (*key & 0xFFFFFFu) : 0;
     Companion::Made& m = c.made;
     if (m.pixels && m.scale == scale && m.pixels->width == w && m.pixels->height == h &&
