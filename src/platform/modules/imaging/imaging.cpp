@@ -25,10 +25,6 @@
 // Decoding errors of the library are caught with setjmp/longjmp; warnings
 // about damaged data (premature end, corrupt segments) count as errors too,
 // so a cut-off file never yields a half-grey picture.
-//
-// The program loads this component at start-up, before any picture is
-// shown: libjpeg itself is loaded on the first decode, so a start maps and
-// binds neither it nor its symbols. Without the library nothing decodes.
 
 #include <algorithm>
 #include <bit>
@@ -38,8 +34,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <dlfcn.h>
-#include <pthread.h>
 #include <jerror.h>
 #include <jpeglib.h>
 
@@ -50,56 +44,6 @@ static_assert(std::endian::native == std::endian::little, "pixels are written as
 constexpr int MAX_SIDE = 4096;
 constexpr long long MAX_PIXELS = 16 * 1000 * 1000;
 constexpr long MAX_FILE_BYTES = 64L * 1024 * 1024;
-
-// The library's calls that are used, from the library of the version that
-// the header describes, loaded on first use (null when it cannot be).
-struct Jpeg {
-    decltype(&::jpeg_std_error) std_error = nullptr;
-    decltype(&::jpeg_CreateDecompress) CreateDecompress = nullptr;
-    decltype(&::jpeg_destroy_decompress) destroy_decompress = nullptr;
-    decltype(&::jpeg_mem_src) mem_src = nullptr;
-    decltype(&::jpeg_read_header) read_header = nullptr;
-    decltype(&::jpeg_start_decompress) start_decompress = nullptr;
-    decltype(&::jpeg_read_scanlines) read_scanlines = nullptr;
-    decltype(&::jpeg_finish_decompress) finish_decompress = nullptr;
-};
-
-template <typename F>
-bool Resolve(void* library, const char* name, F& slot) {
-    slot = reinterpret_cast<F>(dlsym(library, name));
-    return slot != nullptr;
-}
-
-Jpeg jpeg;
-const Jpeg* loaded = nullptr;
-
-void LoadJpeg() {
-    char name[32];
-    std::snprintf(name, sizeof name, "libjpeg.so.%d", JPEG_LIB_VERSION);
-    void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
-    if (!library) return;
-    const bool ok = Resolve(library, "jpeg_std_error", jpeg.std_error) &&
-                    Resolve(library, "jpeg_CreateDecompress", jpeg.CreateDecompress) &&
-                    Resolve(library, "jpeg_destroy_decompress", jpeg.destroy_decompress) &&
-                    Resolve(library, "jpeg_mem_src", jpeg.mem_src) &&
-                    Resolve(library, "jpeg_read_header", jpeg.read_header) &&
-                    Resolve(library, "jpeg_start_decompress", jpeg.start_decompress) &&
-                    Resolve(library, "jpeg_read_scanlines", jpeg.read_scanlines) &&
-                    Resolve(library, "jpeg_finish_decompress", jpeg.finish_decompress);
-    if (!ok) {
-        dlclose(library);
-        return;
-    }
-    loaded = &jpeg;  // the library stays loaded for the rest of the run
-}
-
-// (pthread_once rather than a guarded static: the module needs no C++
-// runtime library.)
-const Jpeg* Library() {
-    static pthread_once_t once = PTHREAD_ONCE_INIT;
-    pthread_once(&once, LoadJpeg);
-    return loaded;
-}
 
 struct ErrorManager {
     jpeg_error_mgr base;
@@ -165,43 +109,41 @@ using AllocateFn = std::uint32_t* (*)(void* context, int width, int height);
 // library must not skip any destructor.
 bool Decode(const unsigned char* data, unsigned long size, AllocateFn allocate, void* context,
             bool clearPadding) {
-    const Jpeg* const lib = Library();
-    if (!lib) return false;
     jpeg_decompress_struct info;
     ErrorManager errors;
-    info.err = lib->std_error(&errors.base);
+    info.err = jpeg_std_error(&errors.base);
     errors.base.error_exit = OnError;
     errors.base.emit_message = OnMessage;
     errors.base.output_message = Silent;
     if (setjmp(errors.jump) != 0) {
-        lib->destroy_decompress(&info);
+        jpeg_destroy_decompress(&info);
         return false;
     }
-    lib->CreateDecompress(&info, JPEG_LIB_VERSION, sizeof info);
-    lib->mem_src(&info, data, size);
-    if (lib->read_header(&info, TRUE) != JPEG_HEADER_OK) {
-        lib->destroy_decompress(&info);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, data, size);
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
+        jpeg_destroy_decompress(&info);
         return false;
     }
     const long long width = info.image_width;
     const long long height = info.image_height;
     if (width <= 0 || height <= 0 || width > MAX_SIDE || height > MAX_SIDE ||
         width * height > MAX_PIXELS) {
-        lib->destroy_decompress(&info);
+        jpeg_destroy_decompress(&info);
         return false;
     }
     // B, G, R, X in memory is 0xXXRRGGBB on a little-endian machine; the
     // library sets X to 0xFF. Where asked, X is cleared as the rows come.
     info.out_color_space = JCS_EXT_BGRX;
-    lib->start_decompress(&info);
+    jpeg_start_decompress(&info);
     if (info.output_width != width || info.output_height != height || info.output_components != 4) {
-        lib->destroy_decompress(&info);
+        jpeg_destroy_decompress(&info);
         return false;
     }
     std::uint32_t* const pixels =
         allocate(context, static_cast<int>(width), static_cast<int>(height));
     if (!pixels) {
-        lib->destroy_decompress(&info);
+        jpeg_destroy_decompress(&info);
         return false;
     }
     // The library writes its rows straight into the picture, a few at a
@@ -215,17 +157,17 @@ bool Decode(const unsigned char* data, unsigned long size, AllocateFn allocate, 
         for (JDIMENSION i = 0; i < want; ++i)
             rows[i] =
                 reinterpret_cast<JSAMPROW>(pixels + static_cast<std::size_t>(first + i) * width);
-        const JDIMENSION got = lib->read_scanlines(&info, rows, want);
+        const JDIMENSION got = jpeg_read_scanlines(&info, rows, want);
         if (got == 0) {
-            lib->destroy_decompress(&info);
+            jpeg_destroy_decompress(&info);
             return false;
         }
         if (clearPadding)
             ClearPadding(pixels + static_cast<std::size_t>(first) * width,
                          static_cast<std::size_t>(got) * width);
     }
-    lib->finish_decompress(&info);
-    lib->destroy_decompress(&info);
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
     return true;
 }
 
