@@ -162,16 +162,45 @@ bool ParseQuestionSetFile(const std::string& bytes, QuestionSetId* id, unsigned*
     return true;
 }
 
-void MatchLearnerFilesToSet(const std::u16string& statisticsPath, const QuestionSetId& id,
-                            const std::function<std::uint64_t()>& fieldsDigest) {
-    if (statisticsPath.empty()) return;
+LearnerFolderLock& LearnerFolderLock::operator=(LearnerFolderLock&& other) noexcept {
+    if (this != &other) {
+        hh::CloseFile(folder_);
+        folder_ = other.folder_;
+        other.folder_ = -1;
+    }
+    return *this;
+}
+
+LearnerFolderLock::~LearnerFolderLock() { hh::CloseFile(folder_); }
+
+LearnerFolderLock LockLearnerFolder(const std::u16string& statisticsPath) {
+    if (statisticsPath.empty()) return {};
+    const int folder = hh::OpenFolderW(FolderOf(statisticsPath).c_str());
+    if (folder < 0) return {};
+    if (hh::LockFile(folder) != 0) {
+        hh::CloseFile(folder);
+        return {};
+    }
+    return LearnerFolderLock(folder);
+}
+
+std::u16string KeptAsidePath(const std::u16string& statisticsPath, std::uint64_t digest,
+                             const char16_t* extension) {
+    return FolderOf(statisticsPath) + u"vireskal-" + HexOf(digest) + extension;
+}
+
+LearnerFolderLock MatchLearnerFilesToSet(const std::u16string& statisticsPath,
+                                         const QuestionSetId& id,
+                                         const std::function<std::uint64_t()>& fieldsDigest) {
+    if (statisticsPath.empty()) return {};
+    LearnerFolderLock lock = LockLearnerFolder(statisticsPath);
     const std::u16string folder = FolderOf(statisticsPath);
     const std::u16string setPath = folder + u"vireskal.set";
     // The files that go with the statistics: the marathon's, the repetition
     // schedule's, the favourites' and the history's.
     static const char16_t* const kWithStatistics[] = {u".mar", u".rep", u".fav", u".his"};
     auto keptAs = [&](std::uint64_t digest, const char16_t* extension) {
-        return folder + u"vireskal-" + HexOf(digest) + extension;
+        return KeptAsidePath(statisticsPath, digest, extension);
     };
     QuestionSetId recorded;
     unsigned version = 0;
@@ -224,6 +253,7 @@ void MatchLearnerFilesToSet(const std::u16string& statisticsPath, const Question
     bringBack(statisticsPath, u".cfg");
     for (const char16_t* extension : kWithStatistics)
         bringBack(folder + u"vireskal" + extension, extension);
+    return lock;
 }
 
 void AskAndResetStatistics(AppCore& app) {
