@@ -73,6 +73,27 @@ LearnerFolderLock LockLearnerFolder(const std::u16string& statisticsPath);
 std::u16string KeptAsidePath(const std::u16string& statisticsPath, std::uint64_t digest,
                              const char16_t* extension);
 
+// The set this program loaded its statistics for (LoadSettingsOfSet; null:
+// none), so that its other files can be found while another program has the
+// folder.
+void NoteLoadedSet(const std::u16string& statisticsPath, const QuestionSetId* id);
+// Where the loaded set's file `path` ("vireskal.mar", ".rep", ".fav" or
+// ".his" beside the statistics, or its name kept aside) lies now: there,
+// or kept aside as "vireskal-DIGEST…" while the folder's set file names
+// another set. Any other path is itself.
+std::u16string LoadedSetFilePath(const std::u16string& path);
+// LoadedSetFilePath with the folder locked for as long as this lives, for a
+// write: no program starting on another set moves the file in between.
+class LoadedSetFile {
+public:
+    explicit LoadedSetFile(const std::u16string& path);
+    const std::u16string& Path() const { return path_; }
+
+private:
+    LearnerFolderLock lock_;
+    std::u16string path_;
+};
+
 // Makes the statistics file at statisticsPath (and the marathon, repetition,
 // favourites and history files beside it) the loaded set's before they are
 // read: when the set file names another set, that set's files are kept aside

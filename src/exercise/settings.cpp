@@ -354,6 +354,7 @@ void LoadSettingsOfSet(SettingsRecord& record, const QuestionSetId* id,
     }
     LoadSettingsRecord(record);
     State().keptAside = keptAside;
+    NoteLoadedSet(SettingsPath(), id);
 }
 
 void LoadSettings(AppCore& app) {
@@ -373,7 +374,8 @@ void ResetStatistics(AppCore& app) { ResetStatisticsRecord(app.settings); }
 std::u16string LearnerFileBesideStatistics(const hh::WCHAR* name) {
     const std::u16string& path = SettingsPath();
     if (path.empty()) return {};
-    return std::u16string(DirectoryOf(path.c_str()).get()) + name;
+    // The loaded set's own files are found where another program put them.
+    return LoadedSetFilePath(std::u16string(DirectoryOf(path.c_str()).get()) + name);
 }
 
 void FlushSettings() {

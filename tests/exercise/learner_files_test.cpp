@@ -19,8 +19,10 @@
 
 #include "data/question_bank.h"
 #include "data/scramble.h"
+#include "exercise/history.h"
 #include "exercise/learner_files.h"
 #include "exercise/marathon.h"
+#include "exercise/practice_files.h"
 #include "exercise/settings.h"
 #include "support/temp_dir.h"
 #include "support/utf8.h"
@@ -91,6 +93,7 @@ protected:
         SetSettingsPathForTesting(u"");
         LoadSettingsRecord(none);  // closes the file of this test
         SetSettingsPathForTesting(nullptr);
+        NoteLoadedSet(u"", nullptr);
         DeleteMarathon();
         (void)TakeSettingsNotice();
         fs::remove_all(dir);
@@ -418,6 +421,77 @@ TEST_F(LearnerFiles, AnswersGoOnIntoTheSetsFileWhenAnotherProgramPutsItAside) {
     EXPECT_EQ(there.questionStats[20].askedCount, 1);
     EXPECT_EQ(there.questionStats[10].askedCount, 0) << "answers of one set in the other's file";
     EXPECT_EQ(there.questionStats[11].askedCount, 0);
+}
+
+// The same for the files that go with the statistics: a program's
+// marathon position, history and marks go on into its own set's files,
+// kept aside since another program started on another set and wrote its
+// own there.
+TEST_F(LearnerFiles, TheFilesWithTheStatisticsFollowTheirSetWhenPutAside) {
+    const QuestionSetId mine{"Билеты A, B", 0x1111}, other{"Билеты C, D", 0x2222};
+    const auto bank = FullBank();
+    constexpr char kMarks[4] = {'V', 'K', 'T', 'M'};
+    // One write of each file by step: 0 and 2 by this program, 1 by the other.
+    const auto write = [&bank, &kMarks](int step) {
+        MarathonProgress p = NewMarathon(*bank);
+        p.done = static_cast<std::size_t>(10 + step);
+        bool ok = SaveMarathon(p);
+        HistoryRun run;
+        run.asked = 1 + step;
+        ok = AppendHistoryRun(run) && ok;
+        ok = UpdateCheckedFile(PracticeFilePath(u"vireskal.fav"), kMarks, 1, 8,
+                               [step](std::string& payload) {
+                                   payload[static_cast<std::size_t>(step)] = 1;
+                                   return true;
+                               }) &&
+             ok;
+        return ok;
+    };
+    SettingsRecord r{};
+    LoadSettingsOfSet(r, &mine);
+    ASSERT_TRUE(write(0));
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(ends[0]);
+        SettingsRecord theirs{};
+        LoadSettingsOfSet(theirs, &other);
+        _exit(write(1) ? 0 : 1);
+    }
+    close(ends[1]);
+    pollfd end{ends[0], POLLIN, 0};
+    ASSERT_EQ(poll(&end, 1, 60000), 1) << "the other program did not end in time";
+    close(ends[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(write(2));
+
+    struct Expect {
+        const char* file;
+        std::size_t marathonDone;
+        std::vector<int> runsAsked;
+        std::string marks;
+    } expects[] = {
+        {"vireskal-0000000000001111", 12, {1, 3}, std::string("\1\0\1\0\0\0\0\0", 8)},
+        {"vireskal", 11, {2}, std::string("\0\1\0\0\0\0\0\0", 8)},
+    };
+    for (const Expect& e : expects) {
+        SCOPED_TRACE(e.file);
+        const std::string base = (dir / e.file).string();
+        MarathonProgress p;
+        ASSERT_TRUE(ParseMarathon(*bank, ReadAll(base + ".mar"), &p));
+        EXPECT_EQ(p.done, e.marathonDone);
+        std::vector<int> asked;
+        for (const HistoryRun& run : DecodeHistory(ReadAll(base + ".his")).runs)
+            asked.push_back(run.asked);
+        EXPECT_EQ(asked, e.runsAsked);
+        std::string marks;
+        ASSERT_TRUE(ParseCheckedFile(ReadAll(base + ".fav"), kMarks, 1, 8, &marks));
+        EXPECT_EQ(marks, e.marks);
+    }
 }
 
 TEST(QuestionSetFile, OnlyWhatTheEncoderWroteIsRead) {
