@@ -18,7 +18,10 @@ namespace hh::win {
 
 HDC WindowDc(HWND window) {
     if (!device) return nullptr;
-    if (!window) return gdi::CreateSurfaceDc(&device->screen);
+    if (!window) {
+        SizeScreen();
+        return gdi::CreateSurfaceDc(&device->screen);
+    }
     Window* w = Live(window);
     if (!w || w->kind == Kind::Remote) return nullptr;
     return gdi::CreateSurfaceDc(&w->surface);
@@ -103,14 +106,9 @@ struct Differences {
 // is compared from that window's surface, any other is put together in a
 // row of its own first. Returns the region composed (empty: nothing).
 Rect ComposeRegion(Differences* differences, bool direct = false) {
+    SizeScreen();
     gdi::Surface& s = device->screen;
     const int scale = device->scale;
-    if (s.width != device->config.width * scale || s.height != device->config.height * scale ||
-        s.scale != scale) {
-        s.scale = scale;
-        s.Resize(device->config.width * scale, device->config.height * scale, 0);
-        device->composeAll = true;
-    }
     const Rect whole{0, 0, s.width, s.height};
     bool any = device->composeAll;
     Rect region = whole;
