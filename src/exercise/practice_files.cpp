@@ -1,6 +1,8 @@
 #include "exercise/practice_files.h"
 
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 #include "exercise/settings.h"
 #include "platform/system.h"
@@ -91,48 +93,99 @@ std::string EncodeCheckedFile(const char magic[4], unsigned version, const std::
     return bytes;
 }
 
+namespace {
+
+// A file that changes go to, held open between them as the statistics file
+// is, and the bytes it held after the last change, with their payload: a
+// change that finds the same bytes under the lock needs neither the
+// checksum nor the parse again. Another program's change shows as other
+// bytes, a replaced or deleted file as another file at the path.
+struct HeldFile {
+    std::u16string path;
+    int file = -1;
+    bool known = false;   // bytes and payload are what the file held last
+    std::string bytes;    // the whole file, as read or written
+    std::string payload;  // its payload (zeros for a damaged file)
+
+    HeldFile() = default;
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    ~HeldFile() { Close(); }
+    void Close() {
+        if (file >= 0) hh::CloseFile(file);
+        file = -1;
+        known = false;
+    }
+};
+
+// The files held, one per path; the few paths a program uses (more only in
+// tests, which move the learner's folder) each keep their own.
+HeldFile& HeldFor(const std::u16string& path) {
+    static std::vector<std::unique_ptr<HeldFile>> held;
+    for (auto& h : held)
+        if (h->path == path) return *h;
+    constexpr std::size_t kMostHeld = 4;
+    if (held.size() == kMostHeld) held.erase(held.begin());
+    held.push_back(std::make_unique<HeldFile>());
+    held.back()->path = path;
+    return *held.back();
+}
+
+}  // namespace
+
 bool UpdateCheckedFile(const std::u16string& path, const char magic[4], unsigned version,
                        std::size_t payloadSize, const std::function<bool(std::string&)>& change) {
     if (path.empty()) return false;
     const std::size_t fileSize = kHeaderSize + payloadSize + 4;
+    HeldFile& held = HeldFor(path);
     // A few rounds: the file may be made or replaced by another program
     // between the opening and the lock.
     for (int round = 0; round < 4; ++round) {
-        const int file = hh::OpenFileInPlaceW(path.c_str());
-        if (file < 0) {
+        if (held.file < 0) held.file = hh::OpenFileInPlaceW(path.c_str());
+        if (held.file < 0) {
             if (hh::FileExistsW(path.c_str())) return false;  // not ours to write
             const std::string fresh =
                 EncodeCheckedFile(magic, version, std::string(payloadSize, '\0'));
             if (!hh::WriteNewFileW(path.c_str(), fresh.data(), fresh.size())) return false;
             continue;
         }
-        if (hh::LockFile(file) != 0) {
-            hh::CloseFile(file);
+        if (hh::LockFile(held.file) != 0) {
+            held.Close();
             return false;
         }
-        if (!hh::IsFileAtPathW(file, path.c_str())) {
-            hh::UnlockFile(file);
-            hh::CloseFile(file);
+        if (!hh::IsFileAtPathW(held.file, path.c_str())) {
+            hh::UnlockFile(held.file);
+            held.Close();
             continue;
         }
         std::string bytes(fileSize + 1, '\0');
-        const long long got = hh::ReadFileAt(file, bytes.data(), bytes.size(), 0);
+        const long long got = hh::ReadFileAt(held.file, bytes.data(), bytes.size(), 0);
         bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-        std::string payload;
-        if (!ParseCheckedFile(bytes, magic, version, payloadSize, &payload) ||
-            payload.size() != payloadSize)
-            payload.assign(payloadSize, '\0');
+        if (!held.known || bytes != held.bytes) {
+            if (!ParseCheckedFile(bytes, magic, version, payloadSize, &held.payload) ||
+                held.payload.size() != payloadSize)
+                held.payload.assign(payloadSize, '\0');
+            held.bytes = bytes;
+            held.known = true;
+        }
+        std::string payload = held.payload;
         bool ok = true;
+        bool replaced = false;
         if (change(payload) && payload.size() == payloadSize) {
-            const std::string fresh = EncodeCheckedFile(magic, version, payload);
+            std::string fresh = EncodeCheckedFile(magic, version, payload);
             // A file of another size (damaged) is replaced whole; the others
             // waiting on its lock see the new file and open that.
-            ok = bytes.size() == fresh.size()
-                     ? hh::WriteFileAt(file, fresh.data(), fresh.size(), 0) == 0
-                     : hh::WriteNewFileW(path.c_str(), fresh.data(), fresh.size()) != 0;
+            replaced = bytes.size() != fresh.size();
+            ok = replaced ? hh::WriteNewFileW(path.c_str(), fresh.data(), fresh.size()) != 0
+                          : hh::WriteFileAt(held.file, fresh.data(), fresh.size(), 0) == 0;
+            held.known = ok && !replaced;
+            if (held.known) {
+                held.bytes = std::move(fresh);
+                held.payload = std::move(payload);
+            }
         }
-        hh::UnlockFile(file);
-        hh::CloseFile(file);
+        hh::UnlockFile(held.file);
+        if (replaced) held.Close();  // the path names the new file now
         return ok;
     }
     return false;
