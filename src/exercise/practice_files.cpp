@@ -1,6 +1,9 @@
 #include "exercise/practice_files.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -95,17 +98,23 @@ std::string EncodeCheckedFile(const char magic[4], unsigned version, const std::
 
 namespace {
 
-// A file that changes go to, held open between them as the statistics file
-// is, and the bytes it held after the last change, with their payload: a
-// change that finds the same bytes under the lock needs neither the
-// checksum nor the parse again. Another program's change shows as other
-// bytes, a replaced or deleted file as another file at the path.
+// A file read and changed here, held open between one use and the next as
+// the statistics file is, with the bytes it held at the last use and what
+// they parse to: a use that finds the same bytes needs neither the checksum
+// nor the parse again. Another program's change shows as other bytes, a
+// replaced or deleted file as another file (or none) at the path.
 struct HeldFile {
     std::u16string path;
     int file = -1;
-    bool known = false;   // bytes and payload are what the file held last
+    hh::FileIdentity id;  // of the open file
+    bool known = false;   // bytes, parsed and payload are what the file held last
     std::string bytes;    // the whole file, as read or written
-    std::string payload;  // its payload (zeros for a damaged file)
+    bool parsed = false;  // the bytes checked out, with these letters, version and limit
+    std::string payload;  // their payload when they did
+    char magic[4] = {};
+    unsigned version = 0;
+    std::size_t maxPayload = 0;
+    std::uint64_t lastUse = 0;
 
     HeldFile() = default;
     HeldFile(const HeldFile&) = delete;
@@ -115,20 +124,70 @@ struct HeldFile {
         if (file >= 0) hh::CloseFile(file);
         file = -1;
         known = false;
+        std::string().swap(bytes);
+        std::string().swap(payload);
+    }
+    // Opens the file at the path; false (and closed) when it cannot be held.
+    bool Open() {
+        Close();
+        file = hh::OpenFileInPlaceW(path.c_str());
+        if (file >= 0 && hh::OpenFileIdentity(file, &id)) return true;
+        Close();
+        return false;
+    }
+    // Takes these bytes as the file's, parsed for this format unless they
+    // are the ones parsed last.
+    void Take(std::string read, const char m[4], unsigned v, std::size_t max) {
+        if (known && read == bytes && std::memcmp(m, magic, 4) == 0 && v == version &&
+            max == maxPayload)
+            return;
+        parsed = ParseCheckedFile(read, m, v, max, &payload);
+        bytes = std::move(read);
+        std::memcpy(magic, m, 4);
+        version = v;
+        maxPayload = max;
+        known = true;
+    }
+    // size bytes from the file's start (fewer at its end).
+    std::string Read(std::size_t size) const {
+        std::string read(size, '\0');
+        const long long got = hh::ReadFileAt(file, read.data(), read.size(), 0);
+        read.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+        return read;
     }
 };
 
-// The files held, one per path; the few paths a program uses (more only in
-// tests, which move the learner's folder) each keep their own.
+// The files held, one per path. Entries stay for the program's life (a
+// reference to one stays good); only a few stay open, the least recently
+// used others closed (tests move the learner's folder to many paths).
 HeldFile& HeldFor(const std::u16string& path) {
     static std::vector<std::unique_ptr<HeldFile>> held;
+    static std::uint64_t uses = 0;
+    HeldFile* found = nullptr;
     for (auto& h : held)
-        if (h->path == path) return *h;
-    constexpr std::size_t kMostHeld = 4;
-    if (held.size() == kMostHeld) held.erase(held.begin());
-    held.push_back(std::make_unique<HeldFile>());
-    held.back()->path = path;
-    return *held.back();
+        if (h->path == path) found = h.get();
+    if (!found) {
+        held.push_back(std::make_unique<HeldFile>());
+        found = held.back().get();
+        found->path = path;
+    }
+    found->lastUse = ++uses;
+    constexpr std::size_t kMostOpen = 4;
+    std::size_t open = 0;
+    HeldFile* oldest = nullptr;
+    for (auto& h : held) {
+        if (h->file < 0) continue;
+        ++open;
+        if (h.get() != found && (!oldest || h->lastUse < oldest->lastUse)) oldest = h.get();
+    }
+    if (open > kMostOpen && oldest) oldest->Close();
+    return *found;
+}
+
+// The payload a change starts from: the file's, or zeros for a damaged one.
+std::string StartingPayload(const HeldFile& held, std::size_t payloadSize) {
+    return held.parsed && held.payload.size() == payloadSize ? held.payload
+                                                             : std::string(payloadSize, '\0');
 }
 
 }  // namespace
@@ -138,11 +197,23 @@ bool UpdateCheckedFile(const std::u16string& path, const char magic[4], unsigned
     if (path.empty()) return false;
     const std::size_t fileSize = kHeaderSize + payloadSize + 4;
     HeldFile& held = HeldFor(path);
+    hh::FileIdentity now;
+    // The file as last seen, and the change leaves it as it is: nothing to
+    // write, so no lock to take. (A change another program makes meanwhile
+    // shows as other bytes; then the change is made under the lock.)
+    if (held.known && held.file >= 0 && hh::FileIdentityW(path.c_str(), &now) &&
+        now.SameFile(held.id) && now.size == static_cast<long long>(held.bytes.size())) {
+        const std::string read = held.Read(held.bytes.size());
+        if (read == held.bytes && std::memcmp(magic, held.magic, 4) == 0 &&
+            version == held.version && payloadSize == held.maxPayload) {
+            std::string payload = StartingPayload(held, payloadSize);
+            if (!change(payload)) return true;
+        }
+    }
     // A few rounds: the file may be made or replaced by another program
     // between the opening and the lock.
     for (int round = 0; round < 4; ++round) {
-        if (held.file < 0) held.file = hh::OpenFileInPlaceW(path.c_str());
-        if (held.file < 0) {
+        if (held.file < 0 && !held.Open()) {
             if (hh::FileExistsW(path.c_str())) return false;  // not ours to write
             const std::string fresh =
                 EncodeCheckedFile(magic, version, std::string(payloadSize, '\0'));
@@ -153,36 +224,27 @@ bool UpdateCheckedFile(const std::u16string& path, const char magic[4], unsigned
             held.Close();
             return false;
         }
-        if (!hh::IsFileAtPathW(held.file, path.c_str())) {
+        if (!hh::FileIdentityW(path.c_str(), &now) || !now.SameFile(held.id)) {
             hh::UnlockFile(held.file);
             held.Close();
             continue;
         }
-        std::string bytes(fileSize + 1, '\0');
-        const long long got = hh::ReadFileAt(held.file, bytes.data(), bytes.size(), 0);
-        bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-        if (!held.known || bytes != held.bytes) {
-            if (!ParseCheckedFile(bytes, magic, version, payloadSize, &held.payload) ||
-                held.payload.size() != payloadSize)
-                held.payload.assign(payloadSize, '\0');
-            held.bytes = bytes;
-            held.known = true;
-        }
-        std::string payload = held.payload;
+        // One more byte than the format's size tells a longer file.
+        const bool fits = now.size == static_cast<long long>(fileSize);
+        held.Take(held.Read(fits ? fileSize : fileSize + 1), magic, version, payloadSize);
+        const std::size_t heldSize = held.bytes.size();
+        std::string payload = StartingPayload(held, payloadSize);
         bool ok = true;
         bool replaced = false;
         if (change(payload) && payload.size() == payloadSize) {
             std::string fresh = EncodeCheckedFile(magic, version, payload);
             // A file of another size (damaged) is replaced whole; the others
             // waiting on its lock see the new file and open that.
-            replaced = bytes.size() != fresh.size();
+            replaced = heldSize != fresh.size();
             ok = replaced ? hh::WriteNewFileW(path.c_str(), fresh.data(), fresh.size()) != 0
                           : hh::WriteFileAt(held.file, fresh.data(), fresh.size(), 0) == 0;
-            held.known = ok && !replaced;
-            if (held.known) {
-                held.bytes = std::move(fresh);
-                held.payload = std::move(payload);
-            }
+            held.known = false;
+            if (ok && !replaced) held.Take(std::move(fresh), magic, version, payloadSize);
         }
         hh::UnlockFile(held.file);
         if (replaced) held.Close();  // the path names the new file now
@@ -194,9 +256,27 @@ bool UpdateCheckedFile(const std::u16string& path, const char magic[4], unsigned
 bool ReadCheckedFile(const std::u16string& path, const char magic[4], unsigned version,
                      std::size_t maxPayload, std::string* payload) {
     if (path.empty()) return false;
+    const std::size_t limit = kHeaderSize + maxPayload + 4;
+    // The file held open when it can be: one look at the path, one read.
+    HeldFile& held = HeldFor(path);
+    hh::FileIdentity now;
+    if (!hh::FileIdentityW(path.c_str(), &now)) {
+        held.Close();
+        return false;
+    }
+    if ((held.file >= 0 && now.SameFile(held.id)) || (held.Open() && now.SameFile(held.id))) {
+        if (now.size > static_cast<long long>(limit)) return false;
+        held.Take(held.Read(static_cast<std::size_t>(std::max(now.size, 0LL))), magic, version,
+                  maxPayload);
+        if (!held.parsed) return false;
+        *payload = held.payload;
+        return true;
+    }
+    // One that cannot be opened for writing (or changed under the look) is
+    // read as a stream.
+    held.Close();
     std::FILE* in = hh::OpenRegularFileW(path.c_str(), "rb");
     if (!in) return false;
-    const std::size_t limit = kHeaderSize + maxPayload + 4;
     std::string bytes;
     char chunk[4096];
     std::size_t got = 0;

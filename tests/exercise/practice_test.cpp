@@ -181,8 +181,8 @@ TEST_F(Marathon, ADamagedOrForeignFileReadsAsNone) {
 }
 
 // A checked file changed twice by this program while another one changes it
-// in between, each way it can: every change starts from what the file holds
-// then, never from what this program saw or wrote before.
+// in between, each way it can: every change and every read starts from what
+// the file holds then, never from what this program saw or wrote before.
 TEST(CheckedFile, EachChangeStartsFromTheFileAsItIsNow) {
     constexpr char kMagic[4] = {'T', 'E', 'S', 'T'};
     constexpr std::size_t kSize = 6;
@@ -196,7 +196,9 @@ TEST(CheckedFile, EachChangeStartsFromTheFileAsItIsNow) {
     struct Case {
         const char* what;
         std::function<void(const fs::path&)> between;
-        std::string seen;  // the payload the second change is given
+        std::string seen;      // the payload the second change is given
+        bool readable = true;  // a read sees it then (a damaged or missing file is none)
+        bool missing = false;  // no file then, until a change makes one
     };
     const Case cases[] = {
         {"nothing", [](const fs::path&) {}, mine},
@@ -209,48 +211,72 @@ TEST(CheckedFile, EachChangeStartsFromTheFileAsItIsNow) {
              fs::rename(other, p);
          },
          theirs},
-        {"deleted", [](const fs::path& p) { fs::remove(p); }, zeros},
+        {"deleted", [](const fs::path& p) { fs::remove(p); }, zeros, false, true},
         {"a byte changed",
          [&](const fs::path& p) {
              std::string bytes = EncodeCheckedFile(kMagic, 1, mine);
              bytes[11] ^= 1;
              writeInPlace(p, bytes);
          },
-         zeros},
-        {"cut short", [](const fs::path& p) { fs::resize_file(p, 12); }, zeros},
+         zeros, false},
+        {"cut short", [](const fs::path& p) { fs::resize_file(p, 12); }, zeros, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        vktest::TempDir dir("vk-checked");
-        ASSERT_TRUE(dir.Made());
-        const fs::path path = dir / "file";
-        const std::u16string wide = vktest::Wide(path.string());
-        auto set = [&](std::size_t at, char value, std::string* seen) {
-            return UpdateCheckedFile(wide, kMagic, 1, kSize, [&](std::string& payload) {
-                *seen = payload;
-                payload[at] = value;
-                return true;
-            });
-        };
-        std::string seen;
-        ASSERT_TRUE(set(0, 'A', &seen));
-        EXPECT_EQ(seen, zeros);
-        c.between(path);
-        ASSERT_TRUE(set(5, 'B', &seen));
-        EXPECT_EQ(seen, c.seen);
-        std::ifstream in(path, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-        std::string payload;
-        ASSERT_TRUE(ParseCheckedFile(bytes, kMagic, 1, kSize, &payload));
-        std::string want = c.seen;
-        want[5] = 'B';
-        EXPECT_EQ(payload, want);
-        // A change that changes nothing writes nothing and sees the same.
-        ASSERT_TRUE(UpdateCheckedFile(wide, kMagic, 1, kSize, [&](std::string& now) {
-            seen = now;
-            return false;
-        }));
-        EXPECT_EQ(seen, want);
+        for (const bool readFirst : {false, true}) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(readFirst ? "read first" : "change first");
+            vktest::TempDir dir("vk-checked");
+            ASSERT_TRUE(dir.Made());
+            const fs::path path = dir / "file";
+            const std::u16string wide = vktest::Wide(path.string());
+            auto set = [&](std::size_t at, char value, std::string* seen) {
+                return UpdateCheckedFile(wide, kMagic, 1, kSize, [&](std::string& payload) {
+                    *seen = payload;
+                    payload[at] = value;
+                    return true;
+                });
+            };
+            auto look = [&](std::string* seen) {
+                return UpdateCheckedFile(wide, kMagic, 1, kSize, [&](std::string& payload) {
+                    *seen = payload;
+                    return false;
+                });
+            };
+            std::string seen, read;
+            ASSERT_TRUE(set(0, 'A', &seen));
+            EXPECT_EQ(seen, zeros);
+            EXPECT_TRUE(ReadCheckedFile(wide, kMagic, 1, kSize, &read));
+            EXPECT_EQ(read, mine);
+            c.between(path);
+            // A change that changes nothing, a read and a change see the file as
+            // it is now, whichever comes first.
+            for (int step = 0; step < 2; ++step) {
+                if ((step == 0) == readFirst) {
+                    // A change that came first made a missing file, with nothing in it.
+                    const bool readable = c.readable || (c.missing && !readFirst);
+                    EXPECT_EQ(ReadCheckedFile(wide, kMagic, 1, kSize, &read), readable);
+                    if (readable) {
+                        EXPECT_EQ(read, c.seen);
+                    }
+                } else {
+                    ASSERT_TRUE(look(&seen));
+                    EXPECT_EQ(seen, c.seen);
+                }
+            }
+            ASSERT_TRUE(set(5, 'B', &seen));
+            EXPECT_EQ(seen, c.seen);
+            std::ifstream in(path, std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+            std::string payload;
+            ASSERT_TRUE(ParseCheckedFile(bytes, kMagic, 1, kSize, &payload));
+            std::string want = c.seen;
+            want[5] = 'B';
+            EXPECT_EQ(payload, want);
+            ASSERT_TRUE(look(&seen));
+            EXPECT_EQ(seen, want);
+            EXPECT_TRUE(ReadCheckedFile(wide, kMagic, 1, kSize, &read));
+            EXPECT_EQ(read, want);
+        }
     }
 }
 

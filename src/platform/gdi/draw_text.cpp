@@ -168,14 +168,14 @@ __attribute__((target("avx2"))) void DrawNarrowRows(std::uint32_t* dst, std::siz
         const __m256i a = _mm256_maskload_epi32(d, first);
         // Lanes outside the row compare as back: their mask reads them as zero.
         const __m256i outside = _mm256_andnot_si256(first, back32);
-        bool plain = _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_or_si256(a, outside),
-                                                             back32)) == -1;
+        bool plain =
+            _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_or_si256(a, outside), back32)) == -1;
         __m256i b = _mm256_setzero_si256();
         if (plain && wide) {
             b = _mm256_maskload_epi32(d + 8, second);
             const __m256i beyond = _mm256_andnot_si256(second, back32);
-            plain = _mm256_movemask_epi8(
-                        _mm256_cmpeq_epi32(_mm256_or_si256(b, beyond), back32)) == -1;
+            plain =
+                _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_or_si256(b, beyond), back32)) == -1;
         }
         if (!plain) {
             BlendRow(dst, alpha, n, color, tint, back);
@@ -198,11 +198,10 @@ void DrawGlyph(const Target& t, const Rect& clip, const Glyph& glyph, int x, int
     const std::size_t at0 = static_cast<std::size_t>(y0 - y) * glyph.width + (x0 - x);
 #if defined(__x86_64__) && defined(__SSE2__)
     if (x1 - x0 <= 16 && CpuHasAvx2()) {
-        DrawNarrowRows(t.surface->pixels.data() + static_cast<std::size_t>(y0) * t.surface->width +
-                           x0,
-                       static_cast<std::size_t>(t.surface->width), glyph.alpha.data() + at0,
-                       tint + at0, static_cast<std::size_t>(glyph.width), x1 - x0, y1 - y0, color,
-                       back);
+        DrawNarrowRows(
+            t.surface->pixels.data() + static_cast<std::size_t>(y0) * t.surface->width + x0,
+            static_cast<std::size_t>(t.surface->width), glyph.alpha.data() + at0, tint + at0,
+            static_cast<std::size_t>(glyph.width), x1 - x0, y1 - y0, color, back);
         t.surface->Damage(x0, y0, x1, y1);
         return;
     }

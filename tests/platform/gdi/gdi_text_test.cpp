@@ -346,7 +346,8 @@ TEST_F(Text, EachPixelBlendsAsOverItsOwnColour) {
             const std::vector<std::uint32_t> plain = draw([c](int, int) { return c; });
             for (int y = 0; y < surface.height; ++y)
                 for (int x = 0; x < surface.width; ++x)
-                    if (striped(x, y) == c) want[y * surface.width + x] = plain[y * surface.width + x];
+                    if (striped(x, y) == c)
+                        want[y * surface.width + x] = plain[y * surface.width + x];
         }
         int differ = 0;
         for (std::size_t i = 0; i < want.size(); ++i) differ += want[i] != mixed[i];
