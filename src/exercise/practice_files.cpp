@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "exercise/learner_files.h"
 #include "exercise/settings.h"
 #include "platform/system.h"
 
@@ -192,24 +193,30 @@ std::string StartingPayload(const HeldFile& held, std::size_t payloadSize) {
 
 }  // namespace
 
-bool UpdateCheckedFile(const std::u16string& path, const char magic[4], unsigned version,
+bool UpdateCheckedFile(const std::u16string& filePath, const char magic[4], unsigned version,
                        std::size_t payloadSize, const std::function<bool(std::string&)>& change) {
-    if (path.empty()) return false;
+    if (filePath.empty()) return false;
     const std::size_t fileSize = kHeaderSize + payloadSize + 4;
-    HeldFile& held = HeldFor(path);
     hh::FileIdentity now;
     // The file as last seen, and the change leaves it as it is: nothing to
-    // write, so no lock to take. (A change another program makes meanwhile
-    // shows as other bytes; then the change is made under the lock.)
-    if (held.known && held.file >= 0 && hh::FileIdentityW(path.c_str(), &now) &&
-        now.SameFile(held.id) && now.size == static_cast<long long>(held.bytes.size())) {
-        const std::string read = held.Read(held.bytes.size());
-        if (read == held.bytes && std::memcmp(magic, held.magic, 4) == 0 &&
-            version == held.version && payloadSize == held.maxPayload) {
-            std::string payload = StartingPayload(held, payloadSize);
+    // write, so neither the folder's lock nor the file's. (A change another
+    // program makes meanwhile shows as other bytes, a file moved aside for
+    // another set as another file at the path; then the change is made under
+    // the locks.)
+    if (HeldFile& seen = HeldFor(LoadedSetFilePath(filePath));
+        seen.known && seen.file >= 0 && hh::FileIdentityW(seen.path.c_str(), &now) &&
+        now.SameFile(seen.id) && now.size == static_cast<long long>(seen.bytes.size())) {
+        const std::string read = seen.Read(seen.bytes.size());
+        if (read == seen.bytes && std::memcmp(magic, seen.magic, 4) == 0 &&
+            version == seen.version && payloadSize == seen.maxPayload) {
+            std::string payload = StartingPayload(seen, payloadSize);
             if (!change(payload)) return true;
         }
     }
+    const LoadedSetFile setFile(filePath);
+    const std::u16string& path = setFile.Path();
+    if (path.empty()) return false;
+    HeldFile& held = HeldFor(path);
     // A few rounds: the file may be made or replaced by another program
     // between the opening and the lock.
     for (int round = 0; round < 4; ++round) {
