@@ -202,8 +202,8 @@ bool UpdateCheckedFile(const std::u16string& filePath, const char magic[4], unsi
     // write, so neither the folder's lock nor the file's. (A change another
     // program makes meanwhile shows as other bytes, a file moved aside for
     // another set as another file at the path; then the change is made under
-    // the locks.)
-    if (HeldFile& seen = HeldFor(LoadedSetFilePath(filePath));
+    // the locks, at the path looked up again.)
+    if (HeldFile& seen = HeldFor(filePath);
         seen.known && seen.file >= 0 && hh::FileIdentityW(seen.path.c_str(), &now) &&
         now.SameFile(seen.id) && now.size == static_cast<long long>(seen.bytes.size())) {
         const std::string read = seen.Read(seen.bytes.size());
