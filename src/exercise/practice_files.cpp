@@ -149,6 +149,16 @@ struct HeldFile {
         maxPayload = max;
         known = true;
     }
+    // These bytes, just written, as the file's, with the payload they hold.
+    void Take(std::string written, std::string held, const char m[4], unsigned v, std::size_t max) {
+        bytes = std::move(written);
+        payload = std::move(held);
+        parsed = true;
+        std::memcpy(magic, m, 4);
+        version = v;
+        maxPayload = max;
+        known = true;
+    }
     // size bytes from the file's start (fewer at its end).
     std::string Read(std::size_t size) const {
         std::string read(size, '\0');
@@ -251,7 +261,10 @@ bool UpdateCheckedFile(const std::u16string& filePath, const char magic[4], unsi
             ok = replaced ? hh::WriteNewFileW(path.c_str(), fresh.data(), fresh.size()) != 0
                           : hh::WriteFileAt(held.file, fresh.data(), fresh.size(), 0) == 0;
             held.known = false;
-            if (ok && !replaced) held.Take(std::move(fresh), magic, version, payloadSize);
+            if (ok && !replaced) {
+                // What the file holds now is known, checksum and all.
+                held.Take(std::move(fresh), std::move(payload), magic, version, payloadSize);
+            }
         }
         hh::UnlockFile(held.file);
         if (replaced) held.Close();  // the path names the new file now
