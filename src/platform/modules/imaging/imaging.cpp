@@ -33,8 +33,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <new>
 
 #include <jerror.h>
 #include <jpeglib.h>
@@ -156,14 +154,14 @@ bool Decode(const unsigned char* data, unsigned long size, AllocateFn allocate, 
     constexpr JDIMENSION CHUNK = 16;
     const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
     const bool aligned = reinterpret_cast<std::uintptr_t>(pixels) % 32 == 0 && rowBytes % 32 == 0;
-    std::unique_ptr<unsigned char[]> staging;
+    // From the library's own pool for this picture, which its destruction
+    // frees on every path, an error's too.
     unsigned char* stage = nullptr;
     if (aligned) {
-        staging.reset(new (std::nothrow) unsigned char[CHUNK * rowBytes + 48]);
-        if (staging) {
-            const auto at = reinterpret_cast<std::uintptr_t>(staging.get());
-            stage = staging.get() + ((16 - at % 32 + 32) % 32);  // 16 past a multiple of 32
-        }
+        auto* staging = static_cast<unsigned char*>((*info.mem->alloc_large)(
+            reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE, CHUNK * rowBytes + 48));
+        const auto at = reinterpret_cast<std::uintptr_t>(staging);
+        stage = staging + ((16 - at % 32 + 32) % 32);  // 16 past a multiple of 32
     }
     JSAMPROW rows[CHUNK];
     while (info.output_scanline < info.output_height) {
