@@ -301,17 +301,28 @@ void ClearPlaces(QuestionBank& bank) {
 // fields of a line are parts of it that do not overlap, each followed by a
 // separator or the line's end, which its terminator takes, so no text is
 // stored further on than the byte it starts at.
-void ParseInto(const std::uint8_t* bytes, std::size_t size, QuestionBank& bank) {
+//
+// With digest, the bytes of each line are handed to it before the line is
+// parsed: a line's texts are written only over bytes at least 32 before
+// its own end (see SpaceBytes), all of which the digest has taken by then
+// but for the last few of the line before, which lie nearer than that.
+void ParseInto(const std::uint8_t* bytes, std::size_t size, QuestionBank& bank,
+               BytesDigest* digest) {
     TextStore store(bank.textStore.get(), size + 1);
     LineReader in(bytes, size);
+    const auto lineEnd = [&](const char* line, std::size_t n) {
+        return static_cast<std::size_t>(line - reinterpret_cast<const char*>(bytes)) + n;
+    };
     // Lines 1 and 2: the ticket range. An overlong one still gives its number.
     std::size_t n = 0;
     for (std::int32_t* target : {&bank.firstTicket, &bank.lastTicket}) {
         const char* line = in.Next(&n);
         if (!line) return;
+        if (digest) digest->Through(lineEnd(line, n));
         *target = ToNumber(line, std::min(n, LONGEST_LINE));
     }
     while (const char* line = in.Next(&n)) {
+        if (digest) digest->Through(lineEnd(line, n));
         if (n > LONGEST_LINE) continue;
         ParseQuestionLine(line, static_cast<int>(n), bank, store);
     }
@@ -337,7 +348,7 @@ void ParseQuestionText(const std::uint8_t* bytes, std::size_t size, QuestionBank
     const std::size_t capacity = size + 1;
     bank.textStore = std::make_unique_for_overwrite<hh::WCHAR[]>(capacity);
     PrefaultForWrite(bank.textStore.get(), capacity * sizeof(hh::WCHAR));
-    ParseInto(bytes, size, bank);
+    ParseInto(bytes, size, bank, nullptr);
 }
 
 std::uint8_t* QuestionFileSpace(QuestionBank& bank, std::size_t size) {
@@ -348,6 +359,6 @@ std::uint8_t* QuestionFileSpace(QuestionBank& bank, std::size_t size) {
     return SpaceBytes(bank.textStore.get(), size);
 }
 
-void ParseQuestionSpace(QuestionBank& bank, std::size_t size) {
-    ParseInto(SpaceBytes(bank.textStore.get(), size), size, bank);
+void ParseQuestionSpace(QuestionBank& bank, std::size_t size, BytesDigest* digest) {
+    ParseInto(SpaceBytes(bank.textStore.get(), size), size, bank, digest);
 }
