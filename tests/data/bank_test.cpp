@@ -7,6 +7,7 @@
 
 #include "data/container_writer.h"
 #include "data/question_bank.h"
+#include "data/question_parser.h"
 #include "support.h"
 
 namespace {
@@ -86,8 +87,9 @@ TEST(BankDigest, KnownValues) {
 }
 
 // The load takes the digest line by line while the texts are written over
-// the file's bytes: it must still be the digest of the bytes as read.
-TEST_F(Bank, DigestIsThatOfTheQuestionFileAsRead) {
+// the file's bytes: the digest is still that of the bytes as read, and the
+// texts are those of the same bytes parsed from a block of their own.
+TEST_F(Bank, DigestAndTextsAreThoseOfTheQuestionFileAsRead) {
     // Texts long enough for those of later lines to reach the bytes of the
     // earlier ones; a line stays within the longest the parser takes.
     const std::string longText(1400, '\xe0');
@@ -101,12 +103,30 @@ TEST_F(Bank, DigestIsThatOfTheQuestionFileAsRead) {
             "|" + longText + "|a|b\r\n2|19||2|h|" + longText + "|a\r\n",
         "1\n1\n" + overlong + "1|2||1|" + longText + "|t|a|b\n" + overlong,
         "1\n1\n1|1||1|h|t|a|b\n1|1||2|" + longText + "|" + longText + "|c|d|e|f|g|h\n1|4",
+        // Last answers that reach the line's end: a line feed alone, and a
+        // long one on a last line without a line feed.
+        "1\n1\n1|1||1|" + longText + "|t|a|\n1|2||1|" + longText + "|" + longText + "|a|" +
+            std::string(200, '\xf1'),
+    };
+    const auto texts = [](const QuestionBank& b) {
+        std::vector<std::u16string> out;
+        for (const Ticket& t : b.tickets) {
+            for (const Question& q : t.questions) {
+                for (const BankText* text : {&q.pictureName, &q.hint, &q.text})
+                    out.push_back(*text ? std::u16string(text->get()) : u"-");
+                for (const BankText& a : q.answers) out.push_back(a ? std::u16string(a.get()) : u"-");
+            }
+        }
+        return out;
     };
     for (const std::string& file : files) {
         ASSERT_TRUE(Load({{"exam.txt", test::Bytes(file.begin(), file.end())}})) << file.size();
         EXPECT_EQ(bank->questionFileDigest,
                   DigestOfBytes(reinterpret_cast<const std::uint8_t*>(file.data()), file.size()))
             << file.size();
+        auto apart = std::make_unique<QuestionBank>();
+        ParseQuestionText(reinterpret_cast<const std::uint8_t*>(file.data()), file.size(), *apart);
+        EXPECT_EQ(texts(*bank), texts(*apart)) << file.size();
     }
 }
 
