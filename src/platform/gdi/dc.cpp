@@ -35,7 +35,25 @@ WindowDcReleaser windowDcReleaser = nullptr;
 
 }  // namespace
 
+void Surface::Lend(std::uint32_t* at, std::size_t pitch) {
+    lent = at;
+    lentPitch = pitch;
+}
+
+void Surface::EndLoan(bool keep) {
+    if (!lent) return;
+    const std::uint32_t* from = lent;
+    const std::size_t pitch = lentPitch;
+    lent = nullptr;
+    if (!keep) return;
+    const std::size_t n = static_cast<std::size_t>(width);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(pixels.data() + static_cast<std::size_t>(y) * n,
+                    from + static_cast<std::size_t>(y) * pitch, n * sizeof *from);
+}
+
 void Surface::Resize(int w, int h, std::uint32_t fill) {
+    lent = nullptr;
     width = std::max(w, 0);
     height = std::max(h, 0);
     const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
@@ -48,6 +66,7 @@ void Surface::Resize(int w, int h, std::uint32_t fill) {
 }
 
 void Surface::ResizeUnset(int w, int h) {
+    lent = nullptr;
     width = std::max(w, 0);
     height = std::max(h, 0);
     pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
@@ -180,7 +199,7 @@ void FillSpan(const Target& t, int y, int x0, int x1, std::uint32_t pixel) {
     x0 = std::max(x0, t.clip.left);
     x1 = std::min(x1, t.clip.right);
     if (x0 >= x1) return;
-    std::uint32_t* row = t.surface->pixels.data() + static_cast<std::size_t>(y) * t.surface->width;
+    std::uint32_t* row = t.surface->Row(y);
     FillPixels(row + x0, static_cast<std::size_t>(x1 - x0), pixel);
     t.surface->Damage(x0, y, x1, y + 1);
 }
@@ -189,16 +208,19 @@ void FillBox(const Target& t, int left, int top, int right, int bottom, std::uin
     const Rect box = Intersect(t.clip, Rect{left, top, right, bottom});
     if (box.left >= box.right || box.top >= box.bottom) return;
     const std::size_t n = static_cast<std::size_t>(box.right - box.left);
-    for (int y = box.top; y < box.bottom; ++y)
-        FillPixels(
-            t.surface->pixels.data() + static_cast<std::size_t>(y) * t.surface->width + box.left, n,
-            pixel);
+    // Lent pixels were last read by the display server: wide fills go past
+    // the cache there, which spares fetching each line from it first.
+    if (t.surface->lent && n >= 64) {
+        for (int y = box.top; y < box.bottom; ++y) StreamFill(t.surface->Row(y) + box.left, n, pixel);
+    } else {
+        for (int y = box.top; y < box.bottom; ++y) FillPixels(t.surface->Row(y) + box.left, n, pixel);
+    }
     t.surface->Damage(box.left, box.top, box.right, box.bottom);
 }
 
 void PlotPixel(const Target& t, int x, int y, std::uint32_t pixel) {
     if (x < t.clip.left || x >= t.clip.right || y < t.clip.top || y >= t.clip.bottom) return;
-    t.surface->pixels[static_cast<std::size_t>(y) * t.surface->width + x] = pixel;
+    t.surface->Row(y)[x] = pixel;
     t.surface->Damage(x, y, x + 1, y + 1);
 }
 

@@ -156,11 +156,19 @@ void DrawGlyph(const Target& t, const Rect& clip, const Glyph& glyph, int x, int
     const int y1 = std::min(y + glyph.height, clip.bottom);
     if (x0 >= x1 || y0 >= y1) return;
     const std::uint32_t* tint = Tint(glyph, color, back);
+    if (t.surface->lent) {
+        // Lent pixels were last written past the cache: every row's fetch
+        // is started before the first is blended.
+        for (int row = y0; row < y1; ++row) {
+            const std::uint32_t* p = t.surface->Row(row);
+            for (int x = x0; x < x1; x += 16) __builtin_prefetch(p + x, 1);
+            __builtin_prefetch(p + x1 - 1, 1);
+        }
+    }
     for (int row = y0; row < y1; ++row) {
         const std::size_t at = static_cast<std::size_t>(row - y) * glyph.width + (x0 - x);
         const std::uint8_t* src = glyph.alpha.data() + at;
-        std::uint32_t* dst =
-            t.surface->pixels.data() + static_cast<std::size_t>(row) * t.surface->width;
+        std::uint32_t* dst = t.surface->Row(row);
         BlendRow(dst + x0, src, x1 - x0, color, tint + at, back);
     }
     t.surface->Damage(x0, y0, x1, y1);
@@ -237,10 +245,8 @@ int DrawTextW(HDC handle, const WCHAR* text, int length, Rect* rect, UINT format
     // otherwise what the box's first visible pixel holds.
     const std::uint32_t back =
         opaque ? background
-               : t.surface->pixels[static_cast<std::size_t>(std::clamp((rect->top + t.oy) * s,
-                                                                       clip.top, clip.bottom - 1)) *
-                                       t.surface->width +
-                                   std::clamp((rect->left + t.ox) * s, clip.left, clip.right - 1)];
+               : t.surface->Row(std::clamp((rect->top + t.oy) * s, clip.top, clip.bottom - 1))
+                     [std::clamp((rect->left + t.ox) * s, clip.left, clip.right - 1)];
     const int scaledLine = lineHeight * s;
     for (const gdi::Line& line : lines) {
         int x = rect->left;

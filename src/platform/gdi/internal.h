@@ -42,6 +42,11 @@ using PixelVector = UnsetVector<std::uint32_t>;
 //
 // Every drawing call widens the damaged box (in the surface's pixels) by
 // what it touched, so the screen composes only that much again.
+//
+// A window's surface may be drawn in pixels another owner lends (the
+// desktop window's own, rows further apart than the surface is wide):
+// then lent points at its first pixel and the vector is left as it was.
+// Drawing reaches the pixels through Row, which serves both.
 struct Surface {
     int width = 0;
     int height = 0;
@@ -49,6 +54,20 @@ struct Surface {
     PixelVector pixels;
     bool damaged = false;
     Rect damage{0, 0, 0, 0};
+    std::uint32_t* lent = nullptr;
+    std::size_t lentPitch = 0;  // pixels from one lent row to the next
+    std::uint32_t* Row(int y) {
+        return lent ? lent + static_cast<std::size_t>(y) * lentPitch
+                    : pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+    }
+    const std::uint32_t* Row(int y) const {
+        return lent ? lent + static_cast<std::size_t>(y) * lentPitch
+                    : pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+    }
+    // Lent pixels from now on (they hold what the surface holds), or with
+    // null its own again, after the lent ones are copied back when keep.
+    void Lend(std::uint32_t* at, std::size_t pitch);
+    void EndLoan(bool keep);
     // Sets the size and fills every pixel with fill (0x00RRGGBB); all of it
     // counts as damaged.
     void Resize(int w, int h, std::uint32_t fill);
@@ -83,6 +102,8 @@ void FillPixels(std::uint32_t* p, std::size_t n, std::uint32_t pixel);
 // memory another process reads next; EndStreaming orders them before what
 // follows (before that process is told).
 void StreamPixels(std::uint32_t* dst, const std::uint32_t* src, std::size_t n);
+// n pixels set to one value past the cache (ordered by EndStreaming too).
+void StreamFill(std::uint32_t* p, std::size_t n, std::uint32_t pixel);
 void EndStreaming();
 // Where two runs of n pixels first differ (n: nowhere), and one past where
 // they last differ at or after from (from where they do not).

@@ -27,6 +27,16 @@ void FillPlain(std::uint32_t* p, std::size_t n, std::uint32_t pixel) {
     for (; i < n; ++i) p[i] = pixel;
 }
 
+void StreamFillPlain(std::uint32_t* p, std::size_t n, std::uint32_t pixel) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    while (i < n && (reinterpret_cast<std::uintptr_t>(p + i) & 15) != 0) p[i++] = pixel;
+    const __m128i four = _mm_set1_epi32(static_cast<int>(pixel));
+    for (; i + 4 <= n; i += 4) _mm_stream_si128(reinterpret_cast<__m128i*>(p + i), four);
+#endif
+    for (; i < n; ++i) p[i] = pixel;
+}
+
 void StreamPlain(std::uint32_t* dst, const std::uint32_t* src, std::size_t n) {
     std::size_t i = 0;
 #if defined(__SSE2__)
@@ -95,6 +105,15 @@ __attribute__((target("avx2"))) void FillAvx2(std::uint32_t* p, std::size_t n,
     for (; i < n; ++i) p[i] = pixel;
 }
 
+__attribute__((target("avx2"))) void StreamFillAvx2(std::uint32_t* p, std::size_t n,
+                                                    std::uint32_t pixel) {
+    std::size_t i = 0;
+    while (i < n && (reinterpret_cast<std::uintptr_t>(p + i) & 31) != 0) p[i++] = pixel;
+    const __m256i eight = _mm256_set1_epi32(static_cast<int>(pixel));
+    for (; i + 8 <= n; i += 8) _mm256_stream_si256(reinterpret_cast<__m256i*>(p + i), eight);
+    for (; i < n; ++i) p[i] = pixel;
+}
+
 __attribute__((target("avx2"))) void StreamAvx2(std::uint32_t* dst, const std::uint32_t* src,
                                                 std::size_t n) {
     std::size_t i = 0;
@@ -153,6 +172,7 @@ __attribute__((target("avx2"))) std::size_t EndAvx2(const std::uint32_t* a,
 struct Rows {
     void (*fill)(std::uint32_t*, std::size_t, std::uint32_t) = FillPlain;
     void (*stream)(std::uint32_t*, const std::uint32_t*, std::size_t) = StreamPlain;
+    void (*streamFill)(std::uint32_t*, std::size_t, std::uint32_t) = StreamFillPlain;
     std::size_t (*first)(const std::uint32_t*, const std::uint32_t*, std::size_t) = FirstPlain;
     std::size_t (*end)(const std::uint32_t*, const std::uint32_t*, std::size_t,
                        std::size_t) = EndPlain;
@@ -165,6 +185,7 @@ const Rows& Chosen() {
         if (CpuHasAvx2()) {
             r.fill = FillAvx2;
             r.stream = StreamAvx2;
+            r.streamFill = StreamFillAvx2;
             r.first = FirstAvx2;
             r.end = EndAvx2;
         }
@@ -191,6 +212,10 @@ void FillPixels(std::uint32_t* p, std::size_t n, std::uint32_t pixel) {
 
 void StreamPixels(std::uint32_t* dst, const std::uint32_t* src, std::size_t n) {
     Chosen().stream(dst, src, n);
+}
+
+void StreamFill(std::uint32_t* p, std::size_t n, std::uint32_t pixel) {
+    Chosen().streamFill(p, n, pixel);
 }
 
 void EndStreaming() {
