@@ -295,8 +295,13 @@ struct FreshRows {
         const int from = std::max(c->box.left, c->x - c->srcX);
         const int to = std::min(c->box.right, c->x + (c->srcWidth - c->srcX));
         if (from >= to) return;
-        std::memcpy(c->target->Row(dy) + from,
-                    pixels + (c->srcX + from - c->x), static_cast<std::size_t>(to - from) * 4);
+        // Lent pixels (the display server's to read next) are written past
+        // the cache.
+        std::uint32_t* dst = c->target->Row(dy) + from;
+        const std::uint32_t* src = pixels + (c->srcX + from - c->x);
+        const std::size_t n = static_cast<std::size_t>(to - from);
+        if (c->target->lent) gdi::StreamPixels(dst, src, n);
+        else std::memcpy(dst, src, n * 4);
     }
 };
 
