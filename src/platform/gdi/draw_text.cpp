@@ -158,11 +158,13 @@ void DrawGlyph(const Target& t, const Rect& clip, const Glyph& glyph, int x, int
     const std::uint32_t* tint = Tint(glyph, color, back);
     if (t.surface->lent) {
         // Lent pixels were last written past the cache: every row's fetch
-        // is started before the first is blended.
+        // is started before the first is blended, and those of as much
+        // again to the right, where the next glyph mostly lies.
+        const int ahead = std::min(t.clip.right, x1 + (x1 - x0));
         for (int row = y0; row < y1; ++row) {
             const std::uint32_t* p = t.surface->Row(row);
-            for (int x = x0; x < x1; x += 16) __builtin_prefetch(p + x, 1);
-            __builtin_prefetch(p + x1 - 1, 1);
+            for (int x = x0; x < ahead; x += 16) __builtin_prefetch(p + x, 1);
+            __builtin_prefetch(p + ahead - 1, 1);
         }
     }
     for (int row = y0; row < y1; ++row) {
