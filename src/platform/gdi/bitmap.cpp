@@ -297,7 +297,7 @@ struct FreshRows {
         if (from >= to) return;
         // Lent pixels (the display server's to read next) are written past
         // the cache.
-        std::uint32_t* dst = c->target->Row(dy) + from;
+        std::uint32_t* dst = c->target->RowToOverwrite(dy, from, to) + from;
         const std::uint32_t* src = pixels + (c->srcX + from - c->x);
         const std::size_t n = static_cast<std::size_t>(to - from);
         if (c->target->lent) gdi::StreamPixels(dst, src, n);

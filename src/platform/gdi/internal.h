@@ -56,18 +56,40 @@ struct Surface {
     Rect damage{0, 0, 0, 0};
     std::uint32_t* lent = nullptr;
     std::size_t lentPitch = 0;  // pixels from one lent row to the next
-    std::uint32_t* Row(int y) {
+    // Lent pixels are the display server's to read, so each line written
+    // there costs a trip to memory: a wide fill of them is held back and
+    // each of its rows made only when the row is next reached (through Row)
+    // or at Settle, and not at all where a later copy covers it
+    // (RowToOverwrite).
+    std::uint32_t* Row(int y) const {
+        if (heldRows_ > 0) SettleRow(y, 0, 0);
+        return lent ? lent + static_cast<std::size_t>(y) * lentPitch
+                    : const_cast<std::uint32_t*>(pixels.data()) +
+                          static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+    }
+    // Row y, of which columns x0 to x1 are to be written whole next.
+    std::uint32_t* RowToOverwrite(int y, int x0, int x1) {
+        if (heldRows_ > 0) SettleRow(y, x0, x1);
         return lent ? lent + static_cast<std::size_t>(y) * lentPitch
                     : pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
     }
-    const std::uint32_t* Row(int y) const {
-        return lent ? lent + static_cast<std::size_t>(y) * lentPitch
-                    : pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-    }
+    // Fills box (within the surface) with pixel; held back when lent.
+    void FillBoxRows(const Rect& box, std::uint32_t pixel);
+    // Makes every row of a held fill.
+    void Settle() const;
     // Lent pixels from now on (they hold what the surface holds), or with
     // null its own again, after the lent ones are copied back when keep.
     void Lend(std::uint32_t* at, std::size_t pitch);
     void EndLoan(bool keep);
+
+private:
+    void SettleRow(int y, int x0, int x1) const;
+    mutable int heldRows_ = 0;  // rows of the held fill not made yet
+    mutable Rect held_{0, 0, 0, 0};
+    mutable std::uint32_t heldPixel_ = 0;
+    mutable std::vector<std::uint8_t> heldRow_;  // one flag a row of held_
+
+public:
     // Sets the size and fills every pixel with fill (0x00RRGGBB); all of it
     // counts as damaged.
     void Resize(int w, int h, std::uint32_t fill);

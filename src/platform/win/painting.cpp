@@ -380,6 +380,7 @@ void PresentIfDirty() {
         frame.changedBottom = differences.bottom;
     }
     device->composedAny = false;
+    if (device->lent) device->lent->surface.Settle();  // a fill held back is made now
     if (differences.stream || device->lent) gdi::EndStreaming();  // before the backend shows them
     frame.pixels = s.pixels.data();
     frame.width = s.width;

@@ -280,6 +280,19 @@ LRESULT SceneProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     Rect r{10 + sceneStep * 3, 40, 90 + sceneStep * 3, 70};
     FillRect(dc, &r, box);
     DeleteObject(reinterpret_cast<HGDIOBJ>(box));
+    // A picture wider than the device, across most of the window, resampled
+    // for the window's scale as it is drawn.
+    HBITMAP picture = gdi::CreateBitmapForWriter(300, 40);
+    auto& pixels = gdi::BitmapSurface(picture)->pixels;
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<std::uint32_t>((i * 2654435761u + sceneStep * 977u) & 0xFFFFFF);
+    gdi::FitPicture(picture);
+    HDC memory = CreateCompatibleDC(dc);
+    HGDIOBJ was = SelectObject(memory, reinterpret_cast<HGDIOBJ>(picture));
+    BitBlt(dc, 20, 150, 200, 32, memory, 0, 0, SRCCOPY);
+    SelectObject(memory, was);
+    DeleteDC(memory);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(picture));
     HFONT font = CreatePlatformFont(13, sceneStep % 2 != 0);
     HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(font));
     SetBkMode(dc, TRANSPARENT);
