@@ -41,43 +41,61 @@ __attribute__((target("avx2"))) inline __m256i HalfBlend(__m256i s16, __m256i d1
     return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
 }
 
-// Eight pixels a step, the same arithmetic; returns how many it did.
-__attribute__((target("avx2"))) int BlendAvx2(std::uint32_t* dst, const std::uint8_t* alpha,
-                                              int n, std::uint32_t color,
-                                              const std::uint32_t* tint, std::uint32_t back) {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i ones = _mm256_set1_epi32(-1);
-    const __m256i low3 = _mm256_set1_epi32(0x00FFFFFF);
-    const __m256i src32 = _mm256_set1_epi32(static_cast<int>(color));
-    const __m256i src16 = _mm256_unpacklo_epi8(src32, zero);
-    const __m256i back32 = _mm256_set1_epi32(static_cast<int>(back));
-    const __m256i spread = _mm256_set1_epi32(0x01010101);
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
+// The blend of eight pixels at dst (coverage at alpha, tint's at tint when
+// given), as Blend makes them.
+struct BlendConstants {
+    __m256i zero, ones, low3, src32, src16, back32, spread;
+};
+
+__attribute__((target("avx2"))) inline __m256i BlendEight(const std::uint32_t* dst,
+                                                         std::uint64_t eight,
+                                                         const std::uint32_t* tint,
+                                                         const BlendConstants& k) {
+    // Each pixel's coverage in its four bytes.
+    const __m256i a = _mm256_mullo_epi32(
+        _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(eight))), k.spread);
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
+    if (tint && _mm256_movemask_epi8(_mm256_cmpeq_epi32(d, k.back32)) == -1)
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tint));
+    const __m256i lo =
+        HalfBlend(k.src16, _mm256_unpacklo_epi8(d, k.zero), _mm256_unpacklo_epi8(a, k.zero));
+    const __m256i hi =
+        HalfBlend(k.src16, _mm256_unpackhi_epi8(d, k.zero), _mm256_unpackhi_epi8(a, k.zero));
+    __m256i r = _mm256_and_si256(_mm256_packus_epi16(lo, hi), k.low3);
+    const __m256i none = _mm256_cmpeq_epi32(a, k.zero);
+    const __m256i full = _mm256_cmpeq_epi32(a, k.ones);
+    r = _mm256_or_si256(_mm256_andnot_si256(none, r), _mm256_and_si256(none, d));
+    return _mm256_or_si256(_mm256_andnot_si256(full, r), _mm256_and_si256(full, k.src32));
+}
+
+// Eight pixels a step, the same arithmetic, n at least eight. The last
+// eight are blended first, from the pixels as they were, and stored last:
+// where they overlap the steps before, they hold the same values.
+__attribute__((target("avx2"))) void BlendAvx2(std::uint32_t* dst, const std::uint8_t* alpha,
+                                               int n, std::uint32_t color,
+                                               const std::uint32_t* tint, std::uint32_t back) {
+    BlendConstants k;
+    k.zero = _mm256_setzero_si256();
+    k.ones = _mm256_set1_epi32(-1);
+    k.low3 = _mm256_set1_epi32(0x00FFFFFF);
+    k.src32 = _mm256_set1_epi32(static_cast<int>(color));
+    k.src16 = _mm256_unpacklo_epi8(k.src32, k.zero);
+    k.back32 = _mm256_set1_epi32(static_cast<int>(back));
+    k.spread = _mm256_set1_epi32(0x01010101);
+    const int last = n - 8;
+    std::uint64_t lastEight;
+    std::memcpy(&lastEight, alpha + last, 8);
+    const bool tail = n % 8 != 0 && lastEight != 0;
+    const __m256i tailPixels =
+        tail ? BlendEight(dst + last, lastEight, tint ? tint + last : nullptr, k) : k.zero;
+    for (int i = 0; i + 8 <= n; i += 8) {
         std::uint64_t eight;
         std::memcpy(&eight, alpha + i, 8);
         if (eight == 0) continue;
-        // Each pixel's coverage in its four bytes.
-        const __m256i a = _mm256_mullo_epi32(
-            _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(eight))), spread);
-        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
-        if (tint && _mm256_movemask_epi8(_mm256_cmpeq_epi32(d, back32)) == -1) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
-                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tint + i)));
-            continue;
-        }
-        const __m256i lo =
-            HalfBlend(src16, _mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(a, zero));
-        const __m256i hi =
-            HalfBlend(src16, _mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(a, zero));
-        __m256i r = _mm256_and_si256(_mm256_packus_epi16(lo, hi), low3);
-        const __m256i none = _mm256_cmpeq_epi32(a, zero);
-        const __m256i full = _mm256_cmpeq_epi32(a, ones);
-        r = _mm256_or_si256(_mm256_andnot_si256(none, r), _mm256_and_si256(none, d));
-        r = _mm256_or_si256(_mm256_andnot_si256(full, r), _mm256_and_si256(full, src32));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), r);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
+                            BlendEight(dst + i, eight, tint ? tint + i : nullptr, k));
     }
-    return i;
+    if (tail) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + last), tailPixels);
 }
 #endif
 
@@ -85,7 +103,11 @@ void BlendRow(std::uint32_t* dst, const std::uint8_t* alpha, int n, std::uint32_
               const std::uint32_t* tint, std::uint32_t back) {
     int i = 0;
 #if defined(__x86_64__) && defined(__SSE2__)
-    if (n >= 8 && CpuHasAvx2()) i = BlendAvx2(dst, alpha, n, color, tint, back);
+    static const bool avx2 = CpuHasAvx2();
+    if (n >= 8 && avx2) {
+        BlendAvx2(dst, alpha, n, color, tint, back);
+        return;
+    }
 #endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
