@@ -35,10 +35,16 @@ void RecordExamEnd(AppCore& app, bool timeUp) {
 }  // namespace
 
 void EndRun(AppCore& app, bool timeUp) {
+    // A command confirmed behind a box here (the history's notice, the
+    // result) has left the run already: no result of its counters then, and
+    // the page of the mode it chose stays.
+    const unsigned serial = app.run.serial;
     StopRunClock(app);
     FlushSettings();
     RecordExamEnd(app, timeUp);
+    if (app.run.serial != serial) return;
     ShowExamResult(app, timeUp);
+    if (app.run.serial != serial) return;
     LeaveRun(app);
 }
 
@@ -56,7 +62,12 @@ void OnAnswer(AppCore& app, int k) {
     }
     SaveSettings(app);
     CountRunAnswer(app, right);
+    // The boxes below run nested message loops: a command may switch modes
+    // or the clock may end the run behind them. Then the run this answer
+    // was given in is over and the rest of the answer's step is dropped.
+    const unsigned serial = app.run.serial;
     ShowSettingsNotice(app);
+    if (app.run.serial != serial) return;
     if (const auto answer = RowOf(app.run.mode).answer) {
         answer(app, *q, k, right);
         return;
@@ -73,6 +84,7 @@ void OnAnswer(AppCore& app, int k) {
                                       : NextQuestion(bank, app.run.mode, q);
         } else {
             ShowHint(app);
+            if (app.run.serial != serial) return;
         }
     }
 

@@ -35,6 +35,7 @@ bool HasAnswer(const AppCore& app, hh::WPARAM k) {
 constexpr hh::UINT kNoQuestionsFlags = hh::MB_OK | hh::MB_ICONEXCLAMATION;
 
 void StartTicket(AppCore& app, hh::WPARAM ticket) {
+    ++app.run.serial;
     ResetRunTally(app);
     app.run.clock.Restart();
     app.bank->chosenTicket = static_cast<std::int32_t>(ticket);
@@ -154,6 +155,7 @@ bool SwitchMode(AppCore& app, Mode newMode) {
         if (ShowModalBox(MainWindowOf(app), question, u"Вирескален", kConfirmFlags) != hh::IDYES)
             return false;
     }
+    ++app.run.serial;
     app.bank->mistakeCount = 0;
     app.run.mode = newMode;
     ResetRunTally(app);
@@ -228,6 +230,7 @@ void StartRunClock(AppCore& app) {
 void StopRunClock(AppCore& app) { app.run.clock.running = false; }
 
 void LeaveRun(AppCore& app) {
+    ++app.run.serial;
     app.bank->mistakeCount = 0;
     app.currentQuestion = nullptr;
     const ModeRow& row = RowOf(app.run.mode);

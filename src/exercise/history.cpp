@@ -188,7 +188,8 @@ void Fail(const std::u16string& path, int error) {
 // not (it comes on the answer path; a crash may cost the day its last
 // count, noted again at the next change).
 bool Append(const std::string& record, bool isRun) {
-    const std::u16string path = HistoryPath();
+    const LoadedSetFile setFile(HistoryPath());
+    const std::u16string& path = setFile.Path();
     if (path.empty()) {
         Fail(path, ENOENT);
         return false;

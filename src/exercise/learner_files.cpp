@@ -162,16 +162,45 @@ bool ParseQuestionSetFile(const std::string& bytes, QuestionSetId* id, unsigned*
     return true;
 }
 
-void MatchLearnerFilesToSet(const std::u16string& statisticsPath, const QuestionSetId& id,
-                            const std::function<std::uint64_t()>& fieldsDigest) {
-    if (statisticsPath.empty()) return;
+LearnerFolderLock& LearnerFolderLock::operator=(LearnerFolderLock&& other) noexcept {
+    if (this != &other) {
+        hh::CloseFile(folder_);
+        folder_ = other.folder_;
+        other.folder_ = -1;
+    }
+    return *this;
+}
+
+LearnerFolderLock::~LearnerFolderLock() { hh::CloseFile(folder_); }
+
+LearnerFolderLock LockLearnerFolder(const std::u16string& statisticsPath) {
+    if (statisticsPath.empty()) return {};
+    const int folder = hh::OpenFolderW(FolderOf(statisticsPath).c_str());
+    if (folder < 0) return {};
+    if (hh::LockFile(folder) != 0) {
+        hh::CloseFile(folder);
+        return {};
+    }
+    return LearnerFolderLock(folder);
+}
+
+std::u16string KeptAsidePath(const std::u16string& statisticsPath, std::uint64_t digest,
+                             const char16_t* extension) {
+    return FolderOf(statisticsPath) + u"vireskal-" + HexOf(digest) + extension;
+}
+
+LearnerFolderLock MatchLearnerFilesToSet(const std::u16string& statisticsPath,
+                                         const QuestionSetId& id,
+                                         const std::function<std::uint64_t()>& fieldsDigest) {
+    if (statisticsPath.empty()) return {};
+    LearnerFolderLock lock = LockLearnerFolder(statisticsPath);
     const std::u16string folder = FolderOf(statisticsPath);
     const std::u16string setPath = folder + u"vireskal.set";
     // The files that go with the statistics: the marathon's, the repetition
     // schedule's, the favourites' and the history's.
     static const char16_t* const kWithStatistics[] = {u".mar", u".rep", u".fav", u".his"};
     auto keptAs = [&](std::uint64_t digest, const char16_t* extension) {
-        return folder + u"vireskal-" + HexOf(digest) + extension;
+        return KeptAsidePath(statisticsPath, digest, extension);
     };
     QuestionSetId recorded;
     unsigned version = 0;
@@ -224,6 +253,89 @@ void MatchLearnerFilesToSet(const std::u16string& statisticsPath, const Question
     bringBack(statisticsPath, u".cfg");
     for (const char16_t* extension : kWithStatistics)
         bringBack(folder + u"vireskal" + extension, extension);
+    return lock;
+}
+
+namespace {
+
+// The set loaded by this program and what the folder's set file said of it
+// when last read: the set file is only ever replaced whole, so while the
+// same file is at its path the answer stands.
+struct LoadedSet {
+    bool known = false;
+    std::u16string statisticsPath, folder;
+    std::uint64_t digest = 0;
+    int setFile = -1;  // the set file last read, or -1
+    bool ours = true;  // whether it names the loaded set (or names none)
+
+    ~LoadedSet() { hh::CloseFile(setFile); }
+};
+
+LoadedSet& Loaded() {
+    static LoadedSet loaded;
+    return loaded;
+}
+
+// Whether the folder holds the loaded set's files, by its set file; a
+// folder without a readable set file holds them.
+bool FolderHoldsLoadedSet(LoadedSet& s) {
+    const std::u16string setPath = s.folder + u"vireskal.set";
+    if (s.setFile >= 0 && hh::IsFileAtPathW(s.setFile, setPath.c_str())) return s.ours;
+    hh::CloseFile(s.setFile);
+    s.setFile = hh::OpenFileInPlaceW(setPath.c_str());
+    std::string bytes;
+    if (s.setFile >= 0) {
+        bytes.resize(kSetFileMax + 1);
+        const long long got = hh::ReadFileAt(s.setFile, bytes.data(), bytes.size(), 0);
+        bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    } else {
+        bytes = ReadSmallFile(setPath, kSetFileMax);  // not cached: read again next time
+    }
+    QuestionSetId recorded;
+    s.ours = !ParseQuestionSetFile(bytes, &recorded) || recorded.digest == s.digest;
+    return s.ours;
+}
+
+// ".mar", ".rep", ".fav" or ".his" when path is that file of the loaded
+// set in its folder, at its own name or kept aside; null otherwise.
+const char16_t* ExtensionOfSetFile(const LoadedSet& s, const std::u16string& path) {
+    if (!s.known || path.size() <= s.folder.size() || path.compare(0, s.folder.size(), s.folder) != 0)
+        return nullptr;
+    for (const char16_t* extension : {u".mar", u".rep", u".fav", u".his"}) {
+        if (path.compare(s.folder.size(), std::u16string::npos,
+                         std::u16string(u"vireskal") + extension) == 0 ||
+            path == KeptAsidePath(s.statisticsPath, s.digest, extension))
+            return extension;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void NoteLoadedSet(const std::u16string& statisticsPath, const QuestionSetId* id) {
+    LoadedSet& s = Loaded();
+    hh::CloseFile(s.setFile);
+    s.setFile = -1;
+    s.ours = true;
+    s.known = id != nullptr && !statisticsPath.empty();
+    s.statisticsPath = statisticsPath;
+    s.folder = s.known ? FolderOf(statisticsPath) : std::u16string();
+    s.digest = id != nullptr ? id->digest : 0;
+}
+
+std::u16string LoadedSetFilePath(const std::u16string& path) {
+    LoadedSet& s = Loaded();
+    const char16_t* extension = ExtensionOfSetFile(s, path);
+    if (extension == nullptr) return path;
+    return FolderHoldsLoadedSet(s) ? s.folder + u"vireskal" + extension
+                                   : KeptAsidePath(s.statisticsPath, s.digest, extension);
+}
+
+LoadedSetFile::LoadedSetFile(const std::u16string& path) : path_(path) {
+    const LoadedSet& s = Loaded();
+    if (ExtensionOfSetFile(s, path) == nullptr) return;
+    lock_ = LockLearnerFolder(s.statisticsPath);
+    path_ = LoadedSetFilePath(path);
 }
 
 void AskAndResetStatistics(AppCore& app) {

@@ -42,6 +42,58 @@ std::string EncodeQuestionSetFile(const QuestionSetId& id);
 bool ParseQuestionSetFile(const std::string& bytes, QuestionSetId* id,
                           unsigned* version = nullptr);
 
+// The lock on the folder of the learner's files while a program matches
+// them to its question set and opens them: a program starting on another
+// set waits, so it never moves the files aside half-way through another's
+// match or between another's match and its load. Held until destroyed.
+class LearnerFolderLock {
+public:
+    LearnerFolderLock() = default;
+    explicit LearnerFolderLock(int folder) : folder_(folder) {}
+    LearnerFolderLock(LearnerFolderLock&& other) noexcept : folder_(other.folder_) {
+        other.folder_ = -1;
+    }
+    LearnerFolderLock& operator=(LearnerFolderLock&& other) noexcept;
+    LearnerFolderLock(const LearnerFolderLock&) = delete;
+    LearnerFolderLock& operator=(const LearnerFolderLock&) = delete;
+    ~LearnerFolderLock();
+    bool Held() const { return folder_ >= 0; }
+
+private:
+    int folder_ = -1;
+};
+// The folder of statisticsPath locked, waited for; not held when the folder
+// cannot be opened or locked (the files are then matched as they are).
+LearnerFolderLock LockLearnerFolder(const std::u16string& statisticsPath);
+
+// Where a set's files are kept aside while another set is loaded:
+// "vireskal-DIGEST" and the extension (".cfg", ".mar", ...) beside
+// statisticsPath. A program whose files another program put aside there
+// goes on writing them there.
+std::u16string KeptAsidePath(const std::u16string& statisticsPath, std::uint64_t digest,
+                             const char16_t* extension);
+
+// The set this program loaded its statistics for (LoadSettingsOfSet; null:
+// none), so that its other files can be found while another program has the
+// folder.
+void NoteLoadedSet(const std::u16string& statisticsPath, const QuestionSetId* id);
+// Where the loaded set's file `path` ("vireskal.mar", ".rep", ".fav" or
+// ".his" beside the statistics, or its name kept aside) lies now: there,
+// or kept aside as "vireskal-DIGEST…" while the folder's set file names
+// another set. Any other path is itself.
+std::u16string LoadedSetFilePath(const std::u16string& path);
+// LoadedSetFilePath with the folder locked for as long as this lives, for a
+// write: no program starting on another set moves the file in between.
+class LoadedSetFile {
+public:
+    explicit LoadedSetFile(const std::u16string& path);
+    const std::u16string& Path() const { return path_; }
+
+private:
+    LearnerFolderLock lock_;
+    std::u16string path_;
+};
+
 // Makes the statistics file at statisticsPath (and the marathon, repetition,
 // favourites and history files beside it) the loaded set's before they are
 // read: when the set file names another set, that set's files are kept aside
@@ -51,8 +103,11 @@ bool ParseQuestionSetFile(const std::string& bytes, QuestionSetId* id,
 // of version 1 is matched by fieldsDigest (the loaded set's FieldsDigest,
 // asked for only then and when the set changed, to find files kept aside
 // under it); without fieldsDigest it counts as no set file.
-void MatchLearnerFilesToSet(const std::u16string& statisticsPath, const QuestionSetId& id,
-                            const std::function<std::uint64_t()>& fieldsDigest = {});
+// All of it under the folder's lock, which is handed back still held: the
+// caller keeps it until it has opened the statistics file.
+LearnerFolderLock MatchLearnerFilesToSet(const std::u16string& statisticsPath,
+                                         const QuestionSetId& id,
+                                         const std::function<std::uint64_t()>& fieldsDigest = {});
 
 // The command "Сбросить статистику": a Yes/No box, then the loaded set's
 // statistics start afresh; a statistics page on screen shows it.

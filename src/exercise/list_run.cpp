@@ -23,15 +23,18 @@ namespace {
 // Ends the list run (or a run that has nothing to ask): the row's box, then
 // the row's end page (the main page, or the topics page after a topic's run).
 void EndListRun(AppCore& app) {
+    const unsigned serial = app.run.serial;
     StopRunClock(app);
     const int questions = static_cast<int>(app.run.list.entries.size());
     RecordRunEnd(app, true, RULE_LIST_DONE, questions, 0);
+    if (app.run.serial != serial) return;  // a command behind a box left the run
     if (app.run.list.endText != nullptr) {
         const std::u16string text = app.run.list.endText(app);
         ShowModalBox(MainWindowOf(app), text.c_str(), u"Вирескален", hh::MB_OK);
     } else if (const hh::WCHAR* text = RowOf(app.run.mode).endText) {
         ShowModalBox(MainWindowOf(app), text, u"Вирескален", hh::MB_OK);
     }
+    if (app.run.serial != serial) return;
     LeaveRun(app);
 }
 

@@ -186,7 +186,8 @@ bool LoadMarathon(const QuestionBank& bank, MarathonProgress* progress) {
 }
 
 bool SaveMarathon(const MarathonProgress& progress) {
-    const std::u16string path = MarathonPath();
+    const LoadedSetFile setFile(MarathonPath());
+    const std::u16string& path = setFile.Path();
     MarathonFile& m = File();
     if (m.path != path) {
         m.Close();
@@ -228,7 +229,8 @@ bool SaveMarathon(const MarathonProgress& progress) {
 }
 
 void DeleteMarathon() {
-    const std::u16string path = MarathonPath();
+    const LoadedSetFile setFile(MarathonPath());
+    const std::u16string& path = setFile.Path();
     File().Close();
     if (!path.empty()) hh::DeleteFileW(path.c_str());
 }

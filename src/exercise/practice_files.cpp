@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "exercise/learner_files.h"
 #include "exercise/settings.h"
 #include "platform/system.h"
 
@@ -91,8 +92,10 @@ std::string EncodeCheckedFile(const char magic[4], unsigned version, const std::
     return bytes;
 }
 
-bool UpdateCheckedFile(const std::u16string& path, const char magic[4], unsigned version,
+bool UpdateCheckedFile(const std::u16string& filePath, const char magic[4], unsigned version,
                        std::size_t payloadSize, const std::function<bool(std::string&)>& change) {
+    const LoadedSetFile setFile(filePath);
+    const std::u16string& path = setFile.Path();
     if (path.empty()) return false;
     const std::size_t fileSize = kHeaderSize + payloadSize + 4;
     // A few rounds: the file may be made or replaced by another program

@@ -13,7 +13,9 @@
 // reads what it holds now and adds to it what this run changed since its
 // last save, so answers of both are counted; the run's copy then follows
 // the file. A file deleted or replaced under a run is noticed at the next
-// save: the save goes to the file now at the path (created when missing).
+// save: the save goes to the file now at the path (created when missing);
+// but a file that a program starting on another question set put aside
+// (MatchLearnerFilesToSet) keeps the answers of its own set.
 //
 // A file that is missing or too short is written whole beside it and renamed
 // into place; a short one that held anything is first moved aside to
@@ -74,6 +76,9 @@ struct SettingsFile {
     int failure = 0;  // the error of the last failed save, 0 when none
     bool toldFailure = false;
     std::u16string notice;  // for the learner, once
+    // Where the loaded set's file goes when a program on another set puts
+    // it aside; empty when the set is not known.
+    std::u16string keptAside;
 
     ~SettingsFile() { Reset(); }
 
@@ -248,7 +253,11 @@ void Save(SettingsRecord& record, bool reset) {
         Fail(s, ENOENT);
         return;
     }
-    if (s.file >= 0 && !hh::IsFileAtPathW(s.file, path.c_str())) {
+    // A program that loaded another question set may have put this set's
+    // file aside: the answers go on into it there, never into the other
+    // set's. (Asked after the path, as files move from the path to there.)
+    if (s.file >= 0 && !hh::IsFileAtPathW(s.file, path.c_str()) &&
+        (s.keptAside.empty() || !hh::IsFileAtPathW(s.file, s.keptAside.c_str()))) {
         // Deleted or replaced under the run: the save goes to the file now there.
         if (s.dirty) hh::FlushFileData(s.file);
         hh::CloseFile(s.file);
@@ -300,6 +309,7 @@ void LoadSettingsRecord(SettingsRecord& record) {
     const std::u16string& path = SettingsPath();
     SettingsFile& s = StateFor(path);
     s.Reset();
+    s.keptAside.clear();
     if (path.empty()) {
         Fail(s, ENOENT);
         return;
@@ -331,14 +341,30 @@ void LoadSettingsRecord(SettingsRecord& record) {
     CreateFile(s, record, hh::FileSizeW(path.c_str()));
 }
 
-void LoadSettings(AppCore& app) {
-    // The statistics of another question set are put aside before any is read.
-    if (!app.integrityFailed && app.bank) {
-        const QuestionBank& bank = *app.bank;
-        MatchLearnerFilesToSet(SettingsPath(), IdentifyQuestionSet(*app.bank),
-                               [&bank] { return FieldsDigest(bank); });
+void LoadSettingsOfSet(SettingsRecord& record, const QuestionSetId* id,
+                       const std::function<std::uint64_t()>& fieldsDigest) {
+    // The statistics of another question set are put aside before any is
+    // read; the folder stays locked until the file is open, so that no
+    // program starting on another set moves the files between the two.
+    LearnerFolderLock folder;
+    std::u16string keptAside;
+    if (id != nullptr) {
+        folder = MatchLearnerFilesToSet(SettingsPath(), *id, fieldsDigest);
+        if (!SettingsPath().empty()) keptAside = KeptAsidePath(SettingsPath(), id->digest, u".cfg");
     }
-    LoadSettingsRecord(app.settings);
+    LoadSettingsRecord(record);
+    State().keptAside = keptAside;
+    NoteLoadedSet(SettingsPath(), id);
+}
+
+void LoadSettings(AppCore& app) {
+    if (app.integrityFailed || !app.bank) {
+        LoadSettingsOfSet(app.settings, nullptr);
+        return;
+    }
+    const QuestionBank& bank = *app.bank;
+    const QuestionSetId id = IdentifyQuestionSet(*app.bank);
+    LoadSettingsOfSet(app.settings, &id, [&bank] { return FieldsDigest(bank); });
 }
 
 void SaveSettings(AppCore& app) { SaveSettingsRecord(app.settings); }
@@ -348,7 +374,8 @@ void ResetStatistics(AppCore& app) { ResetStatisticsRecord(app.settings); }
 std::u16string LearnerFileBesideStatistics(const hh::WCHAR* name) {
     const std::u16string& path = SettingsPath();
     if (path.empty()) return {};
-    return std::u16string(DirectoryOf(path.c_str()).get()) + name;
+    // The loaded set's own files are found where another program put them.
+    return LoadedSetFilePath(std::u16string(DirectoryOf(path.c_str()).get()) + name);
 }
 
 void FlushSettings() {

@@ -2,11 +2,14 @@
 // in "vireskal.cfg".
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "data/settings_record.h"
 
 struct AppCore;
+struct QuestionSetId;
 // Reads "vireskal.cfg" (where LearnerFilePath puts it) into app.settings,
 // after putting aside the statistics of another question set; a missing or
 // short file is replaced by a fresh record (installRandom from rand, the
@@ -36,6 +39,12 @@ std::u16string TakeSettingsNotice();
 bool SettingsSaved();
 // The same on a record of one's own (LoadSettings and SaveSettings use them).
 void LoadSettingsRecord(SettingsRecord& record);
+// LoadSettingsRecord after matching the folder's files to question set id
+// (MatchLearnerFilesToSet; null: a bank that cannot be trusted, nothing
+// matched), the folder locked until the file is open. A save then follows
+// the set's file when a program on another set puts it aside.
+void LoadSettingsOfSet(SettingsRecord& record, const QuestionSetId* id,
+                       const std::function<std::uint64_t()>& fieldsDigest = {});
 void SaveSettingsRecord(SettingsRecord& record);
 void ResetStatisticsRecord(SettingsRecord& record);
 

@@ -73,9 +73,12 @@ DownloadResult DownloadToFile(const std::string& url, const std::filesystem::pat
     client.internetHandle =
         client.internetOpen(AGENT_NAME, INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
     std::uint32_t seconds = limits.maxSeconds;
+    std::uint32_t lowSpeed[2] = {limits.lowSpeedBytes, limits.lowSpeedSeconds};
     if (!client.internetHandle ||
         !client.internetSetOption(client.internetHandle, INTERNET_OPTION_DOWNLOAD_TIME_LIMIT,
-                                  &seconds, sizeof seconds)) {
+                                  &seconds, sizeof seconds) ||
+        !client.internetSetOption(client.internetHandle, INTERNET_OPTION_LOW_SPEED_LIMIT,
+                                  lowSpeed, sizeof lowSpeed)) {
         result.detail = LastFailure(client, &number);
         return result;
     }

@@ -36,8 +36,12 @@ struct DownloadResult {
 using DownloadProgress = std::function<bool(std::int64_t received, std::int64_t total)>;
 
 struct DownloadLimits {
-    std::int64_t maxBytes = std::int64_t(1) << 30;
+    std::int64_t maxBytes = std::int64_t(1) << 30;  // body bytes received, announced or not
     std::uint32_t maxSeconds = 1800;
+    // Slower than lowSpeedBytes a second for lowSpeedSeconds: given up
+    // (DownloadEnd::TimedOut).
+    std::uint32_t lowSpeedBytes = 1024;
+    std::uint32_t lowSpeedSeconds = 60;
 };
 
 // GETs url (http or https) into file, which is created or emptied; on any

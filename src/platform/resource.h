@@ -83,7 +83,10 @@ struct DialogTemplate {
 };
 
 // A bitmap or icon held as the bytes of a BMP file. An icon may have several
-// images; the platform picks the one that fits.
+// images; the platform picks the one that fits. A bitmap may have further
+// entries: PNG files of the same drawing at whole multiples of its size, from
+// which surfaces of a higher scale draw it (the smallest that is at least the
+// scale, else the largest).
 struct ImageResource {
     UINT id;
     std::vector<const unsigned char*> data;

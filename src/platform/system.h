@@ -38,6 +38,9 @@ long long ReadFileAt(int file, void* data, std::size_t size, long long offset);
 // by closing the descriptor.
 int LockFile(int file);
 void UnlockFile(int file);
+// A folder opened to be locked with LockFile: the lock stays on the folder
+// whatever is renamed or replaced inside it. -1 on failure; CloseFile ends it.
+int OpenFolderW(const WCHAR* path);
 // Whether path (a symbolic link followed) names the very file that is open,
 // not one that replaced it or none after it was deleted.
 BOOL IsFileAtPathW(int file, const WCHAR* path);

@@ -11,7 +11,7 @@ foreach(_name IN LISTS _names)
   file(READ "${_path}" _hex HEX)
   string(LENGTH "${_hex}" _len)
   if(_len EQUAL 0)
-    message(FATAL_ERROR "embedded picture ${_path} is empty")
+    message(FATAL_ERROR "embedded file ${_path} is empty")
   endif()
   string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," _bytes "${_hex}")
   # Keep lines short for the compiler's diagnostics.

@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
 
 extern const EmbeddedFile kEmbeddedFiles[];
 
@@ -117,15 +119,29 @@ std::unique_ptr<Built> Build() {
                       {K::Picture, nullptr, 0, 15, 16, 20, 20, 0xFFFF},
                   }}};
 
-    static const char* const kBadgeNames[6] = {"badge_1.bmp", "badge_2.bmp", "badge_3.bmp",
-                                               "badge_4.bmp", "badge_5.bmp", "badge_6.bmp"};
-    auto addBitmap = [&t](hh::UINT id, ImageBytes b) {
-        t.bitmaps.push_back({id, {b.data}, {b.size}});
+    // Each bitmap is its BMP file, then the same drawing at four and at eight
+    // times the size (PNG files, NAME_4x.png and NAME_8x.png), which windows
+    // drawn at a higher resolution show.
+    struct BitmapFiles {
+        hh::UINT id;
+        const char* name;
     };
-    for (int i = 0; i < 6; ++i) addBitmap(IDB_BADGE_FIRST + i, Embedded(kBadgeNames[i]));
-    addBitmap(IDB_EMBLEM, Embedded("emblem.bmp"));
-    addBitmap(IDB_MOBILE, Embedded("mobile.bmp"));
-    addBitmap(IDB_SCROLL_ARROW, Embedded("scroll_arrow.bmp"));
+    static const BitmapFiles kBitmaps[] = {
+        {IDB_BADGE_FIRST + 0, "badge_1"}, {IDB_BADGE_FIRST + 1, "badge_2"},
+        {IDB_BADGE_FIRST + 2, "badge_3"}, {IDB_BADGE_FIRST + 3, "badge_4"},
+        {IDB_BADGE_FIRST + 4, "badge_5"}, {IDB_BADGE_FIRST + 5, "badge_6"},
+        {IDB_EMBLEM, "emblem"},           {IDB_MOBILE, "mobile"},
+        {IDB_SCROLL_ARROW, "scroll_arrow"},
+    };
+    for (const BitmapFiles& f : kBitmaps) {
+        hh::ImageResource bitmap{f.id, {}, {}};
+        for (const char* suffix : {".bmp", "_4x.png", "_8x.png"}) {
+            const ImageBytes b = Embedded((std::string(f.name) + suffix).c_str());
+            bitmap.data.push_back(b.data);
+            bitmap.sizes.push_back(b.size);
+        }
+        t.bitmaps.push_back(std::move(bitmap));
+    }
 
     // Five images: 32 × 32 and 16 × 16 in 16 colours, then 48 × 48, 32 × 32
     // and 16 × 16 in 256 colours (of one size the later has more colours).

@@ -3,6 +3,7 @@
 // merged saves, the marathon file's position written in place, the question
 // set file beside them.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,8 +19,10 @@
 
 #include "data/question_bank.h"
 #include "data/scramble.h"
+#include "exercise/history.h"
 #include "exercise/learner_files.h"
 #include "exercise/marathon.h"
+#include "exercise/practice_files.h"
 #include "exercise/settings.h"
 #include "support/temp_dir.h"
 #include "support/utf8.h"
@@ -90,6 +93,7 @@ protected:
         SetSettingsPathForTesting(u"");
         LoadSettingsRecord(none);  // closes the file of this test
         SetSettingsPathForTesting(nullptr);
+        NoteLoadedSet(u"", nullptr);
         DeleteMarathon();
         (void)TakeSettingsNotice();
         fs::remove_all(dir);
@@ -314,6 +318,180 @@ TEST_F(LearnerFiles, StatisticsOfAnotherQuestionSetAreKeptAsideAndComeBack) {
     EXPECT_TRUE(fs::exists(dir / "vireskal-0000000000002222.cfg"));
     ASSERT_TRUE(ParseQuestionSetFile(ReadAll(dir / "vireskal.set"), &recorded));
     EXPECT_EQ(recorded, a);
+}
+
+// Two programs start again and again in one folder, each on its own
+// question set, and answer a few questions after each start, while the
+// other starts and moves the folder's files to its own set. Every answer
+// lands in its own set's statistics, wherever they lie by then; none in the
+// other's.
+TEST_F(LearnerFiles, TwoProgramsOnDifferentSetsStartingAtOnceNeverMixStatistics) {
+    const QuestionSetId sets[] = {{"Билеты A, B", 0xAAAA}, {"Билеты C, D", 0xCCCC}};
+    constexpr int kStarts = 150, kAnswers = 3;
+    // Program i answers question i only; each tells the test when it ends
+    // by closing its pipe.
+    struct Program {
+        pid_t pid = -1;
+        int ended = -1;
+    };
+    std::vector<Program> programs;
+    for (int i = 0; i < 2; ++i) {
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(ends[0]);
+            for (int n = 0; n < kStarts; ++n) {
+                SettingsRecord mine{};
+                LoadSettingsOfSet(mine, &sets[i]);
+                for (int a = 0; a < kAnswers; ++a) {
+                    CountAnswer(mine.questionStats[i], true);
+                    SaveSettingsRecord(mine);
+                }
+            }
+            _exit(SettingsSaved() ? 0 : 1);
+        }
+        close(ends[1]);
+        programs.push_back({pid, ends[0]});
+    }
+    for (const Program& p : programs) {
+        pollfd end{p.ended, POLLIN, 0};
+        ASSERT_EQ(poll(&end, 1, 120000), 1) << "a program did not end in time";
+        close(p.ended);
+        int status = 0;
+        ASSERT_EQ(waitpid(p.pid, &status, 0), p.pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    // One set's statistics at the path, the other's kept aside.
+    QuestionSetId recorded;
+    ASSERT_TRUE(ParseQuestionSetFile(ReadAll(dir / "vireskal.set"), &recorded));
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(sets[i].name);
+        const fs::path file = recorded == sets[i]
+                                  ? cfg
+                                  : dir / ("vireskal-000000000000" +
+                                           std::string(i == 0 ? "aaaa" : "cccc") + ".cfg");
+        SettingsRecord r{};
+        ASSERT_TRUE(ReadRecord(file, &r)) << file;
+        EXPECT_EQ(r.questionStats[i].askedCount, kStarts * kAnswers) << "answers lost";
+        EXPECT_EQ(r.questionStats[1 - i].askedCount, 0) << "the other set's answers mixed in";
+    }
+}
+
+// A program answers on while another one starts on another set in the
+// same folder (and answers there): the first one's answers go into its own
+// statistics, now kept aside, and the other set's file gets none of them.
+TEST_F(LearnerFiles, AnswersGoOnIntoTheSetsFileWhenAnotherProgramPutsItAside) {
+    const QuestionSetId mine{"Билеты A, B", 0x1111}, other{"Билеты C, D", 0x2222};
+    SettingsRecord r{};
+    LoadSettingsOfSet(r, &mine);
+    CountAnswer(r.questionStats[10], true);
+    SaveSettingsRecord(r);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(ends[0]);
+        SettingsRecord theirs{};
+        LoadSettingsOfSet(theirs, &other);
+        CountAnswer(theirs.questionStats[20], false);
+        SaveSettingsRecord(theirs);
+        _exit(SettingsSaved() && theirs.questionStats[10].askedCount == 0 ? 0 : 1);
+    }
+    close(ends[1]);
+    pollfd end{ends[0], POLLIN, 0};
+    ASSERT_EQ(poll(&end, 1, 60000), 1) << "the other program did not end in time";
+    close(ends[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    CountAnswer(r.questionStats[10], true);
+    CountAnswer(r.questionStats[11], false);
+    SaveSettingsRecord(r);
+    EXPECT_TRUE(SettingsSaved());
+    SettingsRecord kept{}, there{};
+    ASSERT_TRUE(ReadRecord(dir / "vireskal-0000000000001111.cfg", &kept));
+    EXPECT_EQ(kept.questionStats[10].askedCount, 2);
+    EXPECT_EQ(kept.questionStats[11].askedCount, 1);
+    EXPECT_EQ(kept.questionStats[20].askedCount, 0);
+    ASSERT_TRUE(ReadRecord(cfg, &there));
+    EXPECT_EQ(there.questionStats[20].askedCount, 1);
+    EXPECT_EQ(there.questionStats[10].askedCount, 0) << "answers of one set in the other's file";
+    EXPECT_EQ(there.questionStats[11].askedCount, 0);
+}
+
+// The same for the files that go with the statistics: a program's
+// marathon position, history and marks go on into its own set's files,
+// kept aside since another program started on another set and wrote its
+// own there.
+TEST_F(LearnerFiles, TheFilesWithTheStatisticsFollowTheirSetWhenPutAside) {
+    const QuestionSetId mine{"Билеты A, B", 0x1111}, other{"Билеты C, D", 0x2222};
+    const auto bank = FullBank();
+    constexpr char kMarks[4] = {'V', 'K', 'T', 'M'};
+    // One write of each file by step: 0 and 2 by this program, 1 by the other.
+    const auto write = [&bank, &kMarks](int step) {
+        MarathonProgress p = NewMarathon(*bank);
+        p.done = static_cast<std::size_t>(10 + step);
+        bool ok = SaveMarathon(p);
+        HistoryRun run;
+        run.asked = 1 + step;
+        ok = AppendHistoryRun(run) && ok;
+        ok = UpdateCheckedFile(PracticeFilePath(u"vireskal.fav"), kMarks, 1, 8,
+                               [step](std::string& payload) {
+                                   payload[static_cast<std::size_t>(step)] = 1;
+                                   return true;
+                               }) &&
+             ok;
+        return ok;
+    };
+    SettingsRecord r{};
+    LoadSettingsOfSet(r, &mine);
+    ASSERT_TRUE(write(0));
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(ends[0]);
+        SettingsRecord theirs{};
+        LoadSettingsOfSet(theirs, &other);
+        _exit(write(1) ? 0 : 1);
+    }
+    close(ends[1]);
+    pollfd end{ends[0], POLLIN, 0};
+    ASSERT_EQ(poll(&end, 1, 60000), 1) << "the other program did not end in time";
+    close(ends[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(write(2));
+
+    struct Expect {
+        const char* file;
+        std::size_t marathonDone;
+        std::vector<int> runsAsked;
+        std::string marks;
+    } expects[] = {
+        {"vireskal-0000000000001111", 12, {1, 3}, std::string("\1\0\1\0\0\0\0\0", 8)},
+        {"vireskal", 11, {2}, std::string("\0\1\0\0\0\0\0\0", 8)},
+    };
+    for (const Expect& e : expects) {
+        SCOPED_TRACE(e.file);
+        const std::string base = (dir / e.file).string();
+        MarathonProgress p;
+        ASSERT_TRUE(ParseMarathon(*bank, ReadAll(base + ".mar"), &p));
+        EXPECT_EQ(p.done, e.marathonDone);
+        std::vector<int> asked;
+        for (const HistoryRun& run : DecodeHistory(ReadAll(base + ".his")).runs)
+            asked.push_back(run.asked);
+        EXPECT_EQ(asked, e.runsAsked);
+        std::string marks;
+        ASSERT_TRUE(ParseCheckedFile(ReadAll(base + ".fav"), kMarks, 1, 8, &marks));
+        EXPECT_EQ(marks, e.marks);
+    }
 }
 
 TEST(QuestionSetFile, OnlyWhatTheEncoderWroteIsRead) {

@@ -3,6 +3,15 @@
 
 Usage: make_resource_bitmaps.py [OUTPUT_DIR]   (default: src/resources/bitmaps)
 
+Beside each bitmap the program draws (the badges, the emblem, the mobile
+picture and the scroll arrow) it writes companions drawn from the same
+shapes at four and eight times the size, as PNG files (NAME_4x.png,
+NAME_8x.png): a window drawn at a higher resolution shows the smallest that
+is at least as large as it needs, resampled, instead of the small bitmap
+enlarged (four times covers the common factors 2 to 4 at a quarter of the
+decoding; eight, the largest factor, the rest). Keyed companions follow the
+same rule for the key colour as the small bitmaps.
+
 Every picture is drawn at four times its size and reduced with an area
 filter, which gives smooth edges. Pictures that are drawn with a key colour
 (magenta, 255 0 255, keyed out by the program) are composed over white first,
@@ -19,6 +28,7 @@ import sys
 from PIL import Image, ImageDraw, ImageFont
 
 SS = 4  # supersampling factor
+COMPANION_SCALES = (4, 8)  # 8: the largest factor a window is drawn at
 KEY = (255, 0, 255)
 WHITE = (255, 255, 255)
 
@@ -46,46 +56,48 @@ def bold_font(px):
 class Canvas:
     """A supersampled RGB picture plus a coverage mask of everything drawn."""
 
-    def __init__(self, w, h, background=WHITE):
-        self.w, self.h = w, h
-        self.img = Image.new("RGB", (w * SS, h * SS), background)
-        self.mask = Image.new("L", (w * SS, h * SS), 0)
+    def __init__(self, w, h, scale=1, background=WHITE):
+        # Coordinates stay those of the device-size picture; the output has
+        # scale times as many pixels each way, drawn from the same shapes.
+        self.w, self.h = w * scale, h * scale
+        self.k = SS * scale
+        self.img = Image.new("RGB", (w * self.k, h * self.k), background)
+        self.mask = Image.new("L", (w * self.k, h * self.k), 0)
         self.d = ImageDraw.Draw(self.img)
         self.m = ImageDraw.Draw(self.mask)
 
-    @staticmethod
-    def s(v):
-        return [c * SS for c in v] if isinstance(v, (list, tuple)) else v * SS
+    def s(self, v):
+        return [c * self.k for c in v] if isinstance(v, (list, tuple)) else v * self.k
 
     def ellipse(self, box, fill=None, outline=None, width=0):
-        self.d.ellipse(self.s(box), fill=fill, outline=outline, width=int(width * SS))
+        self.d.ellipse(self.s(box), fill=fill, outline=outline, width=int(width * self.k))
         self.m.ellipse(self.s(box), fill=255 if fill else None,
-                       outline=255 if outline else None, width=int(width * SS))
+                       outline=255 if outline else None, width=int(width * self.k))
 
     def polygon(self, pts, fill):
-        sp = [(x * SS, y * SS) for x, y in pts]
+        sp = [(x * self.k, y * self.k) for x, y in pts]
         self.d.polygon(sp, fill=fill)
         self.m.polygon(sp, fill=255)
 
     def rect(self, box, fill, radius=0):
         b = self.s(box)
         if radius:
-            self.d.rounded_rectangle(b, radius * SS, fill=fill)
-            self.m.rounded_rectangle(b, radius * SS, fill=255)
+            self.d.rounded_rectangle(b, radius * self.k, fill=fill)
+            self.m.rounded_rectangle(b, radius * self.k, fill=255)
         else:
             self.d.rectangle(b, fill=fill)
             self.m.rectangle(b, fill=255)
 
     def line(self, pts, fill, width):
-        sp = [(x * SS, y * SS) for x, y in pts]
-        self.d.line(sp, fill=fill, width=int(width * SS))
-        self.m.line(sp, fill=255, width=int(width * SS))
+        sp = [(x * self.k, y * self.k) for x, y in pts]
+        self.d.line(sp, fill=fill, width=int(width * self.k))
+        self.m.line(sp, fill=255, width=int(width * self.k))
 
     def text_centered(self, cx, cy, text, px, fill):
-        font = bold_font(int(px * SS))
+        font = bold_font(int(px * self.k))
         l, t, r, b = self.d.textbbox((0, 0), text, font=font)
-        x = cx * SS - (l + r) / 2
-        y = cy * SS - (t + b) / 2
+        x = cx * self.k - (l + r) / 2
+        y = cy * self.k - (t + b) / 2
         self.d.text((x, y), text, font=font, fill=fill)
 
     def opaque(self):
@@ -108,8 +120,8 @@ class Canvas:
         return img
 
 
-def badge(digit):
-    c = Canvas(36, 36)
+def badge(digit, scale=1):
+    c = Canvas(36, 36, scale)
     c.ellipse((0.6, 0.6, 35.4, 35.4), fill=BADGE)
     # A lighter inner ring gives the badge a little depth.
     c.ellipse((2.2, 2.2, 33.8, 33.8), outline=(88, 150, 224), width=1.2)
@@ -143,14 +155,14 @@ def steering_wheel(c, cx, cy, r, ring, spoke, hub_sign=True):
         c.polygon(inner, fill=WHITE)
 
 
-def emblem():
-    c = Canvas(120, 120)
+def emblem(scale=1):
+    c = Canvas(120, 120, scale)
     steering_wheel(c, 60, 62, 54, ring=BLUE, spoke=LIGHT_BLUE)
     # A red arc on the upper part of the ring, like the grip marking of a
     # sports wheel.
     r = 54
     c.d.arc(c.s((60 - r + 3, 62 - r + 3, 60 + r - 3, 62 + r - 3)), 250, 290,
-            fill=RED, width=int(7 * SS))
+            fill=RED, width=int(7 * c.k))
     return c.opaque()
 
 
@@ -171,15 +183,15 @@ def icon(size):
     return c.keyed()
 
 
-def scroll_arrow():
-    c = Canvas(23, 14)
+def scroll_arrow(scale=1):
+    c = Canvas(23, 14, scale)
     c.polygon([(1, 0), (22, 0), (11.5, 14)], fill=WHITE)
     c.polygon([(4.2, 1.6), (18.8, 1.6), (11.5, 11.2)], fill=GREEN)
     return c.keyed()
 
 
-def mobile():
-    c = Canvas(120, 157)
+def mobile(scale=1):
+    c = Canvas(120, 157, scale)
     body = (30, 36, 44)
     # Body and its lighter edge.
     c.rect((24, 1, 96, 156), fill=(110, 118, 130), radius=12)
@@ -239,6 +251,18 @@ def save(img, out_dir, name):
     print(f"{name}: {img.size[0]} x {img.size[1]}")
 
 
+def save_companions(draw, out_dir, name):
+    """The drawing at each of COMPANION_SCALES times its size, as NAME_Kx.png."""
+    small = draw(1)
+    for k in COMPANION_SCALES:
+        big = draw(k)
+        if big.size != (small.size[0] * k, small.size[1] * k):
+            raise SystemExit(f"{name}: companion size {big.size} is not a multiple")
+        file = f"{name}_{k}x.png"
+        big.convert("RGB").save(os.path.join(out_dir, file), format="PNG", optimize=True)
+        print(f"{file}: {big.size[0]} x {big.size[1]}")
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     default = os.path.join(here, "..", "..", "src", "resources", "bitmaps")
@@ -246,9 +270,13 @@ def main():
     os.makedirs(out_dir, exist_ok=True)
     for digit in range(1, 7):
         save(badge(digit), out_dir, f"badge_{digit}.bmp")
+        save_companions(lambda s, d=digit: badge(d, s), out_dir, f"badge_{digit}")
     save(emblem(), out_dir, "emblem.bmp")
+    save_companions(emblem, out_dir, "emblem")
     save(mobile(), out_dir, "mobile.bmp")
+    save_companions(mobile, out_dir, "mobile")
     save(scroll_arrow(), out_dir, "scroll_arrow.bmp")
+    save_companions(scroll_arrow, out_dir, "scroll_arrow")
     for size in (16, 32, 48):
         save(icon(size), out_dir, f"icon_{size}.bmp")
 

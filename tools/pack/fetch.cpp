@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,10 +33,11 @@ constexpr char PREFIX[] = "vireskal-pack fetch: ";
 // slower than LOW_SPEED_BYTES a second for LOW_SPEED_TIME_S ends (the
 // internet component's rule), and so does one that takes longer than
 // --max-time.
-constexpr std::int64_t MAX_DOWNLOAD_BYTES = std::int64_t(1) << 30;
-constexpr long LOW_SPEED_BYTES = 1024;
-constexpr long LOW_SPEED_TIME_S = 60;
-constexpr long DEFAULT_MAX_TIME_S = 1800;
+// The defaults are FetchOptions'; the options --max-bytes and --low-speed
+// (left out of the help: they are for the command's tests) change them.
+const long LOW_SPEED_BYTES = long(FetchOptions{}.lowSpeedBytes);
+const long LOW_SPEED_TIME_S = long(FetchOptions{}.lowSpeedSeconds);
+const long DEFAULT_MAX_TIME_S = FetchOptions{}.maxSeconds;
 
 void Usage(std::FILE* out) {
     std::fprintf(
@@ -76,6 +78,11 @@ std::string Megabytes(std::int64_t bytes) {
     return text;
 }
 
+// A size in megabytes, or in bytes when it is less than one.
+std::string SizeText(std::int64_t bytes) {
+    return bytes < 1000000 ? std::to_string(bytes) + " bytes" : Megabytes(bytes);
+}
+
 // The bar on a terminal, redrawn at most ten times a second.
 struct TerminalProgress {
     bool shown = false;
@@ -99,12 +106,14 @@ struct TerminalProgress {
     }
 };
 
-bool Download(const std::string& url, const fs::path& file, long maxTime,
+bool Download(const std::string& url, const fs::path& file, const FetchOptions& options,
               const std::function<bool(std::int64_t, std::int64_t)>& progress, FetchFailure* kind,
               std::string* error) {
     DownloadLimits limits;
-    limits.maxBytes = MAX_DOWNLOAD_BYTES;
-    limits.maxSeconds = std::uint32_t(maxTime);
+    limits.maxBytes = options.maxBytes;
+    limits.maxSeconds = std::uint32_t(options.maxSeconds);
+    limits.lowSpeedBytes = options.lowSpeedBytes;
+    limits.lowSpeedSeconds = options.lowSpeedSeconds;
     const DownloadResult r = DownloadToFile(url, file, limits, progress);
     const std::string& detail = r.detail;
     switch (r.end) {
@@ -120,7 +129,7 @@ bool Download(const std::string& url, const fs::path& file, long maxTime,
             break;
         case DownloadEnd::TooLarge:
             *kind = FetchFailure::Damaged;
-            *error = url + ": larger than " + Megabytes(MAX_DOWNLOAD_BYTES) +
+            *error = url + ": larger than " + SizeText(options.maxBytes) +
                      ", not a ticket collection";
             break;
         case DownloadEnd::HttpStatus:
@@ -182,7 +191,7 @@ std::string SourceLabel(bool defaultSource, const std::string& root, const fs::p
 }  // namespace
 
 int RunFetch(int argc, char** argv) {
-    std::string category = "A_B", from, out, maxTime;
+    std::string category = "A_B", from, out, maxTime, maxBytes, lowSpeedBytes, lowSpeedSeconds;
     bool verbose = false, withReference = true;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -196,6 +205,15 @@ int RunFetch(int argc, char** argv) {
         }
         if (a == "--verbose" || a == "-v") {
             verbose = true;
+            continue;
+        }
+        if (a == "--low-speed" && i + 2 < argc) {
+            lowSpeedBytes = argv[++i];
+            lowSpeedSeconds = argv[++i];
+            continue;
+        }
+        if (a == "--max-bytes" && i + 1 < argc) {
+            maxBytes = argv[++i];
             continue;
         }
         if ((a == "--category" || a == "--from" || a == "-o" || a == "--output" ||
@@ -227,6 +245,32 @@ int RunFetch(int argc, char** argv) {
             return 2;
         }
     }
+    FetchOptions options;
+    // A whole number from 1 to most, or the default when not given.
+    auto number = [](const std::string& text, long long most, long long* value) {
+        if (text.empty()) return true;
+        char* end = nullptr;
+        errno = 0;
+        const long long n = std::strtoll(text.c_str(), &end, 10);
+        if (errno != 0 || *end != '\0' || n < 1 || n > most) return false;
+        *value = n;
+        return true;
+    };
+    long long bytes = options.maxBytes, speed = options.lowSpeedBytes,
+              speedTime = options.lowSpeedSeconds;
+    if (!number(maxBytes, options.maxBytes, &bytes)) {
+        std::fprintf(stderr, "%s--max-bytes takes a number of bytes from 1 to %lld\n", PREFIX,
+                     static_cast<long long>(options.maxBytes));
+        return 2;
+    }
+    if (!number(lowSpeedBytes, 1 << 30, &speed) || !number(lowSpeedSeconds, 86400, &speedTime)) {
+        std::fprintf(stderr, "%s--low-speed takes bytes a second and seconds, each from 1\n",
+                     PREFIX);
+        return 2;
+    }
+    options.maxBytes = bytes;
+    options.lowSpeedBytes = std::uint32_t(speed);
+    options.lowSpeedSeconds = std::uint32_t(speedTime);
     if (out.empty()) {
         out = hh::sys::Utf8Of(LearnerFilePath(u"container.bin"));
         if (out.empty()) {
@@ -235,7 +279,6 @@ int RunFetch(int argc, char** argv) {
         }
     }
 
-    FetchOptions options;
     options.category = category;
     options.from = from;
     options.withReference = withReference;
@@ -296,7 +339,7 @@ FetchOutcome FetchCollection(const FetchOptions& options) {
             progress = [&options](std::int64_t now, std::int64_t total) {
                 return options.progress(FetchStage::Downloading, now, total);
             };
-        if (!Download(source, archive, options.maxSeconds, progress, &kind, &error) ||
+        if (!Download(source, archive, options, progress, &kind, &error) ||
             !UnpackArchive(archive, category, work.Path(), &collection, &error)) {
             if (error.rfind(source, 0) != 0 && error.rfind("cannot reach", 0) != 0 &&
                 error.rfind("the download", 0) != 0 && error.rfind("cannot ", 0) != 0)

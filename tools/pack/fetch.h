@@ -36,6 +36,12 @@ struct FetchOptions {
     std::string from;              // address, archive or folder; empty: the public collection
     std::string out;               // the container to write (replaced only when complete)
     long maxSeconds = 1800;        // a download that takes longer is given up
+    // A download that sends more bytes than this, announced or not, is
+    // given up; so is one slower than lowSpeedBytes a second for
+    // lowSpeedSeconds. The command's tests make them small.
+    std::int64_t maxBytes = std::int64_t(1) << 30;
+    std::uint32_t lowSpeedBytes = 1024;
+    std::uint32_t lowSpeedSeconds = 60;
     bool verbose = false;          // every import warning (when printing)
     bool print = true;             // report on stdout and stderr as the command does
     bool withReference = true;     // keep the signs, markings and fines too

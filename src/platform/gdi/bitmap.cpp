@@ -226,13 +226,16 @@ struct Source {
 };
 
 // For a target of a higher scale a picture gives its own pixels resampled
-// for that scale; everything else its pixels as they are.
-bool ResolveSource(HDC handle, int targetScale, Source* out) {
+// for that scale, a resource bitmap its companion's (keyed by key when the
+// copy is); everything else its pixels as they are.
+bool ResolveSource(HDC handle, int targetScale, const std::uint32_t* key, Source* out) {
     Dc* dc = gdi::CheckDc(handle);
     if (!dc) return false;
-    const gdi::Surface* own = dc->memory && targetScale > 1
-                                  ? gdi::PictureAtScale(dc->state.bitmap.get(), targetScale)
-                                  : nullptr;
+    const gdi::Surface* own = nullptr;
+    if (dc->memory && targetScale > 1) {
+        own = gdi::PictureAtScale(dc->state.bitmap.get(), targetScale);
+        if (!own) own = gdi::CompanionAtScale(dc->state.bitmap.get(), targetScale, key);
+    }
     if (own) {
         out->surface = own;
         out->scale = targetScale;
@@ -333,7 +336,7 @@ BOOL Copy(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int s
         CopyFreshPicture(src, t, x, y, width, height, srcX, srcY))
         return 1;
     Source s;
-    if (!ResolveSource(src, t.scale, &s)) return 0;
+    if (!ResolveSource(src, t.scale, key, &s)) return 0;
     if (width <= 0 || height <= 0 || srcWidth <= 0 || srcHeight <= 0) return 1;
     // Everything from here on in the surfaces' own pixels.
     const int ts = t.scale;

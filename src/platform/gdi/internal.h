@@ -170,6 +170,24 @@ Surface* DcSurface(HDC dc);
 
 // Writes a surface as an 8-bit RGB PNG file. False on any failure.
 bool WritePng(const char* path, const Surface& surface);
+// Decodes PNG bytes into out (0x00RRGGBB, any alpha dropped). False for
+// damaged bytes or a picture beyond the limits; out is then unchanged.
+bool ReadPng(const void* data, std::size_t size, int maxSide, std::int64_t maxPixels,
+             Surface* out);
+
+// A resource bitmap's drawing at whole multiples of its size (the bytes of
+// count PNG files, copied), decoded when a surface of a higher scale first
+// draws it and shared by every bitmap made from that resource. Null when no
+// file is given.
+struct Companion;
+std::shared_ptr<Companion> MakeCompanion(const unsigned char* const* files,
+                                         const std::size_t* sizes, std::size_t count);
+// Gives a bitmap its companion: copies from it to a surface of scale s read
+// the smallest of the drawings at least s times its size (else the largest)
+// resampled for s (keyed copies with the key colour left out) instead of
+// its own pixels enlarged. A file that cannot be decoded, or whose size is
+// no whole multiple (2 or more) of the bitmap's, is never used.
+void AttachCompanion(HBITMAP bitmap, std::shared_ptr<Companion> companion);
 
 // The default font (one line of text is 15 pixels high) and a bold one of
 // the same size, owned by the platform: never deleted.

@@ -39,6 +39,9 @@ struct GdiObject {
     gdi::Surface surface;
     std::shared_ptr<gdi::Surface> original;
     std::shared_ptr<gdi::Surface> resampled;
+    // A resource bitmap's drawing at a whole multiple of its size, for
+    // surfaces of a higher scale (shared by the bitmaps of one resource).
+    std::shared_ptr<gdi::Companion> companion;
     // Fonts: the face is shared by every font of the same size and weight.
     std::shared_ptr<gdi::FontFace> face;
 };
@@ -148,6 +151,11 @@ void PlotPixel(const Target& t, int x, int y, std::uint32_t pixel);
 const Surface* PictureAtScale(GdiObject* bitmap, int scale, RowSink sink = {});
 // Whether PictureAtScale would resample the picture for the scale now.
 bool PictureResampledAt(const GdiObject* bitmap, int scale);
+// The pixels a copy from a bitmap with a companion reads for a target of a
+// higher scale: the companion itself at its own multiple, else resampled
+// for the scale (with the pixels of *key left out and the key kept exact
+// when key is given); null when it has none that can be used.
+const Surface* CompanionAtScale(GdiObject* bitmap, int scale, const std::uint32_t* key);
 // A fitted picture's pixels at the device's resolution, made on first use;
 // everything that reads a bitmap's pixels asks for them first.
 void EnsureShownPixels(GdiObject* bitmap);

@@ -1,5 +1,6 @@
-// PNG output of a surface (replay screenshots). libpng is loaded with
-// dlopen on the first screenshot, so a start that takes none never maps it.
+// PNG output of a surface (replay screenshots) and PNG input from memory
+// (the large companions of resource bitmaps). libpng is loaded with dlopen
+// on first use, so a start that needs neither never maps it.
 
 #include <dlfcn.h>
 #include <png.h>
@@ -32,6 +33,9 @@ struct Libpng {
     decltype(&::png_write_info) write_info = nullptr;
     decltype(&::png_write_image) write_image = nullptr;
     decltype(&::png_write_end) write_end = nullptr;
+    decltype(&::png_image_begin_read_from_memory) image_begin_read_from_memory = nullptr;
+    decltype(&::png_image_finish_read) image_finish_read = nullptr;
+    decltype(&::png_image_free) image_free = nullptr;
 };
 
 template <typename F>
@@ -57,7 +61,11 @@ const Libpng* LoadLibpng() {
                         Resolve(lib, "png_set_IHDR", png.set_IHDR) &&
                         Resolve(lib, "png_write_info", png.write_info) &&
                         Resolve(lib, "png_write_image", png.write_image) &&
-                        Resolve(lib, "png_write_end", png.write_end);
+                        Resolve(lib, "png_write_end", png.write_end) &&
+                        Resolve(lib, "png_image_begin_read_from_memory",
+                                png.image_begin_read_from_memory) &&
+                        Resolve(lib, "png_image_finish_read", png.image_finish_read) &&
+                        Resolve(lib, "png_image_free", png.image_free);
         if (!ok) {
             dlclose(lib);
             return nullptr;
@@ -119,6 +127,37 @@ bool WritePng(const char* path, const Surface& surface) {
     if (std::fclose(file.release()) != 0) ok = false;
     if (!ok) std::remove(path);
     return ok;
+}
+
+bool ReadPng(const void* data, std::size_t size, int maxSide, std::int64_t maxPixels,
+             Surface* out) {
+    if (!data || size == 0 || !out) return false;
+    const Libpng* lib = LoadLibpng();
+    if (!lib) return false;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!lib->image_begin_read_from_memory(&image, data, size)) {
+        lib->image_free(&image);
+        return false;
+    }
+    const std::int64_t w = image.width;
+    const std::int64_t h = image.height;
+    if (w <= 0 || h <= 0 || w > maxSide || h > maxSide || w * h > maxPixels) {
+        lib->image_free(&image);
+        return false;
+    }
+    // Blue, green, red, then a byte that is dropped: the surfaces' order.
+    image.format = PNG_FORMAT_BGRA;
+    Surface decoded;
+    decoded.ResizeUnset(static_cast<int>(w), static_cast<int>(h));
+    if (!lib->image_finish_read(&image, nullptr, decoded.pixels.data(),
+                                static_cast<png_int_32>(w * 4), nullptr)) {
+        lib->image_free(&image);
+        return false;
+    }
+    for (std::uint32_t& p : decoded.pixels) p &= 0xFFFFFFu;
+    *out = std::move(decoded);
+    return true;
 }
 
 }  // namespace hh::gdi

@@ -255,6 +255,13 @@ void UnlockFile(int file) {
     if (file >= 0) flock(file, LOCK_UN);
 }
 
+int OpenFolderW(const WCHAR* path) {
+    if (!path) return -1;
+    const std::string utf8 = Utf8Of(path);
+    if (utf8.empty()) return -1;
+    return open(utf8.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
 BOOL IsFileAtPathW(int file, const WCHAR* path) {
     if (file < 0 || !path) return 0;
     struct stat held {}, named {};

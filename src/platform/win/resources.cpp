@@ -22,6 +22,9 @@ struct Caches {
     std::map<std::pair<const Module*, UINT>, std::unique_ptr<Icon>> icons;
     std::map<std::pair<const Module*, UINT>, std::unique_ptr<AccelTable>> accels;
     std::map<std::tuple<const Module*, UINT, UINT>, std::unique_ptr<ResourceEntry>> entries;
+    // The large drawing of each bitmap resource, shared by every bitmap
+    // loaded from it (decoded once, when first drawn at a higher scale).
+    std::map<std::pair<const Module*, UINT>, std::shared_ptr<gdi::Companion>> companions;
     std::set<const Menu*> menus;  // live roots
 };
 
@@ -73,6 +76,8 @@ void ClearCaches(const Module* m) {
         it = (!m || it->first.first == m) ? c.accels.erase(it) : std::next(it);
     for (auto it = c.entries.begin(); it != c.entries.end();)
         it = (!m || std::get<0>(it->first) == m) ? c.entries.erase(it) : std::next(it);
+    for (auto it = c.companions.begin(); it != c.companions.end();)
+        it = (!m || it->first.first == m) ? c.companions.erase(it) : std::next(it);
 }
 }  // namespace
 
@@ -131,12 +136,23 @@ int LoadStringW(HINSTANCE instance, UINT id, WCHAR* buffer, int capacity) {
     return 0;
 }
 
+// The bitmap of the BMP file; further files (PNGs of the same drawing at
+// whole multiples of the size) go with it as its companion, from which
+// surfaces of a higher scale draw it.
 HBITMAP LoadBitmapW(HINSTANCE instance, UINT id) {
-    const ResourceTable* t = win::Table(instance);
+    Module* m = win::ResolveModule(instance);
+    const ResourceTable* t = m->resources;
     if (!t) return nullptr;
-    for (const auto& b : t->bitmaps)
-        if (b.id == id && !b.data.empty() && b.data.size() == b.sizes.size())
-            return CreateBitmapFromBmp(b.data[0], b.sizes[0]);
+    for (const auto& b : t->bitmaps) {
+        if (b.id != id || b.data.empty() || b.data.size() != b.sizes.size()) continue;
+        HBITMAP bitmap = CreateBitmapFromBmp(b.data[0], b.sizes[0]);
+        if (bitmap && b.data.size() > 1) {
+            auto& slot = win::C().companions[std::make_pair(static_cast<const Module*>(m), id)];
+            if (!slot) slot = gdi::MakeCompanion(b.data.data() + 1, b.sizes.data() + 1, b.data.size() - 1);
+            gdi::AttachCompanion(bitmap, slot);
+        }
+        return bitmap;
+    }
     return nullptr;
 }
 

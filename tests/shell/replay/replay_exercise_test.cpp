@@ -191,6 +191,74 @@ TEST_F(RunTest, TrainingWrongAnswerShowsTheHintAndTheSameQuestionInANewOrder) {
     EXPECT_NE(Field(s.State(), "question"), first);
 }
 
+// A command that reaches the program while the hint box is open (a script
+// can send one; the box is modal in the window) is handled behind the box.
+// A confirmed switch leaves the run: closing the hint then shows no result
+// and keeps the new mode's page; a declined one keeps the run and asks the
+// same question again.
+TEST_F(RunTest, CommandBehindTheHintBoxEitherLeavesTheRunOrKeepsIt) {
+    struct Case {
+        const char* run;      // 32771 training, 32773 learning (ticket 3)
+        const char* command;  // picked while the hint is open
+        const char* answer;   // to the question before leaving
+        const char* mode;     // afterwards
+    };
+    const Case cases[] = {
+        {"32771", "32772", "Yes", "2"}, {"32773", "32772", "Yes", "2"},
+        {"32773", "32788", "Yes", "6"}, {"32771", "32771", "Yes", "0"},
+        {"32773", "32773", "Yes", "1"}, {"32771", "32772", "No", "0"},
+        {"32773", "32788", "No", "1"},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.run) + " " + c.command + " " + c.answer;
+        if (std::string(c.run) == "32773") StartOnTicket("32773", 3);
+        else s.Send("command 32771");
+        const std::string question = Field(s.State(), "question");
+        ASSERT_NE(question, "-") << what;
+        std::vector<std::string> lines = Answer(false);
+        ASSERT_EQ(LinesStarting(lines, "box \"Неверно\"").size(), 1u) << what;
+        s.Send(std::string("command ") + c.command);
+        s.Send(std::string("box ") + c.answer);
+        s.Send("box OK");  // the hint
+        lines = s.Sync();
+        // Only the question before leaving: no result box.
+        EXPECT_EQ(LinesStarting(lines, "box ").size(), 1u) << what;
+        EXPECT_EQ(LinesStarting(lines, "box \"Вирескален\" \"Завершить ").size(), 1u) << what;
+        ASSERT_FALSE(lines.empty()) << what;
+        const std::string state = lines.back();
+        EXPECT_EQ(Field(state, "mode"), c.mode) << what;
+        if (std::string(c.answer) == "No") {
+            EXPECT_EQ(Field(state, "question"), question) << what;
+            EXPECT_EQ(Field(state, "mistakes"), "1") << what;
+        } else {
+            EXPECT_EQ(Field(state, "mistakes"), "0") << what;
+            EXPECT_EQ(Field(state, "question") == "-", std::string(c.mode) != "0") << what;
+        }
+        // Back to the main page for the next case.
+        s.Send("command 32790");
+        if (Field(s.State(), "mode") != "4") s.Send("box Yes");
+        ASSERT_EQ(Field(s.State(), "mode"), "4") << what;
+    }
+}
+
+// The same behind the result box of a run that ended: the mode picked there
+// stays, the run's end does not take it back to the main page.
+TEST_F(RunTest, CommandBehindTheResultBoxKeepsTheModeItChose) {
+    StartOnTicket("32773", 4);
+    std::vector<std::string> lines;
+    for (int n = 1; n <= 20; ++n) lines = Answer(true);
+    ASSERT_EQ(LinesStarting(lines, PASSED).size(), 1u);
+    s.Send("command 32772");
+    s.Send("box Yes");
+    s.Send("box OK");  // the result
+    lines = s.Sync();
+    EXPECT_EQ(LinesStarting(lines, "box ").size(), 1u);  // only the question before leaving
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(Field(lines.back(), "mode"), "2");
+    EXPECT_EQ(Field(lines.back(), "question"), "-");
+    EXPECT_EQ(s.Widgets().back(), "TicketGrid y=22 h=242");
+}
+
 TEST_F(RunTest, ExamCommandDuringAnExamAnsweredNoKeepsTheExamAndRestartsItsClock) {
     StartOnTicket("32772", 1);
     Answer(false);

@@ -14,6 +14,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -616,6 +619,112 @@ TEST_F(FetchTest, ADownloadThatTakesTooLongIsGivenUp) {
     EXPECT_EQ(ReadText(Path("c.bin")), "old");
     EXPECT_TRUE(fs::is_empty(Path("tmp")));
     EXPECT_EQ(Tool("--max-time 0").status, 2);
+}
+
+// The bytes received are counted as they come, announced or not: a body of
+// one byte more than --max-bytes is given up and writes nothing; a body of
+// exactly that size is taken.
+TEST_F(FetchTest, ADownloadLargerThanItsCapIsGivenUpAndWritesNothing) {
+    const std::string archive = MakeArchive("pdd_russia-master/", false);
+    vktest::LocalHttpServer server;
+    server.Routes().Get("/announced.tar.gz", [archive](const httplib::Request&,
+                                                        httplib::Response& res) {
+        res.set_content(archive, "application/gzip");
+    });
+    // Chunked: no Content-Length, the size shows only as the bytes come.
+    server.Routes().Get("/unannounced.tar.gz", [archive](const httplib::Request&,
+                                                          httplib::Response& res) {
+        res.set_chunked_content_provider(
+            "application/gzip", [archive](std::size_t offset, httplib::DataSink& sink) {
+                if (offset >= archive.size()) {
+                    sink.done();
+                    return true;
+                }
+                const std::size_t n = std::min<std::size_t>(16384, archive.size() - offset);
+                return sink.write(archive.data() + offset, n);
+            });
+    });
+    server.Start();
+    const std::string size = std::to_string(archive.size());
+    const std::string oneLess = std::to_string(archive.size() - 1);
+    struct Case {
+        std::string path, cap;
+        bool taken;
+    } cases[] = {
+        {"/announced.tar.gz", oneLess, false},
+        {"/unannounced.tar.gz", oneLess, false},
+        {"/unannounced.tar.gz", "1000", false},
+        {"/unannounced.tar.gz", size, true},
+    };
+    const std::string old = "the container the learner had before";
+    for (const Case& c : cases) {
+        const std::string what = c.path + " --max-bytes " + c.cap;
+        WriteText(Path("c.bin"), old);
+        const ToolRun r =
+            Tool("--max-bytes " + c.cap + " --from " + server.Url(c.path) + " -o " + Q("c.bin"));
+        if (c.taken) {
+            EXPECT_EQ(r.status, 0) << what << "\n" << r.err;
+            ExpectUsable("c.bin", "Билеты A, B (pdd_russia-master, 15.03.2025)");
+        } else {
+            EXPECT_EQ(r.status, 1) << what << "\n" << r.err;
+            const std::string told = c.cap.size() < 7 ? c.cap + " bytes" : "";
+            EXPECT_NE(r.err.find(": larger than " + told), std::string::npos) << what << "\n"
+                                                                               << r.err;
+            EXPECT_NE(r.err.find("not a ticket collection"), std::string::npos) << r.err;
+            EXPECT_TRUE(ReadText(Path("c.bin")) == old) << "the container changed: " << what;
+        }
+        EXPECT_TRUE(fs::is_empty(Path("tmp"))) << what;
+    }
+    EXPECT_EQ(Tool("--max-bytes 0").status, 2);
+    EXPECT_EQ(Tool("--max-bytes 2000000000").status, 2);
+}
+
+// A server that sends a few bytes and then nothing more: slower than the
+// low speed for its time, the download is given up with what came so far,
+// and nothing is written.
+TEST_F(FetchTest, ADownloadSlowerThanTheLowSpeedIsGivenUp) {
+    // The server's stall ends when the test is done with it, or after a
+    // minute at most.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool open = false;
+        void Open() {
+            std::lock_guard<std::mutex> lock(mutex);
+            open = true;
+            opened.notify_all();
+        }
+        void Wait() {
+            std::unique_lock<std::mutex> lock(mutex);
+            opened.wait_for(lock, std::chrono::seconds(60), [this] { return open; });
+        }
+    } gate;
+    vktest::LocalHttpServer server;
+    server.Routes().Get("/slow.tar.gz", [&gate](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider(
+            "application/gzip", [&gate](std::size_t offset, httplib::DataSink& sink) {
+                if (offset == 0) return sink.write("\x1f\x8b\x08\0\0\0\0\0", 8);
+                gate.Wait();
+                return false;
+            });
+    });
+    server.Start();
+    struct OpenAtEnd {
+        Gate& gate;
+        ~OpenAtEnd() { gate.Open(); }
+    } openAtEnd{gate};
+    WriteText(Path("c.bin"), "old");
+    // --max-time ends it too, later and in other words, if the low speed
+    // were not applied.
+    const ToolRun r = Tool("--low-speed 1000 1 --max-time 30 --from " +
+                           server.Url("/slow.tar.gz") + " -o " + Q("c.bin"));
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("was given up after 0.0 MB: Operation too slow"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(ReadText(Path("c.bin")), "old");
+    EXPECT_TRUE(fs::is_empty(Path("tmp")));
+    for (const char* bad : {"--low-speed 0 1", "--low-speed 1000 0", "--low-speed 1000"})
+        EXPECT_EQ(Tool(bad).status, 2) << bad;
 }
 
 }  // namespace

@@ -35,8 +35,8 @@ constexpr std::size_t MAX_BODY_BYTES = 1 << 20;
 // Downloads.
 constexpr long DOWNLOAD_CONNECT_TIMEOUT_S = 30;
 constexpr long DOWNLOAD_MAX_REDIRECTS = 10;
-constexpr long LOW_SPEED_BYTES = 1024;
-constexpr long LOW_SPEED_TIME_S = 60;
+constexpr std::uint32_t LOW_SPEED_BYTES = 1024;
+constexpr std::uint32_t LOW_SPEED_TIME_S = 60;
 constexpr std::uint32_t DEFAULT_DOWNLOAD_TIME_LIMIT_S = 1800;
 
 enum class Kind { Root, Request };
@@ -67,6 +67,8 @@ struct InternetObject {
     std::size_t bodyBytes = 0;
     InternetObject* next = nullptr;  // list of live handles
     std::uint32_t downloadTimeLimit = DEFAULT_DOWNLOAD_TIME_LIMIT_S;  // root
+    std::uint32_t lowSpeedBytes = LOW_SPEED_BYTES;                    // root
+    std::uint32_t lowSpeedSeconds = LOW_SPEED_TIME_S;                 // root
     std::unique_ptr<Download> download;                               // download request
 };
 
@@ -190,8 +192,8 @@ bool StartDownload(InternetObject* root, const std::string& address, InternetObj
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, DOWNLOAD_MAX_REDIRECTS);
     curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, DOWNLOAD_CONNECT_TIMEOUT_S);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, LOW_SPEED_BYTES);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, LOW_SPEED_TIME_S);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, long(root->lowSpeedBytes));
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, long(root->lowSpeedSeconds));
     curl_easy_setopt(c, CURLOPT_TIMEOUT, long(root->downloadTimeLimit));
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_PROXY, "");  // direct: ignore proxy variables
@@ -409,6 +411,18 @@ __attribute__((visibility("default"))) int InternetSetOptionW(HINTERNET internet
     if (!IsLive(internet) || internet->kind != Kind::Root) {
         SetError("invalid handle", ERROR_INTERNET_INCORRECT_HANDLE_TYPE);
         return 0;
+    }
+    if (option == INTERNET_OPTION_LOW_SPEED_LIMIT && buffer &&
+        bufferLength == 2 * sizeof(std::uint32_t)) {
+        std::uint32_t limit[2] = {};
+        std::memcpy(limit, buffer, sizeof limit);
+        if (limit[0] == 0 || limit[1] == 0) {
+            SetError("a low speed limit of 0");
+            return 0;
+        }
+        internet->lowSpeedBytes = limit[0];
+        internet->lowSpeedSeconds = limit[1];
+        return 1;
     }
     if (option != INTERNET_OPTION_DOWNLOAD_TIME_LIMIT || !buffer ||
         bufferLength != sizeof(std::uint32_t)) {

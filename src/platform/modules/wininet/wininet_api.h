@@ -26,7 +26,8 @@
 //     arrives. A secure address is never followed to an insecure one (up to
 //     10 redirects); an answer of HTTP 400 or more is a failure
 //     (ERROR_INTERNET_HTTP_STATUS); connect 30 s; a transfer slower than
-//     1024 bytes a second for 60 s, or longer than the root's time limit,
+//     the root's low speed (1024 bytes a second) for its time (60 s), or
+//     longer than the root's time limit,
 //     ends (ERROR_INTERNET_TIMEOUT). $CURL_CA_BUNDLE names a file of
 //     certificate authorities to trust instead of the system's.
 //   InternetReadFile on such a request waits at most READ_SLICE_MS for
@@ -40,6 +41,9 @@
 //   InternetSetOptionW(internet, option, buffer, bufferLength)
 //     INTERNET_OPTION_DOWNLOAD_TIME_LIMIT: the seconds (one std::uint32_t)
 //     a download opened from this root may take, 1800 unless set.
+//     INTERNET_OPTION_LOW_SPEED_LIMIT: two std::uint32_t, bytes a second
+//     and seconds: a download from this root slower than that for that
+//     long ends; 1024 and 60 unless set.
 //
 // A handle is used by one thread at a time; different threads may use
 // different handles at once.
@@ -80,6 +84,7 @@ constexpr std::uint32_t HTTP_QUERY_CONTENT_LENGTH = 5;
 constexpr std::uint32_t HTTP_QUERY_STATUS_CODE = 19;
 constexpr std::uint32_t HTTP_QUERY_FLAG_NUMBER = 0x20000000;
 constexpr std::uint32_t INTERNET_OPTION_DOWNLOAD_TIME_LIMIT = 0x7F01;  // this component's own
+constexpr std::uint32_t INTERNET_OPTION_LOW_SPEED_LIMIT = 0x7F02;      // this component's own
 
 // Failure numbers.
 constexpr std::uint32_t ERROR_IO_PENDING = 997;
