@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <turbojpeg.h>
 #include <unistd.h>
@@ -65,7 +66,12 @@ StartFixture& Start() {
     return *f;
 }
 
-double RunFloorStart(const StartFixture& f) {
+struct Run {
+    double wall = 0;  // seconds from the start to the end (the floor) or the first frame
+    double cpu = 0;   // user and system seconds of the whole process
+};
+
+Run RunFloorStart(const StartFixture& f) {
     std::vector<std::string> args = {VK_FLOOR_START, f.container, std::to_string(f.directoryEnd),
                                      std::to_string(f.questionOffset),
                                      std::to_string(f.questionSize)};
@@ -74,10 +80,15 @@ double RunFloorStart(const StartFixture& f) {
     argv.push_back(nullptr);
     const auto t0 = Clock::now();
     pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return {};
     int status = 0;
-    waitpid(pid, &status, 0);
-    return Seconds(t0, Clock::now());
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    Run run;
+    run.wall = Seconds(t0, Clock::now());
+    run.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+              static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+    return run;
 }
 
 void StartToFirstFrame(benchmark::State& state) {
@@ -86,19 +97,30 @@ void StartToFirstFrame(benchmark::State& state) {
         state.SkipWithError("no container");
         return;
     }
-    Pairs pairs;
+    // By wall time to the first frame, and by the processor time of the
+    // whole process (the program's first frame, then its end at the end of
+    // its input; the floor's whole run), which the machine's load changes
+    // little.
+    Pairs pairs, cpu;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        double figure = 0;
+        double figure = 0, figureCpu = 0;
         {
             replay::Session session(f.folder);
             session.State();
             figure = Seconds(t0, Clock::now());
-            session.Finish();
+            figureCpu = session.Finish().cpuSeconds;
         }
-        pairs.Add(figure, RunFloorStart(f));
+        const Run floor = RunFloorStart(f);
+        pairs.Add(figure, floor.wall);
+        cpu.Add(figureCpu, floor.cpu);
     }
     pairs.Report(state, 1e3, "ms", "floor_start");
+    state.counters["cpu_figure_ms"] = vkbench::Median(cpu.figure) * 1e3;
+    state.counters["cpu_floor_start_ms"] = vkbench::Median(cpu.floor) * 1e3;
+    state.counters["cpu_ratio"] = vkbench::Median(cpu.ratio);
+    state.counters["cpu_ratio_q1"] = vkbench::Quantile(cpu.ratio, 0.25);
+    state.counters["cpu_ratio_q3"] = vkbench::Quantile(cpu.ratio, 0.75);
 }
 BENCHMARK(StartToFirstFrame)->Iterations(30)->Unit(benchmark::kMillisecond);
 

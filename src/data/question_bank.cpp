@@ -9,10 +9,19 @@
 #include "data/container.h"
 #include "data/entry_bytes.h"
 #include "data/question_parser.h"
+#include "platform/memory_blocks.h"
 #include "platform/system.h"
 
 QuestionBank::QuestionBank() = default;
 QuestionBank::~QuestionBank() = default;
+
+void* QuestionBank::operator new(std::size_t size) {
+    void* block = ::operator new(size);
+    hh::PrefaultForWrite(block, size);
+    return block;
+}
+
+void QuestionBank::operator delete(void* block) noexcept { ::operator delete(block); }
 
 std::uint64_t DigestOfBytes(const std::uint8_t* bytes, std::size_t size) {
     constexpr std::uint64_t kMultiplier = 0xff51afd7ed558ccdull;

@@ -64,6 +64,11 @@ struct QuestionBank {
     ~QuestionBank();
     QuestionBank(const QuestionBank&) = delete;
     QuestionBank& operator=(const QuestionBank&) = delete;
+    // A bank on the heap is some 130 KB that its construction writes whole
+    // at once: its pages are mapped in one call rather than faulted in one
+    // by one.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block) noexcept;
 
     std::unique_ptr<DataContainer> container;
     std::int32_t firstTicket = 0;

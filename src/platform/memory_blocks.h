@@ -33,6 +33,14 @@ struct UnsetAllocator : std::allocator<T> {
 template <typename T>
 using UnsetVector = std::vector<T, UnsetAllocator<T>>;
 
+// Sets the process's heap up for a program that makes a few large blocks at
+// start (the screen's and windows' surfaces, the question texts): blocks up
+// to 4 MiB come from the heap instead of a mapping of their own each, and
+// memory freed at the heap's top stays for the next block unless more than
+// 8 MiB lie free there. Call it first thing in main; a later call changes
+// only the blocks made after it.
+void SetUpHeap();
+
 // Has the kernel map the pages of a large block that is about to be written
 // whole, in one call, rather than take a page fault for each page as the
 // writes reach it. Nothing happens for a small block or where the system

@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/memory_blocks.h"
 #include "platform/resource.h"
 #include "platform/runtime.h"
 #include "resources/resources.h"
 #include "shell/shell.h"
 
 int main(int argc, char** argv) {
+    hh::SetUpHeap();
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::printf(

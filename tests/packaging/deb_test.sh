@@ -11,7 +11,12 @@ BUILD=$1
 deb=$(ls "$SCRATCH"/out/vireskalen_*_*.deb)
 
 info=$(dpkg-deb -I "$deb")
-for dep in libsdl2-2.0-0 libcurl4 libarchive13 libfreetype6 libfontconfig1 libjpeg62-turbo libpng16-16 libc6; do
+deps=(libsdl2-2.0-0 libcurl4 libarchive13 libfontconfig1 libjpeg62-turbo libpng16-16 libc6)
+# FreeType is a dependency only where the program links its shared library
+# (a build may link it from its archive into the program).
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/lib/vireskalen/vireskalen > "$SCRATCH/program"
+if readelf -d "$SCRATCH/program" | grep -q 'NEEDED.*libfreetype'; then deps+=(libfreetype6); fi
+for dep in "${deps[@]}"; do
   grep -q "^ Depends:.*\b$dep\b" <<<"$info" || fail "the package does not depend on $dep: $info"
 done
 grep -q '^ Section: education' <<<"$info" || fail "section"

@@ -152,11 +152,15 @@ std::string ReadAll(const fs::path& file) {
     return s.str();
 }
 
-int WaitExit(pid_t pid, long* maxRssKb = nullptr) {
+int WaitExit(pid_t pid, long* maxRssKb = nullptr, double* cpuSeconds = nullptr) {
     int status = 0;
     rusage usage{};
     if (wait4(pid, &status, 0, &usage) < 0) return -1;
     if (maxRssKb != nullptr) *maxRssKb = usage.ru_maxrss;
+    if (cpuSeconds != nullptr) {
+        *cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+    }
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
 }
@@ -391,7 +395,7 @@ Result Session::Finish() {
     while (ReadLine(&line, TIMEOUT_MS)) result.lines.push_back(line);
     close(out_);
     out_ = -1;
-    result.status = WaitExit(pid_, &result.maxRssKb);
+    result.status = WaitExit(pid_, &result.maxRssKb, &result.cpuSeconds);
     pid_ = -1;
     return result;
 }

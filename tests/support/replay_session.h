@@ -50,6 +50,7 @@ struct Result {
     std::string errors;              // standard error
     int status = -1;                 // exit status
     long maxRssKb = 0;               // peak resident memory of the process
+    double cpuSeconds = 0;           // user and system time of the process
 };
 
 // Runs `vireskalen --headless --replay SCRIPT [extra]` in workDir (the app

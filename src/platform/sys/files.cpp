@@ -132,17 +132,32 @@ void MakeTempDirectory() {
 
 }  // namespace
 
+namespace {
+
+// The executable's path, read once: the folder the program started from
+// stays its folder for the whole run (start-up asks for it several times).
+// Empty when it cannot be read.
+const std::u16string& ExecutablePath() {
+    static const std::u16string path = [] {
+        char buffer[PATH_MAX + 1];
+        const ssize_t n = readlink("/proc/self/exe", buffer, PATH_MAX);
+        if (n <= 0) return std::u16string();
+        buffer[n] = '\0';
+        return WideOfUtf8(buffer);
+    }();
+    return path;
+}
+
+}  // namespace
+
 DWORD GetModuleFileNameW(HMODULE, WCHAR* buffer, DWORD capacity) {
     // The program is one executable; every module handle it holds names it.
     if (!buffer || capacity == 0) return 0;
-    char path[PATH_MAX + 1];
-    const ssize_t n = readlink("/proc/self/exe", path, PATH_MAX);
-    if (n <= 0) {
+    const std::u16string& wide = ExecutablePath();
+    if (wide.empty()) {
         buffer[0] = 0;
         return 0;
     }
-    path[n] = '\0';
-    const std::u16string wide = WideOfUtf8(path);
     if (wide.size() + 1 > capacity) {
         // Truncated, still terminated, as a fixed buffer of the caller allows.
         wide.copy(buffer, capacity - 1);
@@ -187,8 +202,9 @@ int OpenRegular(const std::string& utf8, int flags) {
         errno = EINVAL;
         return -1;
     }
-    const int status = fcntl(fd, F_GETFL);
-    if (status != -1) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    // F_SETFL changes only the status flags (here O_APPEND, which stays as
+    // opened, and O_NONBLOCK): no need to read them first.
+    fcntl(fd, F_SETFL, flags & O_APPEND);
     return fd;
 }
 

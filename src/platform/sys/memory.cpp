@@ -1,4 +1,6 @@
-// Memory status from /proc/meminfo.
+// Memory status from /proc/meminfo, the heap's set-up and the prefault of
+// large blocks.
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -36,6 +38,14 @@ void GlobalMemoryStatus(MemoryStatus* out) {
     if (totalKb > 0 && availKb <= totalKb) {
         out->memoryLoad = static_cast<DWORD>(100 - availKb * 100 / totalKb);
     }
+}
+
+void SetUpHeap() {
+    // A mapping of its own costs a block two system calls and a fresh
+    // mapping's pages each time; a freed one returned to the system comes
+    // back as new pages to fault in again.
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    mallopt(M_TRIM_THRESHOLD, 8 << 20);
 }
 
 void PrefaultForWrite(void* block, std::size_t size) {
