@@ -366,13 +366,13 @@ BOOL Copy(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int s
                     : s.surface->Row(sy);
     };
     const bool scaled = width != srcWidth || height != srcHeight;
-    // Scaled or keyed: each column's source pixel found once, and each
-    // source row made once into the row of pixels it gives (with the mask
-    // of those the key leaves out), then laid onto every row it covers.
+    // Scaled: each column's source pixel found once, and each source row
+    // made once into the row of pixels it gives (with the mask of those the
+    // key leaves out), then laid onto every row it covers.
     const std::size_t n = static_cast<std::size_t>(box.right - box.left);
     std::vector<int> columns;
     std::vector<std::uint32_t> line, mask;
-    if (scaled || key) {
+    if (scaled) {
         columns.resize(n);
         line.resize(n);
         mask.resize(n);
@@ -392,13 +392,18 @@ BOOL Copy(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int s
         if (sy < 0 || sy >= s.surface->height) continue;
         const std::uint32_t* srcRow = SourceRow(sy);
         std::uint32_t* dstRow = t.surface->Row(dy);
-        if (!scaled && !key) {
-            // Straight copy of the part of the row that exists in the source.
+        if (!scaled) {
+            // Straight copy of the part of the row that exists in the source
+            // (keyed: its pixels of the key's colour left out).
             int from = std::max(box.left, x + (0 - srcX));
             int to = std::min(box.right, x + (s.surface->width - srcX));
             if (from < to) {
-                CopyColours(dstRow + from, srcRow + (srcX + from - x),
-                            static_cast<std::size_t>(to - from));
+                if (key)
+                    gdi::CopyKeyed(dstRow + from, srcRow + (srcX + from - x),
+                                   static_cast<std::size_t>(to - from), *key);
+                else
+                    CopyColours(dstRow + from, srcRow + (srcX + from - x),
+                                static_cast<std::size_t>(to - from));
             }
             continue;
         }

@@ -124,6 +124,9 @@ void FillPixels(std::uint32_t* p, std::size_t n, std::uint32_t pixel);
 // memory another process reads next; EndStreaming orders them before what
 // follows (before that process is told).
 void StreamPixels(std::uint32_t* dst, const std::uint32_t* src, std::size_t n);
+// n pixels copied without their fourth byte, leaving out those whose colour
+// is key (0x00RRGGBB).
+void CopyKeyed(std::uint32_t* dst, const std::uint32_t* src, std::size_t n, std::uint32_t key);
 // n pixels set to one value past the cache (ordered by EndStreaming too).
 void StreamFill(std::uint32_t* p, std::size_t n, std::uint32_t pixel);
 void EndStreaming();
