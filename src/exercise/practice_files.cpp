@@ -1,6 +1,11 @@
 #include "exercise/practice_files.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 #include "exercise/learner_files.h"
 #include "exercise/settings.h"
@@ -92,50 +97,177 @@ std::string EncodeCheckedFile(const char magic[4], unsigned version, const std::
     return bytes;
 }
 
+namespace {
+
+// A file read and changed here, held open between one use and the next as
+// the statistics file is, with the bytes it held at the last use and what
+// they parse to: a use that finds the same bytes needs neither the checksum
+// nor the parse again. Another program's change shows as other bytes, a
+// replaced or deleted file as another file (or none) at the path.
+struct HeldFile {
+    std::u16string path;
+    int file = -1;
+    hh::FileIdentity id;  // of the open file
+    bool known = false;   // bytes, parsed and payload are what the file held last
+    std::string bytes;    // the whole file, as read or written
+    bool parsed = false;  // the bytes checked out, with these letters, version and limit
+    std::string payload;  // their payload when they did
+    char magic[4] = {};
+    unsigned version = 0;
+    std::size_t maxPayload = 0;
+    std::uint64_t lastUse = 0;
+
+    HeldFile() = default;
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    ~HeldFile() { Close(); }
+    void Close() {
+        if (file >= 0) hh::CloseFile(file);
+        file = -1;
+        known = false;
+        std::string().swap(bytes);
+        std::string().swap(payload);
+    }
+    // Opens the file at the path; false (and closed) when it cannot be held.
+    bool Open() {
+        Close();
+        file = hh::OpenFileInPlaceW(path.c_str());
+        if (file >= 0 && hh::OpenFileIdentity(file, &id)) return true;
+        Close();
+        return false;
+    }
+    // Takes these bytes as the file's, parsed for this format unless they
+    // are the ones parsed last.
+    void Take(std::string read, const char m[4], unsigned v, std::size_t max) {
+        if (known && read == bytes && std::memcmp(m, magic, 4) == 0 && v == version &&
+            max == maxPayload)
+            return;
+        parsed = ParseCheckedFile(read, m, v, max, &payload);
+        bytes = std::move(read);
+        std::memcpy(magic, m, 4);
+        version = v;
+        maxPayload = max;
+        known = true;
+    }
+    // These bytes, just written, as the file's, with the payload they hold.
+    void Take(std::string written, std::string held, const char m[4], unsigned v, std::size_t max) {
+        bytes = std::move(written);
+        payload = std::move(held);
+        parsed = true;
+        std::memcpy(magic, m, 4);
+        version = v;
+        maxPayload = max;
+        known = true;
+    }
+    // size bytes from the file's start (fewer at its end).
+    std::string Read(std::size_t size) const {
+        std::string read(size, '\0');
+        const long long got = hh::ReadFileAt(file, read.data(), read.size(), 0);
+        read.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+        return read;
+    }
+};
+
+// The files held, one per path. Entries stay for the program's life (a
+// reference to one stays good); only a few stay open, the least recently
+// used others closed (tests move the learner's folder to many paths).
+HeldFile& HeldFor(const std::u16string& path) {
+    static std::vector<std::unique_ptr<HeldFile>> held;
+    static std::uint64_t uses = 0;
+    HeldFile* found = nullptr;
+    for (auto& h : held)
+        if (h->path == path) found = h.get();
+    if (!found) {
+        held.push_back(std::make_unique<HeldFile>());
+        found = held.back().get();
+        found->path = path;
+    }
+    found->lastUse = ++uses;
+    constexpr std::size_t kMostOpen = 4;
+    std::size_t open = 0;
+    HeldFile* oldest = nullptr;
+    for (auto& h : held) {
+        if (h->file < 0) continue;
+        ++open;
+        if (h.get() != found && (!oldest || h->lastUse < oldest->lastUse)) oldest = h.get();
+    }
+    if (open > kMostOpen && oldest) oldest->Close();
+    return *found;
+}
+
+// The payload a change starts from: the file's, or zeros for a damaged one.
+std::string StartingPayload(const HeldFile& held, std::size_t payloadSize) {
+    return held.parsed && held.payload.size() == payloadSize ? held.payload
+                                                             : std::string(payloadSize, '\0');
+}
+
+}  // namespace
+
 bool UpdateCheckedFile(const std::u16string& filePath, const char magic[4], unsigned version,
                        std::size_t payloadSize, const std::function<bool(std::string&)>& change) {
+    if (filePath.empty()) return false;
+    const std::size_t fileSize = kHeaderSize + payloadSize + 4;
+    hh::FileIdentity now;
+    // The file as last seen, and the change leaves it as it is: nothing to
+    // write, so neither the folder's lock nor the file's. (A change another
+    // program makes meanwhile shows as other bytes, a file moved aside for
+    // another set as another file at the path; then the change is made under
+    // the locks, at the path looked up again.)
+    if (HeldFile& seen = HeldFor(filePath);
+        seen.known && seen.file >= 0 && hh::FileIdentityW(seen.path.c_str(), &now) &&
+        now.SameFile(seen.id) && now.size == static_cast<long long>(seen.bytes.size())) {
+        const std::string read = seen.Read(seen.bytes.size());
+        if (read == seen.bytes && std::memcmp(magic, seen.magic, 4) == 0 &&
+            version == seen.version && payloadSize == seen.maxPayload) {
+            std::string payload = StartingPayload(seen, payloadSize);
+            if (!change(payload)) return true;
+        }
+    }
     const LoadedSetFile setFile(filePath);
     const std::u16string& path = setFile.Path();
     if (path.empty()) return false;
-    const std::size_t fileSize = kHeaderSize + payloadSize + 4;
+    HeldFile& held = HeldFor(path);
     // A few rounds: the file may be made or replaced by another program
     // between the opening and the lock.
     for (int round = 0; round < 4; ++round) {
-        const int file = hh::OpenFileInPlaceW(path.c_str());
-        if (file < 0) {
+        if (held.file < 0 && !held.Open()) {
             if (hh::FileExistsW(path.c_str())) return false;  // not ours to write
             const std::string fresh =
                 EncodeCheckedFile(magic, version, std::string(payloadSize, '\0'));
             if (!hh::WriteNewFileW(path.c_str(), fresh.data(), fresh.size())) return false;
             continue;
         }
-        if (hh::LockFile(file) != 0) {
-            hh::CloseFile(file);
+        if (hh::LockFile(held.file) != 0) {
+            held.Close();
             return false;
         }
-        if (!hh::IsFileAtPathW(file, path.c_str())) {
-            hh::UnlockFile(file);
-            hh::CloseFile(file);
+        if (!hh::FileIdentityW(path.c_str(), &now) || !now.SameFile(held.id)) {
+            hh::UnlockFile(held.file);
+            held.Close();
             continue;
         }
-        std::string bytes(fileSize + 1, '\0');
-        const long long got = hh::ReadFileAt(file, bytes.data(), bytes.size(), 0);
-        bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-        std::string payload;
-        if (!ParseCheckedFile(bytes, magic, version, payloadSize, &payload) ||
-            payload.size() != payloadSize)
-            payload.assign(payloadSize, '\0');
+        // One more byte than the format's size tells a longer file.
+        const bool fits = now.size == static_cast<long long>(fileSize);
+        held.Take(held.Read(fits ? fileSize : fileSize + 1), magic, version, payloadSize);
+        const std::size_t heldSize = held.bytes.size();
+        std::string payload = StartingPayload(held, payloadSize);
         bool ok = true;
+        bool replaced = false;
         if (change(payload) && payload.size() == payloadSize) {
-            const std::string fresh = EncodeCheckedFile(magic, version, payload);
+            std::string fresh = EncodeCheckedFile(magic, version, payload);
             // A file of another size (damaged) is replaced whole; the others
             // waiting on its lock see the new file and open that.
-            ok = bytes.size() == fresh.size()
-                     ? hh::WriteFileAt(file, fresh.data(), fresh.size(), 0) == 0
-                     : hh::WriteNewFileW(path.c_str(), fresh.data(), fresh.size()) != 0;
+            replaced = heldSize != fresh.size();
+            ok = replaced ? hh::WriteNewFileW(path.c_str(), fresh.data(), fresh.size()) != 0
+                          : hh::WriteFileAt(held.file, fresh.data(), fresh.size(), 0) == 0;
+            held.known = false;
+            if (ok && !replaced) {
+                // What the file holds now is known, checksum and all.
+                held.Take(std::move(fresh), std::move(payload), magic, version, payloadSize);
+            }
         }
-        hh::UnlockFile(file);
-        hh::CloseFile(file);
+        hh::UnlockFile(held.file);
+        if (replaced) held.Close();  // the path names the new file now
         return ok;
     }
     return false;
@@ -144,9 +276,27 @@ bool UpdateCheckedFile(const std::u16string& filePath, const char magic[4], unsi
 bool ReadCheckedFile(const std::u16string& path, const char magic[4], unsigned version,
                      std::size_t maxPayload, std::string* payload) {
     if (path.empty()) return false;
+    const std::size_t limit = kHeaderSize + maxPayload + 4;
+    // The file held open when it can be: one look at the path, one read.
+    HeldFile& held = HeldFor(path);
+    hh::FileIdentity now;
+    if (!hh::FileIdentityW(path.c_str(), &now)) {
+        held.Close();
+        return false;
+    }
+    if ((held.file >= 0 && now.SameFile(held.id)) || (held.Open() && now.SameFile(held.id))) {
+        if (now.size > static_cast<long long>(limit)) return false;
+        held.Take(held.Read(static_cast<std::size_t>(std::max(now.size, 0LL))), magic, version,
+                  maxPayload);
+        if (!held.parsed) return false;
+        *payload = held.payload;
+        return true;
+    }
+    // One that cannot be opened for writing (or changed under the look) is
+    // read as a stream.
+    held.Close();
     std::FILE* in = hh::OpenRegularFileW(path.c_str(), "rb");
     if (!in) return false;
-    const std::size_t limit = kHeaderSize + maxPayload + 4;
     std::string bytes;
     char chunk[4096];
     std::size_t got = 0;

@@ -31,8 +31,8 @@ bool ParseCheckedFile(const std::string& bytes, const char magic[4], unsigned ve
                       std::size_t maxPayload, std::string* payload);
 // The bytes of a file with that payload.
 std::string EncodeCheckedFile(const char magic[4], unsigned version, const std::string& payload);
-// ParseCheckedFile of the file at path (read up to a little more than the
-// largest such file); false for a missing one too.
+// ParseCheckedFile of the file at path; false for a missing one too (and
+// for one larger than the largest such file).
 bool ReadCheckedFile(const std::u16string& path, const char magic[4], unsigned version,
                      std::size_t maxPayload, std::string* payload);
 
@@ -42,6 +42,9 @@ bool ReadCheckedFile(const std::u16string& path, const char magic[4], unsigned v
 // missing or damaged file) and returns whether it changed it. The file is
 // written in place (it fits in one page, so a killed program leaves the old
 // bytes or the new); a missing file is made first, a damaged one replaced.
+// change may be called twice: first with the file as it was last seen,
+// outside the lock (when it changes nothing, nothing is written), then under
+// the lock; it must look at nothing but the payload.
 bool UpdateCheckedFile(const std::u16string& path, const char magic[4], unsigned version,
                        std::size_t payloadSize, const std::function<bool(std::string&)>& change);
 

@@ -52,9 +52,14 @@ std::array<bool, QUESTION_STAT_COUNT> FilledPlaces(const QuestionBank& bank) {
 void CountLearnedNow(const AppCore& app, int* learned, int* total) {
     *learned = 0;
     *total = 0;
-    for (int entry : FilledEntries(*app.bank)) {
-        ++*total;
-        *learned += QuestionLearned(app.settings.questionStats[entry]);
+    // Place by place, without gathering the filled entries first: this runs
+    // after every answer.
+    for (int t = 0; t < TICKET_COUNT; ++t) {
+        for (int q = 0; q < QUESTIONS_PER_TICKET; ++q) {
+            if (!Filled(*app.bank, t, q)) continue;
+            ++*total;
+            *learned += QuestionLearned(app.settings.questionStats[EntryIndex(t + 1, q + 1)]);
+        }
     }
 }
 

@@ -86,11 +86,12 @@ Question* NextQuestion(QuestionBank& bank, Mode mode, Question* previous) {
     if ((row.flags & MODE_DRAWS_AT_RANDOM) != 0) {
         const int p = previous ? (previous->ticket - 1) * 100 + (previous->number - 1) : 0;
         auto refused = [&](int tt, int qq) { return tt * 100 + qq == p || !Filled(bank, tt, qq); };
-        int candidates = 0;
-        for (int tt = first - 1; tt < last; ++tt) {
-            for (int qq = 0; qq < QUESTIONS_PER_TICKET; ++qq) candidates += !refused(tt, qq);
+        // Whether any place may be drawn at all; the first one found answers it.
+        bool any = false;
+        for (int tt = first - 1; tt < last && !any; ++tt) {
+            for (int qq = 0; qq < QUESTIONS_PER_TICKET && !any; ++qq) any = !refused(tt, qq);
         }
-        if (candidates == 0) return nullptr;
+        if (!any) return nullptr;
         while (refused(t, q)) draw(&t, &q);
     } else if (walks) {
         if (!previous) {

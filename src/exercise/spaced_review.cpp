@@ -78,16 +78,29 @@ void ScheduleAnswer(ScheduleSlot& slot, bool right, std::int64_t today) {
 void NoteScheduledAnswer(int entry, bool right) {
     if (entry < 0 || entry >= 800) return;
     const std::int64_t today = TodayNumber();
-    UpdateCheckedFile(SchedulePath(), kScheduleMagic, kScheduleVersion, kScheduleMaxPayload,
-                      [&](std::string& payload) {
-                          Schedule schedule = ParseSchedule(payload);
-                          ScheduleSlot& slot = schedule[static_cast<std::size_t>(entry)];
-                          const ScheduleSlot before = slot;
-                          ScheduleAnswer(slot, right, today);
-                          if (slot == before) return false;
-                          payload = EncodeSchedule(schedule);
-                          return true;
-                      });
+    UpdateCheckedFile(
+        SchedulePath(), kScheduleMagic, kScheduleVersion, kScheduleMaxPayload,
+        [&](std::string& payload) {
+            // Only the entry's record changes; a payload with a
+            // box out of range is no schedule (ParseSchedule's
+            // rule) and is written afresh around it.
+            bool sound = payload.size() == kScheduleMaxPayload;
+            for (std::size_t at = 0; sound && at < payload.size(); at += kRecordSize)
+                sound = static_cast<std::uint8_t>(payload[at]) <= kScheduleDone;
+            if (!sound) payload.assign(kScheduleMaxPayload, '\0');
+            const std::size_t at = static_cast<std::size_t>(entry) * kRecordSize;
+            ScheduleSlot slot{
+                static_cast<std::uint8_t>(GetLe(payload, at, 1)),
+                static_cast<std::int32_t>(static_cast<std::uint32_t>(GetLe(payload, at + 1, 4)))};
+            const ScheduleSlot before = slot;
+            ScheduleAnswer(slot, right, today);
+            if (slot == before) return false;
+            std::string record;
+            PutLe(record, slot.box, 1);
+            PutLe(record, static_cast<std::uint32_t>(static_cast<std::int32_t>(slot.due)), 4);
+            payload.replace(at, kRecordSize, record);
+            return true;
+        });
 }
 
 std::vector<int> DueEntries(const QuestionBank& bank, const Schedule& schedule,

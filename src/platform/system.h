@@ -46,6 +46,18 @@ int OpenFolderW(const WCHAR* path);
 BOOL IsFileAtPathW(int file, const WCHAR* path);
 // The open file's size, -1 on failure.
 long long OpenFileSize(int file);
+// Which file a descriptor or a path (a symbolic link followed) names, and
+// its size then: one look at the file, where IsFileAtPathW takes two.
+struct FileIdentity {
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    long long size = -1;
+    bool SameFile(const FileIdentity& other) const {
+        return device == other.device && inode == other.inode;
+    }
+};
+BOOL OpenFileIdentity(int file, FileIdentity* out);
+BOOL FileIdentityW(const WCHAR* path, FileIdentity* out);
 // Writes a new file whole: the bytes go into a file of a unique name beside
 // path, are flushed to the disk and then renamed over path, so that path
 // names the old file or the complete new one, never a part. False with

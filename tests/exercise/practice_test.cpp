@@ -16,6 +16,7 @@
 #include "data/settings_record.h"
 #include "exercise/entries.h"
 #include "exercise/marathon.h"
+#include "exercise/practice_files.h"
 #include "exercise/topics.h"
 #include "platform/system.h"
 #include "support/temp_dir.h"
@@ -177,6 +178,106 @@ TEST_F(Marathon, ADamagedOrForeignFileReadsAsNone) {
     MarathonProgress loaded;
     EXPECT_TRUE(LoadMarathon(*bank, &loaded));
     EXPECT_FALSE(LoadMarathon(*Bank(3), &loaded));
+}
+
+// A checked file changed twice by this program while another one changes it
+// in between, each way it can: every change and every read starts from what
+// the file holds then, never from what this program saw or wrote before.
+TEST(CheckedFile, EachChangeStartsFromTheFileAsItIsNow) {
+    constexpr char kMagic[4] = {'T', 'E', 'S', 'T'};
+    constexpr std::size_t kSize = 6;
+    const std::string zeros(kSize, '\0');
+    const std::string theirs = "theirs";
+    const std::string mine = "A" + std::string(kSize - 1, '\0');  // after the first change
+    auto writeInPlace = [](const fs::path& p, const std::string& bytes) {
+        std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
+        f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> between;
+        std::string seen;      // the payload the second change is given
+        bool readable = true;  // a read sees it then (a damaged or missing file is none)
+        bool missing = false;  // no file then, until a change makes one
+    };
+    const Case cases[] = {
+        {"nothing", [](const fs::path&) {}, mine},
+        {"written in place",
+         [&](const fs::path& p) { writeInPlace(p, EncodeCheckedFile(kMagic, 1, theirs)); }, theirs},
+        {"replaced",
+         [&](const fs::path& p) {
+             const fs::path other = p.string() + ".other";
+             std::ofstream(other, std::ios::binary) << EncodeCheckedFile(kMagic, 1, theirs);
+             fs::rename(other, p);
+         },
+         theirs},
+        {"deleted", [](const fs::path& p) { fs::remove(p); }, zeros, false, true},
+        {"a byte changed",
+         [&](const fs::path& p) {
+             std::string bytes = EncodeCheckedFile(kMagic, 1, mine);
+             bytes[11] ^= 1;
+             writeInPlace(p, bytes);
+         },
+         zeros, false},
+        {"cut short", [](const fs::path& p) { fs::resize_file(p, 12); }, zeros, false},
+    };
+    for (const Case& c : cases) {
+        for (const bool readFirst : {false, true}) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(readFirst ? "read first" : "change first");
+            vktest::TempDir dir("vk-checked");
+            ASSERT_TRUE(dir.Made());
+            const fs::path path = dir / "file";
+            const std::u16string wide = vktest::Wide(path.string());
+            auto set = [&](std::size_t at, char value, std::string* seen) {
+                return UpdateCheckedFile(wide, kMagic, 1, kSize, [&](std::string& payload) {
+                    *seen = payload;
+                    payload[at] = value;
+                    return true;
+                });
+            };
+            auto look = [&](std::string* seen) {
+                return UpdateCheckedFile(wide, kMagic, 1, kSize, [&](std::string& payload) {
+                    *seen = payload;
+                    return false;
+                });
+            };
+            std::string seen, read;
+            ASSERT_TRUE(set(0, 'A', &seen));
+            EXPECT_EQ(seen, zeros);
+            EXPECT_TRUE(ReadCheckedFile(wide, kMagic, 1, kSize, &read));
+            EXPECT_EQ(read, mine);
+            c.between(path);
+            // A change that changes nothing, a read and a change see the file as
+            // it is now, whichever comes first.
+            for (int step = 0; step < 2; ++step) {
+                if ((step == 0) == readFirst) {
+                    // A change that came first made a missing file, with nothing in it.
+                    const bool readable = c.readable || (c.missing && !readFirst);
+                    EXPECT_EQ(ReadCheckedFile(wide, kMagic, 1, kSize, &read), readable);
+                    if (readable) {
+                        EXPECT_EQ(read, c.seen);
+                    }
+                } else {
+                    ASSERT_TRUE(look(&seen));
+                    EXPECT_EQ(seen, c.seen);
+                }
+            }
+            ASSERT_TRUE(set(5, 'B', &seen));
+            EXPECT_EQ(seen, c.seen);
+            std::ifstream in(path, std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+            std::string payload;
+            ASSERT_TRUE(ParseCheckedFile(bytes, kMagic, 1, kSize, &payload));
+            std::string want = c.seen;
+            want[5] = 'B';
+            EXPECT_EQ(payload, want);
+            ASSERT_TRUE(look(&seen));
+            EXPECT_EQ(seen, want);
+            EXPECT_TRUE(ReadCheckedFile(wide, kMagic, 1, kSize, &read));
+            EXPECT_EQ(read, want);
+        }
+    }
 }
 
 TEST(Topics, LinesBecomeTopicsInAlphabeticalOrderWithTheirQuestionsInTicketOrder) {

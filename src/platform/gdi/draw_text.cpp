@@ -170,6 +170,45 @@ const std::uint32_t* Tint(const Glyph& glyph, std::uint32_t color, std::uint32_t
     return slot.pixels.data();
 }
 
+#if defined(__x86_64__) && defined(__SSE2__)
+// The rows of a glyph at most sixteen pixels wide: a row whose pixels all
+// hold back takes the tint's row as it is (what BlendRow makes of it, with
+// no blending), eight pixels a masked step; any other row goes to BlendRow.
+__attribute__((target("avx2"))) void DrawNarrowRows(std::uint32_t* dst, std::size_t pitch,
+                                                    const std::uint8_t* alpha,
+                                                    const std::uint32_t* tint, std::size_t step,
+                                                    int n, int rows, std::uint32_t color,
+                                                    std::uint32_t back) {
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i first = _mm256_cmpgt_epi32(_mm256_set1_epi32(std::min(n, 8)), lanes);
+    const __m256i second = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - 8), lanes);
+    const __m256i back32 = _mm256_set1_epi32(static_cast<int>(back));
+    const bool wide = n > 8;
+    for (int row = 0; row < rows; ++row, dst += pitch, alpha += step, tint += step) {
+        auto* d = reinterpret_cast<int*>(dst);
+        const auto* k = reinterpret_cast<const int*>(tint);
+        const __m256i a = _mm256_maskload_epi32(d, first);
+        // Lanes outside the row compare as back: their mask reads them as zero.
+        const __m256i outside = _mm256_andnot_si256(first, back32);
+        bool plain =
+            _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_or_si256(a, outside), back32)) == -1;
+        __m256i b = _mm256_setzero_si256();
+        if (plain && wide) {
+            b = _mm256_maskload_epi32(d + 8, second);
+            const __m256i beyond = _mm256_andnot_si256(second, back32);
+            plain =
+                _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_or_si256(b, beyond), back32)) == -1;
+        }
+        if (!plain) {
+            BlendRow(dst, alpha, n, color, tint, back);
+            continue;
+        }
+        _mm256_maskstore_epi32(d, first, _mm256_maskload_epi32(k, first));
+        if (wide) _mm256_maskstore_epi32(d + 8, second, _mm256_maskload_epi32(k + 8, second));
+    }
+}
+#endif
+
 void DrawGlyph(const Target& t, const Rect& clip, const Glyph& glyph, int x, int y,
                std::uint32_t color, std::uint32_t back) {
     const int x0 = std::max(x, clip.left);
@@ -189,6 +228,17 @@ void DrawGlyph(const Target& t, const Rect& clip, const Glyph& glyph, int x, int
             __builtin_prefetch(p + ahead - 1, 1);
         }
     }
+    const std::size_t at0 = static_cast<std::size_t>(y0 - y) * glyph.width + (x0 - x);
+#if defined(__x86_64__) && defined(__SSE2__)
+    if (x1 - x0 <= 16 && CpuHasAvx2()) {
+        // The rows a pitch apart (lent ones included), each made first.
+        DrawNarrowRows(t.surface->Rows(y0, y1) + x0, t.surface->Pitch(), glyph.alpha.data() + at0,
+                       tint + at0, static_cast<std::size_t>(glyph.width), x1 - x0, y1 - y0,
+                       color, back);
+        t.surface->Damage(x0, y0, x1, y1);
+        return;
+    }
+#endif
     for (int row = y0; row < y1; ++row) {
         const std::size_t at = static_cast<std::size_t>(row - y) * glyph.width + (x0 - x);
         const std::uint8_t* src = glyph.alpha.data() + at;

@@ -73,6 +73,14 @@ struct Surface {
         return lent ? lent + static_cast<std::size_t>(y) * lentPitch
                     : pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
     }
+    // Pixels from one row to the next.
+    std::size_t Pitch() const { return lent ? lentPitch : static_cast<std::size_t>(width); }
+    // Rows y0 to y1 (exclusive) made for any access; the first of them.
+    std::uint32_t* Rows(int y0, int y1) const {
+        if (heldRows_ > 0)
+            for (int y = y0 + 1; y < y1; ++y) SettleRow(y, 0, 0);
+        return Row(y0);
+    }
     // Fills box (within the surface) with pixel; held back when lent.
     void FillBoxRows(const Rect& box, std::uint32_t pixel);
     // Makes every row of a held fill.

@@ -291,6 +291,27 @@ long long OpenFileSize(int file) {
     return fstat(file, &st) == 0 ? static_cast<long long>(st.st_size) : -1;
 }
 
+namespace {
+BOOL IdentityOf(const struct stat& st, FileIdentity* out) {
+    out->device = static_cast<unsigned long long>(st.st_dev);
+    out->inode = static_cast<unsigned long long>(st.st_ino);
+    out->size = static_cast<long long>(st.st_size);
+    return 1;
+}
+}  // namespace
+
+BOOL OpenFileIdentity(int file, FileIdentity* out) {
+    struct stat st {};
+    if (file < 0 || !out || fstat(file, &st) != 0) return 0;
+    return IdentityOf(st, out);
+}
+
+BOOL FileIdentityW(const WCHAR* path, FileIdentity* out) {
+    struct stat st {};
+    if (!path || !out || stat(Utf8Of(path).c_str(), &st) != 0) return 0;
+    return IdentityOf(st, out);
+}
+
 BOOL WriteNewFileW(const WCHAR* path, const void* data, std::size_t size) {
     if (!path) {
         errno = EINVAL;

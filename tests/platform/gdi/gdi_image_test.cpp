@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -204,6 +205,54 @@ TEST_F(ImageFiles, DecodingIntoTheCallersBufferCanBeRefused) {
     asked = 0;
     EXPECT_EQ(decode((dir + "/none.jpg").c_str(), refuse, &asked), 0);
     EXPECT_EQ(asked, 0) << "no buffer is asked for a file that cannot be read";
+}
+
+// Decoded into the caller's buffer wherever it lies: rows that start on 32
+// bytes (which the module decodes through rows of its own) and rows that do
+// not give the same pixels, over more rows than the module decodes at once.
+TEST_F(ImageFiles, TheBuffersPlaceDoesNotChangeThePixels) {
+    using Allocate = std::uint32_t* (*)(void*, int, int);
+    using DecodeInto = int (*)(const unsigned char*, unsigned long, Allocate, void*);
+    auto decode =
+        reinterpret_cast<DecodeInto>(gdi::LoadImagingEntry("ImagingDecodeJpegMemoryInto"));
+    ASSERT_NE(decode, nullptr);
+    struct Place {
+        std::vector<std::uint32_t> storage;
+        std::size_t offset = 0;  // pixels past the first 64-byte boundary
+        std::uint32_t* pixels = nullptr;
+        std::size_t count = 0;
+    };
+    auto allocate = [](void* context, int w, int h) -> std::uint32_t* {
+        auto* place = static_cast<Place*>(context);
+        place->count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+        place->storage.assign(place->count + 32, 0);
+        const auto at = reinterpret_cast<std::uintptr_t>(place->storage.data());
+        place->pixels = place->storage.data() + (64 - at % 64) % 64 / 4 + place->offset;
+        return place->pixels;
+    };
+    for (const int width : {64, 61}) {  // rows of 256 bytes, and of 244
+        SCOPED_TRACE(width);
+        const std::vector<std::uint8_t> jpeg = vktest::EncodeJpeg(
+            width, 37,
+            [](int x, int y, std::uint8_t* rgb) {
+                rgb[0] = static_cast<std::uint8_t>(x * 4);
+                rgb[1] = static_cast<std::uint8_t>(y * 7);
+                rgb[2] = static_cast<std::uint8_t>((x ^ y) * 3);
+            },
+            85);
+        std::vector<std::uint32_t> first;
+        for (const std::size_t offset : {0u, 1u, 4u, 8u, 12u}) {
+            SCOPED_TRACE(offset);
+            Place place;
+            place.offset = offset;
+            ASSERT_EQ(
+                decode(jpeg.data(), static_cast<unsigned long>(jpeg.size()), allocate, &place), 1);
+            const std::vector<std::uint32_t> got(place.pixels, place.pixels + place.count);
+            if (first.empty()) first = got;
+            EXPECT_EQ(got, first);
+        }
+        EXPECT_NE(first.front() & 0xFFFFFF, first.back() & 0xFFFFFF);  // a picture, not a fill
+    }
 }
 
 TEST_F(ImageFiles, TheLargestAcceptedPictureDecodes) {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/gdi.h"
 #include "platform/gdi/internal.h"
@@ -312,3 +314,50 @@ TEST_F(Text, CyrillicLinesFitTheScreenWidth) {
 }
 
 }  // namespace
+
+// Text over a background of stripes, some pixels of the colour the text's
+// box starts with and some not, in fonts whose glyphs are narrower and wider
+// than sixteen pixels: every pixel comes out as it does over a plain
+// background of its own colour, whichever way each row of a glyph is blended.
+TEST_F(Text, EachPixelBlendsAsOverItsOwnColour) {
+    const std::uint32_t stripes[] = {WHITE, 0x00FF00, WHITE, WHITE, 0x123456, 0xFFFFFE, 0};
+    auto striped = [&](int x, int y) {
+        if (y % 7 == 3) return WHITE;  // rows of the box's colour alone
+        return stripes[(x / 3 + y / 5) % std::size(stripes)];
+    };
+    const std::u16string text = u"Жёлтый щит, ШМЪ — Wm%@ 1234567890 объезд";
+    for (const int height : {0, 40}) {
+        SCOPED_TRACE(height);
+        HFONT font = CreatePlatformFont(height, height != 0);
+        ASSERT_NE(font, nullptr);
+        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(font));
+        SetTextColor(dc, RGB(0x1A, 0x23, 0x7E));
+        auto draw = [&](auto colourAt) {
+            for (int y = 0; y < surface.height; ++y)
+                for (int x = 0; x < surface.width; ++x)
+                    surface.pixels[y * surface.width + x] = colourAt(x, y);
+            Rect r{0, 0, 240, 200};
+            DrawTextW(dc, text.c_str(), -1, &r, DT_WORDBREAK);
+            return std::vector<std::uint32_t>(surface.pixels.begin(), surface.pixels.end());
+        };
+        const std::vector<std::uint32_t> mixed = draw(striped);
+        std::vector<std::uint32_t> want(mixed.size());
+        for (std::uint32_t c : stripes) {
+            const std::vector<std::uint32_t> plain = draw([c](int, int) { return c; });
+            for (int y = 0; y < surface.height; ++y)
+                for (int x = 0; x < surface.width; ++x)
+                    if (striped(x, y) == c)
+                        want[y * surface.width + x] = plain[y * surface.width + x];
+        }
+        int differ = 0;
+        for (std::size_t i = 0; i < want.size(); ++i) differ += want[i] != mixed[i];
+        EXPECT_EQ(differ, 0);
+        int inked = 0;  // the text did land on the stripes
+        for (int y = 0; y < surface.height; ++y)
+            for (int x = 0; x < surface.width; ++x)
+                inked += mixed[y * surface.width + x] != striped(x, y);
+        EXPECT_GT(inked, 500);
+        SelectObject(dc, old);
+        DeleteObject(reinterpret_cast<HGDIOBJ>(font));
+    }
+}

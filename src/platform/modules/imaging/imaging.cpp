@@ -147,24 +147,37 @@ bool Decode(const unsigned char* data, unsigned long size, AllocateFn allocate, 
         return false;
     }
     // The library writes its rows straight into the picture, a few at a
-    // time (with stores that bypass the cache when the rows are aligned, so
-    // clearing X afterwards reads them back from memory).
+    // time. Into rows that all start on 32 bytes it writes with stores that
+    // bypass the cache, and the page's paint then reads the picture back
+    // from memory: such rows go through a few rows kept in the cache,
+    // placed off that alignment, and are copied on from there.
     constexpr JDIMENSION CHUNK = 16;
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+    const bool aligned = reinterpret_cast<std::uintptr_t>(pixels) % 32 == 0 && rowBytes % 32 == 0;
+    // From the library's own pool for this picture, which its destruction
+    // frees on every path, an error's too.
+    unsigned char* stage = nullptr;
+    if (aligned) {
+        auto* staging = static_cast<unsigned char*>((*info.mem->alloc_large)(
+            reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE, CHUNK * rowBytes + 48));
+        const auto at = reinterpret_cast<std::uintptr_t>(staging);
+        stage = staging + ((16 - at % 32 + 32) % 32);  // 16 past a multiple of 32
+    }
     JSAMPROW rows[CHUNK];
     while (info.output_scanline < info.output_height) {
         const JDIMENSION first = info.output_scanline;
         const JDIMENSION want = std::min<JDIMENSION>(CHUNK, info.output_height - first);
+        std::uint32_t* const out = pixels + static_cast<std::size_t>(first) * width;
         for (JDIMENSION i = 0; i < want; ++i)
-            rows[i] =
-                reinterpret_cast<JSAMPROW>(pixels + static_cast<std::size_t>(first + i) * width);
+            rows[i] = stage ? stage + i * rowBytes
+                            : reinterpret_cast<JSAMPROW>(out + static_cast<std::size_t>(i) * width);
         const JDIMENSION got = jpeg_read_scanlines(&info, rows, want);
         if (got == 0) {
             jpeg_destroy_decompress(&info);
             return false;
         }
-        if (clearPadding)
-            ClearPadding(pixels + static_cast<std::size_t>(first) * width,
-                         static_cast<std::size_t>(got) * width);
+        if (stage) std::memcpy(out, stage, got * rowBytes);
+        if (clearPadding) ClearPadding(out, static_cast<std::size_t>(got) * width);
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
