@@ -314,6 +314,7 @@ void PresentIfDirty() {
     if (!device) return;
     RefreshHostTitle();
     if (!device->presentDirty || !device->backend || !device->backend->Shows()) return;
+    SizeScreen();  // a shown screen has its pixels from the first present on
     device->presentDirty = false;
     const gdi::Surface& s = device->screen;
     backend::Frame frame;
