@@ -338,7 +338,7 @@ int DrawTextW(HDC handle, const WCHAR* text, int length, Rect* rect, UINT format
                 gdi::FillBox(box, sx, sy, sx + line.width * s, sy + scaledLine, background);
             }
             int pen = sx;
-            const int baseline = sy + drawFace->baseline;
+            const int baseline = sy + drawFace->Baseline();
             // Above scale 1 each word keeps the place and width the device's
             // layout gives it: its glyphs at their own advances, spread in
             // proportion to fill that width.

@@ -19,12 +19,16 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/gdi/glyph_file.h"
 #include "platform/gdi/objects.h"
 
 namespace hh::gdi {
 
 constexpr int DEFAULT_LINE_HEIGHT = 15;
 constexpr int MAX_LINE_HEIGHT = 512;
+// How glyphs are loaded and rendered (light hinting, 8-bit coverage).
+constexpr FT_Int32 GLYPH_LOAD_FLAGS = FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT;
+constexpr FT_Render_Mode GLYPH_RENDER_MODE = FT_RENDER_MODE_LIGHT;
 
 // The file of the platform's font family in one weight; empty when there is
 // none (font_files.cpp).
@@ -53,6 +57,9 @@ struct Glyph {
     mutable int nextTint = 0;
 };
 
+// A face of one line height and weight. Its glyphs and baseline come from
+// the glyph file where it holds them (glyph_file.h); the FreeType face is
+// opened only when one is missing.
 struct FontFace {
     FontFace(int line, bool bold);
     ~FontFace() {
@@ -64,29 +71,40 @@ struct FontFace {
     const Glyph& Get(char32_t cp) {
         if (cp < DIRECT) {
             auto& slot = direct[cp];
-            if (!slot) slot = Render(cp);
+            if (!slot) slot = Make(cp);
             return *slot;
         }
         auto& slot = others[cp];
-        if (!slot) slot = Render(cp);
+        if (!slot) slot = Make(cp);
         return *slot;
     }
 
     int Advance(char32_t cp) { return Get(cp).advance; }
+    // Rows from the line's top to the baseline.
+    int Baseline() {
+        if (baseline < 0 && !FindKeptBaseline(lineHeight, bold, &baseline)) Open();
+        return baseline;
+    }
+    // Whether the FreeType face was opened (tried) for this face.
+    bool Opened() const { return opened; }
 
     std::shared_ptr<FtLibrary> library;  // outlives the face
     FT_Face face = nullptr;
     int lineHeight;
     bool bold;
-    int baseline = 0;
     int fallbackAdvance = 0;
 
 private:
     // Latin, Greek and Cyrillic in a flat table; everything else in a map.
     static constexpr char32_t DIRECT = 0x500;
 
+    // Opens the FreeType face and sets the baseline from it (once).
+    void Open();
+    std::unique_ptr<Glyph> Make(char32_t cp);
     std::unique_ptr<Glyph> Render(char32_t cp);
 
+    bool opened = false;
+    int baseline = -1;
     std::unique_ptr<Glyph> direct[DIRECT];
     std::unordered_map<char32_t, std::unique_ptr<Glyph>> others;
 };

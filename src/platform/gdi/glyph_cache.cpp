@@ -37,6 +37,12 @@ std::shared_ptr<FtLibrary> Library() {
 FT_Library LibraryHandle(const FtLibrary& library) { return library.get(); }
 
 FontFace::FontFace(int line, bool isBold) : lineHeight(line), bold(isBold) {
+    fallbackAdvance = std::max(1, lineHeight / 2);
+}
+
+void FontFace::Open() {
+    if (opened) return;
+    opened = true;
     library = Library();
     const std::string& file = FindFontFile(bold);
     if (!LibraryHandle(*library) || file.empty() ||
@@ -47,7 +53,6 @@ FontFace::FontFace(int line, bool isBold) : lineHeight(line), bold(isBold) {
                      "fonts-dejavu-core); text is measured but not drawn\n");
     }
     baseline = (lineHeight * 4 + 2) / 5;
-    fallbackAdvance = std::max(1, lineHeight / 2);
     if (!face) return;
     const int ascent = face->ascender;
     const int descent = -face->descender;
@@ -59,23 +64,34 @@ FontFace::FontFace(int line, bool isBold) : lineHeight(line), bold(isBold) {
     } else {
         FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(lineHeight));
     }
+    KeepBaseline(lineHeight, bold, baseline);
+}
+
+std::unique_ptr<Glyph> FontFace::Make(char32_t cp) {
+    if (cp < 0x20 && cp != u'\t') return std::make_unique<Glyph>();  // control characters take no room
+    if (cp == u'\t') cp = u' ';
+    if (!opened) {
+        auto glyph = std::make_unique<Glyph>();
+        if (FindKeptGlyph(lineHeight, bold, cp, glyph.get())) return glyph;
+        Open();
+    }
+    auto glyph = Render(cp);
+    if (face) KeepGlyph(lineHeight, bold, baseline, cp, *glyph);
+    return glyph;
 }
 
 std::unique_ptr<Glyph> FontFace::Render(char32_t cp) {
     auto glyph = std::make_unique<Glyph>();
-    if (cp < 0x20 && cp != u'\t') return glyph;  // control characters take no room
-    if (cp == u'\t') cp = u' ';
     if (!face) {
         glyph->advance = fallbackAdvance;
         return glyph;
     }
     FT_UInt index = FT_Get_Char_Index(face, cp);
     if (index == 0) index = FT_Get_Char_Index(face, 0xFFFD);
-    if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT) != 0) return glyph;
+    if (FT_Load_Glyph(face, index, GLYPH_LOAD_FLAGS) != 0) return glyph;
     FT_GlyphSlot slot = face->glyph;
     glyph->advance = static_cast<int>((slot->advance.x + 32) >> 6);
-    if (slot->format != FT_GLYPH_FORMAT_BITMAP &&
-        FT_Render_Glyph(slot, FT_RENDER_MODE_LIGHT) != 0) {
+    if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, GLYPH_RENDER_MODE) != 0) {
         return glyph;
     }
     const FT_Bitmap& bitmap = slot->bitmap;

@@ -13,6 +13,7 @@
 // range or failing its check is ignored and written afresh at the end. It is
 // written to a file of its own name in the same folder and renamed over the
 // old one, so two programs ending at once leave one whole file or the other.
+// The same folder holds the glyph file (platform/gdi/glyph_file.cpp).
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -25,6 +26,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/gdi/glyph_file.h"
 #include "platform/runtime.h"
 #include "platform/sys/text.h"
 #include "platform/win/device.h"
@@ -141,6 +143,8 @@ bool WritePlacement(const std::string& folder, const backend::Placement& placeme
 void LockPlacement(bool locked) { State().placementLocked = locked; }
 
 void SaveHostPlacement() {
+    // The glyphs this run rasterised, for the next start (glyph_file.cpp).
+    gdi::SaveGlyphFile();
     Settings& s = State();
     backend::Placement placement;
     // A size given with --scale is for that run only.
@@ -161,6 +165,7 @@ namespace hh {
 void SetHostSettingsFolder(const WCHAR* folder) {
     win::Settings& s = win::State();
     s.folder = folder ? sys::Utf8Of(win::FromWide(folder)) : std::string();
+    gdi::SetGlyphFileFolder(s.folder);
     if (s.folder.empty() || s.placementLocked || !win::device || !win::device->backend) return;
     if (const auto placement = win::ReadPlacement(s.folder))
         win::device->backend->SetPlacement(*placement);
