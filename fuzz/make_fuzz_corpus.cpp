@@ -143,6 +143,19 @@ int main(int argc, char** argv) {
     longer.resize(4000, 0xEE);
     Put(out / "settings", "long", longer);
 
+    // Glyph file bodies (the harness puts the header and the check around
+    // them): one face with an inked and a blank glyph.
+    {
+        Bytes body;
+        auto put = [&body](std::uint32_t v) {
+            for (int i = 0; i < 4; ++i) body.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+        };
+        for (std::uint32_t v : {1u, 15u, 0u, 12u, 2u, 0x41u, 9u, 0u, 11u, 2u, 2u}) put(v);
+        for (std::uint8_t a : {0, 128, 255, 64}) body.push_back(a);
+        for (std::uint32_t v : {0x20u, 5u, 0u, 0u, 0u, 0u}) put(v);
+        Put(out / "glyph_file", "small-face", body);
+    }
+
     // History: runs and days, a torn last record, a foreign header.
     History history;
     history.runs.push_back({1000, 2, 20, 19, true, RULE_AT_MOST_TWO, 18, 20});
