@@ -41,7 +41,6 @@ constexpr char MAGIC[8] = {'V', 'K', 'G', 'L', 'Y', 'P', 'H', 'S'};
 constexpr std::uint32_t VERSION = 1;
 constexpr std::uint32_t FREETYPE_VERSION = FREETYPE_MAJOR * 10000 + FREETYPE_MINOR * 100 + FREETYPE_PATCH;
 constexpr std::size_t MAX_BYTES = 32u << 20;
-constexpr std::uint32_t MAX_PATH_BYTES = 4096;
 constexpr std::uint32_t MAX_FACES = 256;
 constexpr std::uint32_t MAX_GLYPHS = 1u << 17;
 constexpr int MAX_LINE = MAX_LINE_HEIGHT * 8;
