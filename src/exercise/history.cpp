@@ -181,6 +181,7 @@ struct HeldHistory {
     hh::FileIdentity id;
     bool known = false;  // bytes and check are the file's as last seen
     std::string bytes;
+    std::string read;  // the last read, its room kept for the next
     HistoryCheck check;
 
     ~HeldHistory() { Close(); }
@@ -189,6 +190,7 @@ struct HeldHistory {
         file = -1;
         known = false;
         std::string().swap(bytes);
+        std::string().swap(read);
     }
 };
 
@@ -241,7 +243,8 @@ bool Append(const std::string& record, bool isRun) {
     }
     const int file = h.file;
     const bool tooLarge = now.size > static_cast<long long>(kLargestFile);
-    std::string bytes;
+    std::string& bytes = h.read;
+    bytes.clear();
     if (!tooLarge && now.size > 0) {
         bytes.resize(static_cast<std::size_t>(now.size));
         const long long got = hh::ReadFileAt(file, bytes.data(), bytes.size(), 0);
@@ -249,7 +252,7 @@ bool Append(const std::string& record, bool isRun) {
     }
     if (!h.known || bytes != h.bytes) {
         DecodeHistory(bytes, &h.check);
-        h.bytes = std::move(bytes);
+        h.bytes.assign(bytes);
         h.known = true;
     }
     const HistoryCheck& check = h.check;
