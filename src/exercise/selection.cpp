@@ -53,8 +53,14 @@ bool RewritePicture(std::FILE* stream, const std::uint8_t* data, std::size_t siz
     const long long length = static_cast<long long>(size);
     const bool cut = last.length < 0 || last.length > length;
     last.length = -1;  // unknown until the write is whole
-    if (!stream || std::fseek(stream, 0, SEEK_SET) != 0) return false;
-    if (size > 0 && std::fwrite(data, 1, size, stream) != size) return false;
+    if (!stream) return false;
+    // One positioned write where the stream has a file (it is unbuffered).
+    if (const int file = fileno(stream); file >= 0) {
+        if (size > 0 && hh::WriteFileAt(file, data, size, 0) != 0) return false;
+    } else if (std::fseek(stream, 0, SEEK_SET) != 0 ||
+               (size > 0 && std::fwrite(data, 1, size, stream) != size)) {
+        return false;
+    }
     if (std::fflush(stream) != 0 || (cut && !hh::TruncateStream(stream, length))) return false;
     last.length = length;  // written from the start, and never shorter than it was
     return true;
