@@ -297,12 +297,16 @@ bool Append(const std::string& record, bool isRun) {
     return error == 0;
 }
 
+// The count noted last, and for which file: its name beside the statistics
+// (or the test's path) and the set loaded then. A file another program puts
+// aside keeps its counts, so the name serves without looking where it lies.
 struct Noted {
     bool read = false;
     std::int64_t day = -1;
     int learned = -1;
     int total = -1;
-    std::u16string path;
+    std::u16string name;
+    unsigned set = 0;
 };
 
 Noted& LastNoted() {
@@ -426,11 +430,13 @@ bool AppendLearnedCount(std::uint64_t time, int learned, int total) {
 
 void NoteLearnedCount(std::uint64_t time, int learned, int total) {
     Noted& noted = LastNoted();
-    const std::u16string path = HistoryPath();
-    if (!noted.read || noted.path != path) {
+    const std::u16string name =
+        TestPath().empty() ? LearnerFileNameBesideStatistics(u"vireskal.his") : TestPath();
+    if (!noted.read || noted.name != name || noted.set != LoadedSetSerial()) {
         noted = Noted{};
         noted.read = true;
-        noted.path = path;
+        noted.name = name;
+        noted.set = LoadedSetSerial();
         const History history = LoadHistory();
         if (!history.days.empty()) {
             noted.day = history.days.back().day;

@@ -267,6 +267,7 @@ constexpr const char16_t* kSetFileExtensions[] = {u".mar", u".rep", u".fav", u".
 constexpr std::size_t kSetFileKinds = std::size(kSetFileExtensions);
 
 struct LoadedSet {
+    unsigned serial = 0;  // of the last NoteLoadedSet
     bool known = false;
     std::u16string statisticsPath, folder, setPath;
     std::uint64_t digest = 0;
@@ -322,6 +323,7 @@ int KindOfSetFile(const LoadedSet& s, const std::u16string& path) {
 
 void NoteLoadedSet(const std::u16string& statisticsPath, const QuestionSetId* id) {
     LoadedSet& s = Loaded();
+    ++s.serial;
     hh::CloseFile(s.setFile);
     s.setFile = -1;
     s.ours = true;
@@ -336,6 +338,8 @@ void NoteLoadedSet(const std::u16string& statisticsPath, const QuestionSetId* id
                              : std::u16string();
     }
 }
+
+unsigned LoadedSetSerial() { return Loaded().serial; }
 
 std::u16string LoadedSetFilePath(const std::u16string& path) {
     LoadedSet& s = Loaded();

@@ -416,11 +416,16 @@ void SaveSettings(AppCore& app) { SaveSettingsRecord(app.settings); }
 
 void ResetStatistics(AppCore& app) { ResetStatisticsRecord(app.settings); }
 
-std::u16string LearnerFileBesideStatistics(const hh::WCHAR* name) {
+std::u16string LearnerFileNameBesideStatistics(const hh::WCHAR* name) {
     const std::u16string& path = SettingsPath();
     if (path.empty()) return {};
+    return std::u16string(DirectoryOf(path.c_str()).get()) + name;
+}
+
+std::u16string LearnerFileBesideStatistics(const hh::WCHAR* name) {
     // The loaded set's own files are found where another program put them.
-    return LoadedSetFilePath(std::u16string(DirectoryOf(path.c_str()).get()) + name);
+    const std::u16string named = LearnerFileNameBesideStatistics(name);
+    return named.empty() ? named : LoadedSetFilePath(named);
 }
 
 void FlushSettings() {
