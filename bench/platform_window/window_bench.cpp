@@ -4,8 +4,10 @@
 // (pictures on two thirds of the questions, 4:2:0 JPEGs 604 pixels wide as
 // the originals are, long wrapped texts): one right answer in training,
 // through the statistics save, selection, picture extraction, decoding,
-// page build, layout, paint at the window's resolution, composition,
-// comparison and the present of the changed rectangle to the X server.
+// page build, layout, paint at the window's resolution (the main window
+// straight into the window's own pixels while nothing lies over it), the
+// composition of the other windows and the present of the changed
+// rectangle to the X server.
 // Each iteration is paired with its floor, libjpeg-turbo decoding the same
 // picture bytes from memory (tjDecompress2), measured right after it; the
 // counters give the medians of both and of the ratio per pair (answers whose

@@ -17,7 +17,7 @@
 namespace hh::backend {
 
 // Version of the interface below; a module built for another one is refused.
-constexpr int BACKEND_ABI = 2;
+constexpr int BACKEND_ABI = 3;
 
 // A composed screen: 0x00RRGGBB pixels, row by row, no padding, drawn at
 // scale pixels for each device pixel (width and height count its own
@@ -55,6 +55,9 @@ public:
     // What was shown is lost (window exposed or resized, perhaps to another
     // scale, see Backend::Scale): present all again.
     virtual void Exposed() = 0;
+    // The pixels Backend::Shown lent are about to go (the window's surface
+    // is made again): the platform takes back what it drew there now.
+    virtual void ShownWithdrawn() = 0;
 
 protected:
     ~InputSink() = default;
@@ -92,7 +95,9 @@ public:
     // The pixels the window shows of the device's screen, holding the last
     // frame exactly, when it has them at this size and scale: the platform
     // may then compare with them and write what changed straight into them
-    // (and present with Frame::inPlace). Null otherwise, and after anything
+    // (and present with Frame::inPlace), and may go on drawing there between
+    // frames: the backend reads them only in Present, and tells the sink
+    // (ShownWithdrawn) before they go. Null otherwise, and after anything
     // that may have changed them (a new size, an exposure).
     virtual std::uint32_t* Shown(int width, int height, int scale, std::size_t* pitchPixels) {
         (void)width;

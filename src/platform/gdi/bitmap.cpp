@@ -298,8 +298,13 @@ struct FreshRows {
         const int from = std::max(c->box.left, c->x - c->srcX);
         const int to = std::min(c->box.right, c->x + (c->srcWidth - c->srcX));
         if (from >= to) return;
-        std::memcpy(c->target->pixels.data() + static_cast<std::size_t>(dy) * c->target->width + from,
-                    pixels + (c->srcX + from - c->x), static_cast<std::size_t>(to - from) * 4);
+        // Lent pixels (the display server's to read next) are written past
+        // the cache.
+        std::uint32_t* dst = c->target->RowToOverwrite(dy, from, to) + from;
+        const std::uint32_t* src = pixels + (c->srcX + from - c->x);
+        const std::size_t n = static_cast<std::size_t>(to - from);
+        if (c->target->lent) gdi::StreamPixels(dst, src, n);
+        else std::memcpy(dst, src, n * 4);
     }
 };
 
@@ -349,16 +354,25 @@ BOOL Copy(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int s
     // A copy within one surface reads a snapshot of the source rows.
     const bool same = s.surface == t.surface;
     gdi::PixelVector snapshot;
-    if (same) snapshot = s.surface->pixels;
-    const std::uint32_t* srcPixels = same ? snapshot.data() : s.surface->pixels.data();
+    if (same) {
+        const std::size_t w = static_cast<std::size_t>(s.surface->width);
+        snapshot.resize(w * static_cast<std::size_t>(s.surface->height));
+        for (int sy = 0; sy < s.surface->height; ++sy)
+            std::memcpy(snapshot.data() + static_cast<std::size_t>(sy) * w, s.surface->Row(sy),
+                        w * sizeof(std::uint32_t));
+    }
+    const auto SourceRow = [&](int sy) -> const std::uint32_t* {
+        return same ? snapshot.data() + static_cast<std::size_t>(sy) * s.surface->width
+                    : s.surface->Row(sy);
+    };
     const bool scaled = width != srcWidth || height != srcHeight;
-    // Scaled or keyed: each column's source pixel found once, and each
-    // source row made once into the row of pixels it gives (with the mask
-    // of those the key leaves out), then laid onto every row it covers.
+    // Scaled: each column's source pixel found once, and each source row
+    // made once into the row of pixels it gives (with the mask of those the
+    // key leaves out), then laid onto every row it covers.
     const std::size_t n = static_cast<std::size_t>(box.right - box.left);
     std::vector<int> columns;
     std::vector<std::uint32_t> line, mask;
-    if (scaled || key) {
+    if (scaled) {
         columns.resize(n);
         line.resize(n);
         mask.resize(n);
@@ -376,16 +390,20 @@ BOOL Copy(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int s
         const std::int64_t rowOffset = dy - y;
         const int sy = srcY + static_cast<int>(scaled ? rowOffset * srcHeight / height : rowOffset);
         if (sy < 0 || sy >= s.surface->height) continue;
-        const std::uint32_t* srcRow = srcPixels + static_cast<std::size_t>(sy) * s.surface->width;
-        std::uint32_t* dstRow =
-            t.surface->pixels.data() + static_cast<std::size_t>(dy) * t.surface->width;
-        if (!scaled && !key) {
-            // Straight copy of the part of the row that exists in the source.
+        const std::uint32_t* srcRow = SourceRow(sy);
+        std::uint32_t* dstRow = t.surface->Row(dy);
+        if (!scaled) {
+            // Straight copy of the part of the row that exists in the source
+            // (keyed: its pixels of the key's colour left out).
             int from = std::max(box.left, x + (0 - srcX));
             int to = std::min(box.right, x + (s.surface->width - srcX));
             if (from < to) {
-                CopyColours(dstRow + from, srcRow + (srcX + from - x),
-                            static_cast<std::size_t>(to - from));
+                if (key)
+                    gdi::CopyKeyed(dstRow + from, srcRow + (srcX + from - x),
+                                   static_cast<std::size_t>(to - from), *key);
+                else
+                    CopyColours(dstRow + from, srcRow + (srcX + from - x),
+                                static_cast<std::size_t>(to - from));
             }
             continue;
         }

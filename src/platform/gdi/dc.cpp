@@ -35,7 +35,65 @@ WindowDcReleaser windowDcReleaser = nullptr;
 
 }  // namespace
 
+void Surface::Lend(std::uint32_t* at, std::size_t pitch) {
+    Settle();
+    lent = at;
+    lentPitch = pitch;
+}
+
+void Surface::SettleRow(int y, int x0, int x1) const {
+    if (y < held_.top || y >= held_.bottom) return;
+    std::uint8_t& flag = heldRow_[static_cast<std::size_t>(y - held_.top)];
+    if (!flag) return;
+    flag = 0;
+    --heldRows_;
+    std::uint32_t* row = lent + static_cast<std::size_t>(y) * lentPitch;
+    // The part the caller writes next is left out.
+    x0 = std::clamp(x0, held_.left, held_.right);
+    x1 = std::clamp(x1, x0, held_.right);
+    if (x0 > held_.left) StreamFill(row + held_.left, static_cast<std::size_t>(x0 - held_.left), heldPixel_);
+    if (held_.right > x1) StreamFill(row + x1, static_cast<std::size_t>(held_.right - x1), heldPixel_);
+}
+
+void Surface::Settle() const {
+    if (heldRows_ <= 0) return;
+    for (int y = held_.top; y < held_.bottom && heldRows_ > 0; ++y) SettleRow(y, 0, 0);
+}
+
+void Surface::FillBoxRows(const Rect& box, std::uint32_t pixel) {
+    const std::size_t n = static_cast<std::size_t>(box.right - box.left);
+    if (lent && n >= 64) {
+        if (heldRows_ == 0 && box.bottom - box.top >= 8) {
+            held_ = box;
+            heldPixel_ = pixel;
+            heldRow_.assign(static_cast<std::size_t>(box.bottom - box.top), 1);
+            heldRows_ = box.bottom - box.top;
+            return;
+        }
+        for (int y = box.top; y < box.bottom; ++y)
+            StreamFill(RowToOverwrite(y, box.left, box.right) + box.left, n, pixel);
+        return;
+    }
+    for (int y = box.top; y < box.bottom; ++y)
+        FillPixels(RowToOverwrite(y, box.left, box.right) + box.left, n, pixel);
+}
+
+void Surface::EndLoan(bool keep) {
+    if (!lent) return;
+    Settle();
+    const std::uint32_t* from = lent;
+    const std::size_t pitch = lentPitch;
+    lent = nullptr;
+    if (!keep) return;
+    const std::size_t n = static_cast<std::size_t>(width);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(pixels.data() + static_cast<std::size_t>(y) * n,
+                    from + static_cast<std::size_t>(y) * pitch, n * sizeof *from);
+}
+
 void Surface::Resize(int w, int h, std::uint32_t fill) {
+    lent = nullptr;
+    heldRows_ = 0;
     width = std::max(w, 0);
     height = std::max(h, 0);
     const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
@@ -48,6 +106,8 @@ void Surface::Resize(int w, int h, std::uint32_t fill) {
 }
 
 void Surface::ResizeUnset(int w, int h) {
+    lent = nullptr;
+    heldRows_ = 0;
     width = std::max(w, 0);
     height = std::max(h, 0);
     pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
@@ -180,7 +240,7 @@ void FillSpan(const Target& t, int y, int x0, int x1, std::uint32_t pixel) {
     x0 = std::max(x0, t.clip.left);
     x1 = std::min(x1, t.clip.right);
     if (x0 >= x1) return;
-    std::uint32_t* row = t.surface->pixels.data() + static_cast<std::size_t>(y) * t.surface->width;
+    std::uint32_t* row = t.surface->Row(y);
     FillPixels(row + x0, static_cast<std::size_t>(x1 - x0), pixel);
     t.surface->Damage(x0, y, x1, y + 1);
 }
@@ -188,17 +248,13 @@ void FillSpan(const Target& t, int y, int x0, int x1, std::uint32_t pixel) {
 void FillBox(const Target& t, int left, int top, int right, int bottom, std::uint32_t pixel) {
     const Rect box = Intersect(t.clip, Rect{left, top, right, bottom});
     if (box.left >= box.right || box.top >= box.bottom) return;
-    const std::size_t n = static_cast<std::size_t>(box.right - box.left);
-    for (int y = box.top; y < box.bottom; ++y)
-        FillPixels(
-            t.surface->pixels.data() + static_cast<std::size_t>(y) * t.surface->width + box.left, n,
-            pixel);
+    t.surface->FillBoxRows(box, pixel);
     t.surface->Damage(box.left, box.top, box.right, box.bottom);
 }
 
 void PlotPixel(const Target& t, int x, int y, std::uint32_t pixel) {
     if (x < t.clip.left || x >= t.clip.right || y < t.clip.top || y >= t.clip.bottom) return;
-    t.surface->pixels[static_cast<std::size_t>(y) * t.surface->width + x] = pixel;
+    t.surface->Row(y)[x] = pixel;
     t.surface->Damage(x, y, x + 1, y + 1);
 }
 

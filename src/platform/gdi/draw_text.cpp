@@ -41,43 +41,61 @@ __attribute__((target("avx2"))) inline __m256i HalfBlend(__m256i s16, __m256i d1
     return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
 }
 
-// Eight pixels a step, the same arithmetic; returns how many it did.
-__attribute__((target("avx2"))) int BlendAvx2(std::uint32_t* dst, const std::uint8_t* alpha,
-                                              int n, std::uint32_t color,
-                                              const std::uint32_t* tint, std::uint32_t back) {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i ones = _mm256_set1_epi32(-1);
-    const __m256i low3 = _mm256_set1_epi32(0x00FFFFFF);
-    const __m256i src32 = _mm256_set1_epi32(static_cast<int>(color));
-    const __m256i src16 = _mm256_unpacklo_epi8(src32, zero);
-    const __m256i back32 = _mm256_set1_epi32(static_cast<int>(back));
-    const __m256i spread = _mm256_set1_epi32(0x01010101);
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
+// The blend of eight pixels at dst (coverage at alpha, tint's at tint when
+// given), as Blend makes them.
+struct BlendConstants {
+    __m256i zero, ones, low3, src32, src16, back32, spread;
+};
+
+__attribute__((target("avx2"))) inline __m256i BlendEight(const std::uint32_t* dst,
+                                                         std::uint64_t eight,
+                                                         const std::uint32_t* tint,
+                                                         const BlendConstants& k) {
+    // Each pixel's coverage in its four bytes.
+    const __m256i a = _mm256_mullo_epi32(
+        _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(eight))), k.spread);
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
+    if (tint && _mm256_movemask_epi8(_mm256_cmpeq_epi32(d, k.back32)) == -1)
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tint));
+    const __m256i lo =
+        HalfBlend(k.src16, _mm256_unpacklo_epi8(d, k.zero), _mm256_unpacklo_epi8(a, k.zero));
+    const __m256i hi =
+        HalfBlend(k.src16, _mm256_unpackhi_epi8(d, k.zero), _mm256_unpackhi_epi8(a, k.zero));
+    __m256i r = _mm256_and_si256(_mm256_packus_epi16(lo, hi), k.low3);
+    const __m256i none = _mm256_cmpeq_epi32(a, k.zero);
+    const __m256i full = _mm256_cmpeq_epi32(a, k.ones);
+    r = _mm256_or_si256(_mm256_andnot_si256(none, r), _mm256_and_si256(none, d));
+    return _mm256_or_si256(_mm256_andnot_si256(full, r), _mm256_and_si256(full, k.src32));
+}
+
+// Eight pixels a step, the same arithmetic, n at least eight. The last
+// eight are blended first, from the pixels as they were, and stored last:
+// where they overlap the steps before, they hold the same values.
+__attribute__((target("avx2"))) void BlendAvx2(std::uint32_t* dst, const std::uint8_t* alpha,
+                                               int n, std::uint32_t color,
+                                               const std::uint32_t* tint, std::uint32_t back) {
+    BlendConstants k;
+    k.zero = _mm256_setzero_si256();
+    k.ones = _mm256_set1_epi32(-1);
+    k.low3 = _mm256_set1_epi32(0x00FFFFFF);
+    k.src32 = _mm256_set1_epi32(static_cast<int>(color));
+    k.src16 = _mm256_unpacklo_epi8(k.src32, k.zero);
+    k.back32 = _mm256_set1_epi32(static_cast<int>(back));
+    k.spread = _mm256_set1_epi32(0x01010101);
+    const int last = n - 8;
+    std::uint64_t lastEight;
+    std::memcpy(&lastEight, alpha + last, 8);
+    const bool tail = n % 8 != 0 && lastEight != 0;
+    const __m256i tailPixels =
+        tail ? BlendEight(dst + last, lastEight, tint ? tint + last : nullptr, k) : k.zero;
+    for (int i = 0; i + 8 <= n; i += 8) {
         std::uint64_t eight;
         std::memcpy(&eight, alpha + i, 8);
         if (eight == 0) continue;
-        // Each pixel's coverage in its four bytes.
-        const __m256i a = _mm256_mullo_epi32(
-            _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(eight))), spread);
-        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
-        if (tint && _mm256_movemask_epi8(_mm256_cmpeq_epi32(d, back32)) == -1) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
-                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tint + i)));
-            continue;
-        }
-        const __m256i lo =
-            HalfBlend(src16, _mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(a, zero));
-        const __m256i hi =
-            HalfBlend(src16, _mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(a, zero));
-        __m256i r = _mm256_and_si256(_mm256_packus_epi16(lo, hi), low3);
-        const __m256i none = _mm256_cmpeq_epi32(a, zero);
-        const __m256i full = _mm256_cmpeq_epi32(a, ones);
-        r = _mm256_or_si256(_mm256_andnot_si256(none, r), _mm256_and_si256(none, d));
-        r = _mm256_or_si256(_mm256_andnot_si256(full, r), _mm256_and_si256(full, src32));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), r);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
+                            BlendEight(dst + i, eight, tint ? tint + i : nullptr, k));
     }
-    return i;
+    if (tail) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + last), tailPixels);
 }
 #endif
 
@@ -85,7 +103,11 @@ void BlendRow(std::uint32_t* dst, const std::uint8_t* alpha, int n, std::uint32_
               const std::uint32_t* tint, std::uint32_t back) {
     int i = 0;
 #if defined(__x86_64__) && defined(__SSE2__)
-    if (n >= 8 && CpuHasAvx2()) i = BlendAvx2(dst, alpha, n, color, tint, back);
+    static const bool avx2 = CpuHasAvx2();
+    if (n >= 8 && avx2) {
+        BlendAvx2(dst, alpha, n, color, tint, back);
+        return;
+    }
 #endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
@@ -195,13 +217,24 @@ void DrawGlyph(const Target& t, const Rect& clip, const Glyph& glyph, int x, int
     const int y1 = std::min(y + glyph.height, clip.bottom);
     if (x0 >= x1 || y0 >= y1) return;
     const std::uint32_t* tint = Tint(glyph, color, back);
+    if (t.surface->lent) {
+        // Lent pixels were last written past the cache: every row's fetch
+        // is started before the first is blended, and those of as much
+        // again to the right, where the next glyph mostly lies.
+        const int ahead = std::min(t.clip.right, x1 + (x1 - x0));
+        for (int row = y0; row < y1; ++row) {
+            const std::uint32_t* p = t.surface->Row(row);
+            for (int x = x0; x < ahead; x += 16) __builtin_prefetch(p + x, 1);
+            __builtin_prefetch(p + ahead - 1, 1);
+        }
+    }
     const std::size_t at0 = static_cast<std::size_t>(y0 - y) * glyph.width + (x0 - x);
 #if defined(__x86_64__) && defined(__SSE2__)
     if (x1 - x0 <= 16 && CpuHasAvx2()) {
-        DrawNarrowRows(
-            t.surface->pixels.data() + static_cast<std::size_t>(y0) * t.surface->width + x0,
-            static_cast<std::size_t>(t.surface->width), glyph.alpha.data() + at0, tint + at0,
-            static_cast<std::size_t>(glyph.width), x1 - x0, y1 - y0, color, back);
+        // The rows a pitch apart (lent ones included), each made first.
+        DrawNarrowRows(t.surface->Rows(y0, y1) + x0, t.surface->Pitch(), glyph.alpha.data() + at0,
+                       tint + at0, static_cast<std::size_t>(glyph.width), x1 - x0, y1 - y0,
+                       color, back);
         t.surface->Damage(x0, y0, x1, y1);
         return;
     }
@@ -209,8 +242,7 @@ void DrawGlyph(const Target& t, const Rect& clip, const Glyph& glyph, int x, int
     for (int row = y0; row < y1; ++row) {
         const std::size_t at = static_cast<std::size_t>(row - y) * glyph.width + (x0 - x);
         const std::uint8_t* src = glyph.alpha.data() + at;
-        std::uint32_t* dst =
-            t.surface->pixels.data() + static_cast<std::size_t>(row) * t.surface->width;
+        std::uint32_t* dst = t.surface->Row(row);
         BlendRow(dst + x0, src, x1 - x0, color, tint + at, back);
     }
     t.surface->Damage(x0, y0, x1, y1);
@@ -287,10 +319,8 @@ int DrawTextW(HDC handle, const WCHAR* text, int length, Rect* rect, UINT format
     // otherwise what the box's first visible pixel holds.
     const std::uint32_t back =
         opaque ? background
-               : t.surface->pixels[static_cast<std::size_t>(std::clamp((rect->top + t.oy) * s,
-                                                                       clip.top, clip.bottom - 1)) *
-                                       t.surface->width +
-                                   std::clamp((rect->left + t.ox) * s, clip.left, clip.right - 1)];
+               : t.surface->Row(std::clamp((rect->top + t.oy) * s, clip.top, clip.bottom - 1))
+                     [std::clamp((rect->left + t.ox) * s, clip.left, clip.right - 1)];
     const int scaledLine = lineHeight * s;
     for (const gdi::Line& line : lines) {
         int x = rect->left;

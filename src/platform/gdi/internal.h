@@ -42,6 +42,11 @@ using PixelVector = UnsetVector<std::uint32_t>;
 //
 // Every drawing call widens the damaged box (in the surface's pixels) by
 // what it touched, so the screen composes only that much again.
+//
+// A window's surface may be drawn in pixels another owner lends (the
+// desktop window's own, rows further apart than the surface is wide):
+// then lent points at its first pixel and the vector is left as it was.
+// Drawing reaches the pixels through Row, which serves both.
 struct Surface {
     int width = 0;
     int height = 0;
@@ -49,6 +54,50 @@ struct Surface {
     PixelVector pixels;
     bool damaged = false;
     Rect damage{0, 0, 0, 0};
+    std::uint32_t* lent = nullptr;
+    std::size_t lentPitch = 0;  // pixels from one lent row to the next
+    // Lent pixels are the display server's to read, so each line written
+    // there costs a trip to memory: a wide fill of them is held back and
+    // each of its rows made only when the row is next reached (through Row)
+    // or at Settle, and not at all where a later copy covers it
+    // (RowToOverwrite).
+    std::uint32_t* Row(int y) const {
+        if (heldRows_ > 0) SettleRow(y, 0, 0);
+        return lent ? lent + static_cast<std::size_t>(y) * lentPitch
+                    : const_cast<std::uint32_t*>(pixels.data()) +
+                          static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+    }
+    // Row y, of which columns x0 to x1 are to be written whole next.
+    std::uint32_t* RowToOverwrite(int y, int x0, int x1) {
+        if (heldRows_ > 0) SettleRow(y, x0, x1);
+        return lent ? lent + static_cast<std::size_t>(y) * lentPitch
+                    : pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+    }
+    // Pixels from one row to the next.
+    std::size_t Pitch() const { return lent ? lentPitch : static_cast<std::size_t>(width); }
+    // Rows y0 to y1 (exclusive) made for any access; the first of them.
+    std::uint32_t* Rows(int y0, int y1) const {
+        if (heldRows_ > 0)
+            for (int y = y0 + 1; y < y1; ++y) SettleRow(y, 0, 0);
+        return Row(y0);
+    }
+    // Fills box (within the surface) with pixel; held back when lent.
+    void FillBoxRows(const Rect& box, std::uint32_t pixel);
+    // Makes every row of a held fill.
+    void Settle() const;
+    // Lent pixels from now on (they hold what the surface holds), or with
+    // null its own again, after the lent ones are copied back when keep.
+    void Lend(std::uint32_t* at, std::size_t pitch);
+    void EndLoan(bool keep);
+
+private:
+    void SettleRow(int y, int x0, int x1) const;
+    mutable int heldRows_ = 0;  // rows of the held fill not made yet
+    mutable Rect held_{0, 0, 0, 0};
+    mutable std::uint32_t heldPixel_ = 0;
+    mutable std::vector<std::uint8_t> heldRow_;  // one flag a row of held_
+
+public:
     // Sets the size and fills every pixel with fill (0x00RRGGBB); all of it
     // counts as damaged.
     void Resize(int w, int h, std::uint32_t fill);
@@ -83,6 +132,11 @@ void FillPixels(std::uint32_t* p, std::size_t n, std::uint32_t pixel);
 // memory another process reads next; EndStreaming orders them before what
 // follows (before that process is told).
 void StreamPixels(std::uint32_t* dst, const std::uint32_t* src, std::size_t n);
+// n pixels copied without their fourth byte, leaving out those whose colour
+// is key (0x00RRGGBB).
+void CopyKeyed(std::uint32_t* dst, const std::uint32_t* src, std::size_t n, std::uint32_t key);
+// n pixels set to one value past the cache (ordered by EndStreaming too).
+void StreamFill(std::uint32_t* p, std::size_t n, std::uint32_t pixel);
 void EndStreaming();
 // Where two runs of n pixels first differ (n: nowhere), and one past where
 // they last differ at or after from (from where they do not).

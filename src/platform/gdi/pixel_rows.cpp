@@ -27,6 +27,16 @@ void FillPlain(std::uint32_t* p, std::size_t n, std::uint32_t pixel) {
     for (; i < n; ++i) p[i] = pixel;
 }
 
+void StreamFillPlain(std::uint32_t* p, std::size_t n, std::uint32_t pixel) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    while (i < n && (reinterpret_cast<std::uintptr_t>(p + i) & 15) != 0) p[i++] = pixel;
+    const __m128i four = _mm_set1_epi32(static_cast<int>(pixel));
+    for (; i + 4 <= n; i += 4) _mm_stream_si128(reinterpret_cast<__m128i*>(p + i), four);
+#endif
+    for (; i < n; ++i) p[i] = pixel;
+}
+
 void StreamPlain(std::uint32_t* dst, const std::uint32_t* src, std::size_t n) {
     std::size_t i = 0;
 #if defined(__SSE2__)
@@ -39,6 +49,31 @@ void StreamPlain(std::uint32_t* dst, const std::uint32_t* src, std::size_t n) {
                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
 #endif
     for (; i < n; ++i) dst[i] = src[i];
+}
+
+void KeyedPlain(std::uint32_t* dst, const std::uint32_t* src, std::size_t n, std::uint32_t key) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+    const __m128i keys = _mm_set1_epi32(static_cast<int>(key));
+    for (; i + 4 <= n; i += 4) {
+        const __m128i p =
+            _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), colour);
+        const __m128i left = _mm_cmpeq_epi32(p, keys);
+        const int which = _mm_movemask_epi8(left);
+        if (which == 0xFFFF) continue;
+        __m128i* to = reinterpret_cast<__m128i*>(dst + i);
+        if (which != 0)
+            _mm_storeu_si128(to, _mm_or_si128(_mm_and_si128(left, _mm_loadu_si128(to)),
+                                              _mm_andnot_si128(left, p)));
+        else
+            _mm_storeu_si128(to, p);
+    }
+#endif
+    for (; i < n; ++i) {
+        const std::uint32_t p = src[i] & 0xFFFFFFu;
+        if (p != key) dst[i] = p;
+    }
 }
 
 #if defined(__SSE2__)
@@ -95,6 +130,15 @@ __attribute__((target("avx2"))) void FillAvx2(std::uint32_t* p, std::size_t n,
     for (; i < n; ++i) p[i] = pixel;
 }
 
+__attribute__((target("avx2"))) void StreamFillAvx2(std::uint32_t* p, std::size_t n,
+                                                    std::uint32_t pixel) {
+    std::size_t i = 0;
+    while (i < n && (reinterpret_cast<std::uintptr_t>(p + i) & 31) != 0) p[i++] = pixel;
+    const __m256i eight = _mm256_set1_epi32(static_cast<int>(pixel));
+    for (; i + 8 <= n; i += 8) _mm256_stream_si256(reinterpret_cast<__m256i*>(p + i), eight);
+    for (; i < n; ++i) p[i] = pixel;
+}
+
 __attribute__((target("avx2"))) void StreamAvx2(std::uint32_t* dst, const std::uint32_t* src,
                                                 std::size_t n) {
     std::size_t i = 0;
@@ -106,6 +150,24 @@ __attribute__((target("avx2"))) void StreamAvx2(std::uint32_t* dst, const std::u
         _mm256_stream_si256(reinterpret_cast<__m256i*>(dst + i),
                             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)));
     for (; i < n; ++i) dst[i] = src[i];
+}
+
+__attribute__((target("avx2"))) void KeyedAvx2(std::uint32_t* dst, const std::uint32_t* src,
+                                               std::size_t n, std::uint32_t key) {
+    const __m256i colour = _mm256_set1_epi32(0x00FFFFFF);
+    const __m256i keys = _mm256_set1_epi32(static_cast<int>(key));
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i p = _mm256_and_si256(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), colour);
+        const __m256i left = _mm256_cmpeq_epi32(p, keys);
+        const int which = _mm256_movemask_epi8(left);
+        if (which == -1) continue;
+        __m256i* to = reinterpret_cast<__m256i*>(dst + i);
+        _mm256_storeu_si256(to, which != 0 ? _mm256_blendv_epi8(p, _mm256_loadu_si256(to), left)
+                                           : p);
+    }
+    KeyedPlain(dst + i, src + i, n - i, key);
 }
 
 // Bit k set where pixel k of the eight is the same in both.
@@ -153,6 +215,8 @@ __attribute__((target("avx2"))) std::size_t EndAvx2(const std::uint32_t* a,
 struct Rows {
     void (*fill)(std::uint32_t*, std::size_t, std::uint32_t) = FillPlain;
     void (*stream)(std::uint32_t*, const std::uint32_t*, std::size_t) = StreamPlain;
+    void (*streamFill)(std::uint32_t*, std::size_t, std::uint32_t) = StreamFillPlain;
+    void (*keyed)(std::uint32_t*, const std::uint32_t*, std::size_t, std::uint32_t) = KeyedPlain;
     std::size_t (*first)(const std::uint32_t*, const std::uint32_t*, std::size_t) = FirstPlain;
     std::size_t (*end)(const std::uint32_t*, const std::uint32_t*, std::size_t,
                        std::size_t) = EndPlain;
@@ -165,6 +229,8 @@ const Rows& Chosen() {
         if (CpuHasAvx2()) {
             r.fill = FillAvx2;
             r.stream = StreamAvx2;
+            r.streamFill = StreamFillAvx2;
+            r.keyed = KeyedAvx2;
             r.first = FirstAvx2;
             r.end = EndAvx2;
         }
@@ -191,6 +257,14 @@ void FillPixels(std::uint32_t* p, std::size_t n, std::uint32_t pixel) {
 
 void StreamPixels(std::uint32_t* dst, const std::uint32_t* src, std::size_t n) {
     Chosen().stream(dst, src, n);
+}
+
+void StreamFill(std::uint32_t* p, std::size_t n, std::uint32_t pixel) {
+    Chosen().streamFill(p, n, pixel);
+}
+
+void CopyKeyed(std::uint32_t* dst, const std::uint32_t* src, std::size_t n, std::uint32_t key) {
+    Chosen().keyed(dst, src, n, key);
 }
 
 void EndStreaming() {

@@ -226,7 +226,7 @@ COLORREF GetPixel(HDC handle, int x, int y) {
     x = (x + t.ox) * t.scale;
     y = (y + t.oy) * t.scale;
     if (x < 0 || y < 0 || x >= t.surface->width || y >= t.surface->height) return CLR_INVALID;
-    return gdi::FromPixel(t.surface->pixels[static_cast<std::size_t>(y) * t.surface->width + x]);
+    return gdi::FromPixel(t.surface->Row(y)[x]);
 }
 
 COLORREF SetPixel(HDC handle, int x, int y, COLORREF color) {

@@ -75,6 +75,7 @@ int ScreenHeight() { return device ? device->config.height : 320; }
 backend::Backend* CurrentBackend() { return device ? device->backend.get() : nullptr; }
 
 void ShutdownBackend() {
+    EndLoan(nullptr, true);  // the pixels lent go with the backend
     if (device) device->backend = backend::MakeHeadless();
 }
 

@@ -52,6 +52,13 @@ struct System {
     // What the backend shows, to find the rectangle that changed; empty
     // until the first frame (and after an exposure): then all of it.
     std::vector<std::uint32_t> presented;
+    // The window whose surface is drawn in the backend's pixels (see
+    // EndLoan), where it lies then, and what was drawn there since the last
+    // frame was presented (in the screen's pixels).
+    Window* lent = nullptr;
+    Rect lentAt{0, 0, 0, 0};
+    bool lentChangedAny = false;
+    Rect lentChanged{0, 0, 0, 0};
     std::string titleShown;
     bool titleSent = false;
     std::vector<HWND> modal;

@@ -112,6 +112,7 @@ public:
         device->presented.clear();
         MarkScreenDirty();
     }
+    void ShownWithdrawn() override { EndLoan(nullptr, true); }
 };
 }  // namespace
 

@@ -243,6 +243,11 @@ std::int64_t NowMillis();
 // Composes the screen when something changed and hands it to the backend.
 void PresentIfDirty();
 const gdi::Surface& ComposedScreen();
+// The main window is drawn straight into the pixels the backend shows while
+// no other window lies over it (lent after a frame shown in place). Ends
+// that for any window (w null) or for w, copying the pixels back into the
+// surface when keep.
+void EndLoan(Window* w, bool keep);
 
 // --- Shell ---------------------------------------------------------------
 // Classes of the platform's windows.

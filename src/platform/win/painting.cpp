@@ -33,6 +33,7 @@ void ReleaseWindowDc(HWND window, HDC dc) {
 }
 
 void SizeSurface(Window* w) {
+    EndLoan(w, false);  // it starts blank at its new size
     const int s = device ? device->scale : 1;
     w->surface.scale = s;
     w->surface.Resize((w->rect.right - w->rect.left) * s, (w->rect.bottom - w->rect.top) * s,
@@ -60,7 +61,71 @@ namespace {
 
 Rect Scaled(const Rect& r, int s) { return Rect{r.left * s, r.top * s, r.right * s, r.bottom * s}; }
 
+bool SameRect(const Rect& a, const Rect& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// A box of w's surface in the screen's pixels, within the screen.
+Rect OnScreen(const Window* w, const Rect& box) {
+    const int s = device->scale;
+    const int ox = w->rect.left * s, oy = w->rect.top * s;
+    return gdi::Intersect(Rect{box.left + ox, box.top + oy, box.right + ox, box.bottom + oy},
+                          Rect{0, 0, device->config.width * s, device->config.height * s});
+}
+
+// Drawn straight into what is shown and not presented yet.
+void NoteLentChange(const Rect& r) {
+    if (EmptyRect(r)) return;
+    device->lentChanged = device->lentChangedAny ? Union(device->lentChanged, r) : r;
+    device->lentChangedAny = true;
+}
+
+// Whether w may be drawn straight into what is shown: a visible window of
+// the screen's scale inside the screen, which no visible window above it
+// overlaps (what is shown there is then exactly its surface).
+bool MayLend(const Window* w) {
+    const int s = device->scale;
+    const Rect& r = w->rect;
+    if (!w->visible || w->destroying || w->kind == Kind::Remote || w->surface.scale != s ||
+        EmptyRect(r) || r.left < 0 || r.top < 0 || r.right > device->config.width ||
+        r.bottom > device->config.height || w->surface.width != (r.right - r.left) * s ||
+        w->surface.height != (r.bottom - r.top) * s)
+        return false;
+    auto it = std::find(device->z.begin(), device->z.end(), w);
+    if (it == device->z.end()) return false;
+    for (++it; it != device->z.end(); ++it) {
+        const Window* o = *it;
+        if (o->visible && !o->destroying && !EmptyRect(gdi::Intersect(o->rect, r))) return false;
+    }
+    return true;
+}
+
+// Where w's first pixel lies in the shown pixels.
+std::uint32_t* LentAt(const Window* w, std::uint32_t* shown, std::size_t pitch) {
+    const int s = device->scale;
+    return shown + static_cast<std::size_t>(w->rect.top * s) * pitch +
+           static_cast<std::size_t>(w->rect.left * s);
+}
+
+// After a frame shown in place (what is shown is then the composed
+// screen): the main window draws there from now on, when it may.
+void LendMain(std::uint32_t* shown, std::size_t pitch) {
+    Window* w = Live(device->main);
+    if (device->lent || !w || w->surface.damaged || !MayLend(w)) return;
+    w->surface.Lend(LentAt(w, shown, pitch), pitch);
+    device->lent = w;
+    device->lentAt = w->rect;
+}
+
 }  // namespace
+
+void EndLoan(Window* w, bool keep) {
+    if (!device || !device->lent || (w && w != device->lent)) return;
+    Window* l = device->lent;
+    device->lent = nullptr;
+    if (l->surface.damaged) NoteLentChange(OnScreen(l, l->surface.damage));
+    l->surface.EndLoan(keep);
+}
 
 // The pixels that differ from what the backend shows, found row by row
 // while the rows are composed (and copied into what it shows).
@@ -90,8 +155,22 @@ struct Differences {
         left = std::min(left, from + l);
         right = std::max(right, from + r);
     }
-    void Row(const gdi::Surface& s, int y, int from, int to) {
-        Row(&s.pixels[static_cast<std::size_t>(y) * s.width + from], y, from, to);
+    void Row(const gdi::Surface& s, int y, int from, int to) { Row(s.Row(y) + from, y, from, to); }
+    // A box that differs already (it was written there straight).
+    void Include(const Rect& r) {
+        if (EmptyRect(r)) return;
+        if (!any) {
+            top = r.top;
+            bottom = r.bottom;
+            left = r.left;
+            right = r.right;
+            any = true;
+            return;
+        }
+        top = std::min(top, r.top);
+        bottom = std::max(bottom, r.bottom);
+        left = std::min(left, r.left);
+        right = std::max(right, r.right);
     }
 };
 
@@ -101,7 +180,9 @@ struct Differences {
 // compared with what is shown while it is fresh. Into the screen, or with
 // direct straight into what is shown: a row that one window covers whole
 // is compared from that window's surface, any other is put together in a
-// row of its own first. Returns the region composed (empty: nothing).
+// row of its own first; the window drawn there straight (the lent one) is
+// neither composed nor compared, what was drawn on it counts as changed.
+// Returns the region composed (empty: nothing).
 Rect ComposeRegion(Differences* differences, bool direct = false) {
     gdi::Surface& s = device->screen;
     const int scale = device->scale;
@@ -116,8 +197,12 @@ Rect ComposeRegion(Differences* differences, bool direct = false) {
     Rect region = whole;
     for (Window* w : device->z) {
         Rect d;
-        if (!w->surface.TakeDamage(&d) || device->composeAll || !w->visible || w->destroying)
-            continue;
+        if (!w->surface.TakeDamage(&d)) continue;
+        if (w == device->lent) {
+            NoteLentChange(OnScreen(w, d));
+            if (direct) continue;
+        }
+        if (device->composeAll || !w->visible || w->destroying) continue;
         const int ox = w->rect.left * scale, oy = w->rect.top * scale;
         d = gdi::Intersect(Rect{d.left + ox, d.top + oy, d.right + ox, d.bottom + oy}, whole);
         if (EmptyRect(d)) continue;
@@ -147,7 +232,7 @@ Rect ComposeRegion(Differences* differences, bool direct = false) {
         const int sx0 = p.r.left - p.placed.left;
         *count = std::min(p.r.right - p.r.left, w->surface.width - sx0);
         if (sy < 0 || sy >= w->surface.height || *count <= 0) return nullptr;
-        return &w->surface.pixels[static_cast<std::size_t>(sy) * w->surface.width + sx0];
+        return w->surface.Row(sy) + sx0;
     };
     std::vector<std::pair<int, int>> spans;
     std::vector<std::uint32_t> own;
@@ -167,6 +252,7 @@ Rect ComposeRegion(Differences* differences, bool direct = false) {
                     above = true;
                 }
             }
+            if (top && !above && top->w == device->lent) continue;  // there already
             int count = 0;
             const std::uint32_t* src = top && !above ? SourceRow(*top, y, &count) : nullptr;
             if (src && count == region.right - region.left) {
@@ -199,6 +285,10 @@ Rect ComposeRegion(Differences* differences, bool direct = false) {
 }
 
 void Compose() {
+    // The screen is read (or presented whole): the main window's pixels go
+    // back to its surface, where the next frame shown in place lends them
+    // again.
+    EndLoan(nullptr, true);
     if (device->screenStale) {
         device->composeAll = true;
         device->screenStale = false;
@@ -238,6 +328,13 @@ void PresentIfDirty() {
     Differences differences;
     differences.shown = device->backend->Shown(width, height, device->scale, &differences.pitch);
     frame.inPlace = differences.shown != nullptr;
+    if (Window* l = device->lent) {
+        // Another window over it, another place, other pixels: its own again.
+        if (!frame.inPlace || !SameRect(l->rect, device->lentAt) || !MayLend(l) ||
+            l->surface.lent != LentAt(l, differences.shown, differences.pitch) ||
+            l->surface.lentPitch != differences.pitch)
+            EndLoan(nullptr, true);
+    }
     // The backend's pixels are read by the display server next: written
     // past the cache, they need not be fetched first.
     differences.stream = frame.inPlace;
@@ -254,6 +351,7 @@ void PresentIfDirty() {
         frame.inPlace = false;
         frame.changedRight = s.width;
         frame.changedBottom = s.height;
+        device->lentChangedAny = false;
     } else {
         // What was composed but not yet shown (the screen read meanwhile),
         // then what is composed now, compared row by row as it is made.
@@ -267,8 +365,13 @@ void PresentIfDirty() {
             device->screenStale = false;
         }
         if (device->composeDirty) ComposeRegion(&differences, frame.inPlace);
+        if (device->lentChangedAny) {
+            differences.Include(device->lentChanged);
+            device->lentChangedAny = false;
+        }
         if (!differences.any) {
             device->composedAny = false;
+            if (frame.inPlace) LendMain(differences.shown, differences.pitch);
             return;
         }
         frame.changedLeft = differences.left;
@@ -277,11 +380,13 @@ void PresentIfDirty() {
         frame.changedBottom = differences.bottom;
     }
     device->composedAny = false;
-    if (differences.stream) gdi::EndStreaming();  // before the backend shows them
+    if (device->lent) device->lent->surface.Settle();  // a fill held back is made now
+    if (differences.stream || device->lent) gdi::EndStreaming();  // before the backend shows them
     frame.pixels = s.pixels.data();
     frame.width = s.width;
     frame.height = s.height;
     device->backend->Present(frame);
+    if (frame.inPlace) LendMain(differences.shown, differences.pitch);
 }
 
 const gdi::Surface& ComposedScreen() {

@@ -48,6 +48,7 @@ bool TopModalBlocks(HWND window) {
 }
 
 void DestroyWindowObject(Window* w) {
+    EndLoan(w, false);
     for (auto it = device->windows.begin(); it != device->windows.end(); ++it) {
         if (it->get() == w) {
             device->windows.erase(it);

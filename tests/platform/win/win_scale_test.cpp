@@ -264,6 +264,178 @@ TEST(WinScaleInPlace, WindowsComposedIntoLentPixelsShowWhatTheScreenHolds) {
     hh::testing::Shutdown();
 }
 
+// A main window drawn with fills, text over them and a copy of part of
+// itself onto itself: what it draws depends on sceneStep.
+int sceneStep = 0;
+
+LRESULT SceneProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m != WM_PAINT) return DefWindowProcW(w, m, wp, lp);
+    PaintStruct ps{};
+    HDC dc = BeginPaint(w, &ps);
+    HBRUSH back = CreateSolidBrush(RGB(0xF0, 0xF0, 0xE0 + sceneStep));
+    Rect all{0, 0, 240, 268};
+    FillRect(dc, &all, back);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(back));
+    HBRUSH box = CreateSolidBrush(RGB(0x20 * (sceneStep % 7), 0x80, 0xC0));
+    Rect r{10 + sceneStep * 3, 40, 90 + sceneStep * 3, 70};
+    FillRect(dc, &r, box);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(box));
+    // A picture wider than the device, across most of the window, resampled
+    // for the window's scale as it is drawn.
+    HBITMAP picture = gdi::CreateBitmapForWriter(300, 40);
+    auto& pixels = gdi::BitmapSurface(picture)->pixels;
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<std::uint32_t>((i * 2654435761u + sceneStep * 977u) & 0xFFFFFF);
+    gdi::FitPicture(picture);
+    HDC memory = CreateCompatibleDC(dc);
+    HGDIOBJ was = SelectObject(memory, reinterpret_cast<HGDIOBJ>(picture));
+    BitBlt(dc, 20, 150, 200, 32, memory, 0, 0, SRCCOPY);
+    SelectObject(memory, was);
+    DeleteDC(memory);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(picture));
+    HFONT font = CreatePlatformFont(13, sceneStep % 2 != 0);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(font));
+    SetBkMode(dc, TRANSPARENT);
+    Rect text{5, 80, 235, 200};
+    const std::u16string line = u"Шаг " + std::u16string(1, u'0' + sceneStep % 10) +
+                                u": уступите дорогу транспортным средствам справа";
+    DrawTextW(dc, line.c_str(), -1, &text, DT_LEFT | DT_WORDBREAK);
+    SelectObject(dc, old);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(font));
+    BitBlt(dc, 120, 210, 100, 40, dc, 10, 80, SRCCOPY);  // within its own surface
+    EndPaint(w, &ps);
+    return 0;
+}
+
+// Each step, once on a backend that lends its pixels and once on one that
+// does not: the pixels shown must be the same after every step, and
+// nothing may change outside the rectangles presented. Along the way the
+// main window is drawn straight into the lent pixels whenever no window
+// lies over it.
+TEST(WinScaleInPlace, DrawingStraightIntoLentPixelsShowsWhatComposingShows) {
+    struct Step {
+        const char* what;
+        std::function<void(HWND main, HWND* over, Lender* lender)> change;
+        bool mainDrawnStraight;  // afterwards, on the lending backend
+    };
+    const auto Repaint = [](HWND main) {
+        ++sceneStep;
+        InvalidateRect(main, nullptr, 1);
+    };
+    const Step steps[] = {
+        {"the main window drawn again", [&](HWND m, HWND*, Lender*) { Repaint(m); }, true},
+        {"part of it drawn again",
+         [&](HWND m, HWND*, Lender*) {
+             ++sceneStep;
+             Rect part{0, 60, 240, 120};
+             InvalidateRect(m, &part, 0);
+         },
+         true},
+        {"a window over it",
+         [&](HWND, HWND* over, Lender*) {
+             *over = CreateWindowExW(0, u"SceneOver", u"Over", WS_VISIBLE | WS_POPUP, 30, 60, 100,
+                                     80, nullptr, nullptr, nullptr, nullptr);
+         },
+         false},
+        {"the main window drawn under it", [&](HWND m, HWND*, Lender*) { Repaint(m); }, false},
+        {"that window moved",
+         [&](HWND, HWND* over, Lender*) { MoveWindow(*over, 90, 150, 100, 80, 1); }, false},
+        {"both drawn again",
+         [&](HWND m, HWND* over, Lender*) {
+             Repaint(m);
+             InvalidateRect(*over, nullptr, 1);
+         },
+         false},
+        {"that window gone",
+         [&](HWND, HWND* over, Lender*) {
+             DestroyWindow(*over);
+             *over = nullptr;
+         },
+         true},
+        {"drawn again once it is gone", [&](HWND m, HWND*, Lender*) { Repaint(m); }, true},
+        {"the screen read, then drawn again",
+         [&](HWND m, HWND*, Lender*) {
+             (void)win::ComposedScreen();
+             Repaint(m);
+         },
+         true},
+        {"the lent pixels withdrawn and made again",
+         [&](HWND m, HWND*, Lender* lender) {
+             Repaint(m);  // drawn there before they go
+             hh::testing::RunUntilIdle();
+             if (lender) {
+                 win::DeviceInput()->ShownWithdrawn();
+                 lender->pixels.assign(lender->pixels.size(), 0x123456);
+                 lender->whole = false;
+             }
+             win::DeviceInput()->Exposed();
+         },
+         false},
+        {"drawn again after that", [&](HWND m, HWND*, Lender*) { Repaint(m); }, true},
+    };
+    // The screen shown after each step.
+    auto Run = [&](bool lending) {
+        std::vector<std::vector<std::uint32_t>> shown;
+        sceneStep = 0;
+        std::unique_ptr<backend::Backend> owned;
+        Lender* lender = nullptr;
+        Recorder* recorder = nullptr;
+        if (lending) {
+            auto l = std::make_unique<Lender>();
+            lender = l.get();
+            owned = std::move(l);
+        } else {
+            auto r = std::make_unique<Recorder>(2);
+            recorder = r.get();
+            owned = std::move(r);
+        }
+        win::DeviceConfig config;
+        config.virtualClock = true;
+        config.registry = false;
+        win::StartDevice(config, std::move(owned));
+        WindowClass wc{};
+        wc.wndProc = &SceneProc;
+        wc.className = u"SceneMain";
+        EXPECT_NE(RegisterClassW(&wc), 0);
+        wc.wndProc = &BoxProc;
+        wc.className = u"SceneOver";
+        EXPECT_NE(RegisterClassW(&wc), 0);
+        // Between the task bar and where a menu bar goes, as the program's is.
+        HWND main = CreateWindowExW(0, u"SceneMain", u"Main", WS_VISIBLE, 0, 26, 240, 268, nullptr,
+                                    nullptr, nullptr, nullptr);
+        EXPECT_NE(main, nullptr);
+        hh::testing::RunUntilIdle();
+        HWND over = nullptr;
+        for (const Step& step : steps) {
+            step.change(main, &over, lender);
+            hh::testing::RunUntilIdle();
+            if (lender) {
+                std::vector<std::uint32_t> screen;
+                for (int y = 0; y < lender->height; ++y)
+                    screen.insert(screen.end(), lender->At(0, y), lender->At(0, y) + lender->width);
+                shown.push_back(std::move(screen));
+                EXPECT_EQ(lender->outsideChanged, 0) << step.what;
+                EXPECT_EQ(win::Live(main)->surface.lent != nullptr, step.mainDrawnStraight)
+                    << step.what;
+            } else {
+                shown.push_back(recorder->screen);
+            }
+        }
+        hh::testing::Shutdown();
+        return shown;
+    };
+    const auto composed = Run(false);
+    const auto straight = Run(true);
+    ASSERT_EQ(composed.size(), straight.size());
+    for (std::size_t i = 0; i < composed.size(); ++i) {
+        ASSERT_EQ(composed[i].size(), straight[i].size()) << steps[i].what;
+        std::size_t wrong = 0;
+        for (std::size_t p = 0; p < composed[i].size(); ++p) wrong += composed[i][p] != straight[i][p];
+        EXPECT_EQ(wrong, 0u) << steps[i].what;
+    }
+    sceneStep = 0;
+}
+
 TEST(WinScaleHeadless, TheScreenOfAScaledHeadlessDeviceHasItsOwnPixels) {
     hh::testing::DeviceOptions options;
     options.scale = 2;

@@ -275,6 +275,9 @@ private:
     // device centred, and (if the factor changed) the platform told to draw
     // at it.
     void Resized() {
+        // The window's surface may be made again below: the platform stops
+        // drawing in the pixels lent before they go.
+        sink_->ShownWithdrawn();
         int w = 0, h = 0;
         SDL_GetWindowSize(window_, &w, &h);
         const Uint32 flags = SDL_GetWindowFlags(window_);
