@@ -230,4 +230,47 @@ BENCHMARK(DecodePicture)->Iterations(400)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// With --start-folder, writes the start-up pair's app folder (the program,
+// its components and the shaped container) beside a script that runs the
+// program once as the benchmark does and one that runs its floor, for
+// measuring either alone (perf stat, callgrind, strace); it waits for a
+// line on standard input and then removes the folder.
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) != "--start-folder") continue;
+        StartFixture& f = Start();
+        const fs::path root = f.folder.Root();
+        const std::string program = (f.folder.Dir() / "vireskalen").string();
+        {
+            std::FILE* out = std::fopen((root / "start.sh").c_str(), "w");
+            if (!out) return 1;
+            std::fprintf(out,
+                         "#!/bin/sh\n# The program to its first frame and its end.\n"
+                         "export TMPDIR='%s' XDG_RUNTIME_DIR='%s'\n"
+                         "echo state | exec ${VK_WRAP} '%s' --headless --replay - >/dev/null\n",
+                         f.folder.TempDir().c_str(), f.folder.RuntimeDir().c_str(),
+                         program.c_str());
+            std::fclose(out);
+        }
+        {
+            std::FILE* out = std::fopen((root / "floor.sh").c_str(), "w");
+            if (!out) return 1;
+            std::fprintf(out, "#!/bin/sh\nexec ${VK_WRAP} '%s' '%s' %ld %ld %ld\n",
+                         VK_FLOOR_START, f.container.c_str(), f.directoryEnd, f.questionOffset,
+                         f.questionSize);
+            std::fclose(out);
+        }
+        fs::permissions(root / "start.sh", fs::perms::owner_all, fs::perm_options::replace);
+        fs::permissions(root / "floor.sh", fs::perms::owner_all, fs::perm_options::replace);
+        std::printf("%s/start.sh\n%s/floor.sh\n", root.c_str(), root.c_str());
+        std::fflush(stdout);
+        std::getchar();
+        delete &f;
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -45,7 +45,7 @@ public:
     // The next line as text (up to its first zero byte, its line feed
     // included): false at the end of the directory, or when the line does
     // not fit the line buffer (it neither ends in a line feed nor at the end).
-    bool Next(std::u16string_view* text) {
+    bool Next(std::string_view* text) {
         if (at_ >= size_) return false;
         const std::uint8_t* begin = bytes_ + at_;
         const std::size_t most = std::min<std::size_t>(size_ - at_, DIRECTORY_LINE_CHARS - 1);
@@ -57,9 +57,8 @@ public:
         const void* zero = std::memchr(begin, 0, raw);
         const std::size_t n =
             zero ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - begin) : raw;
-        for (std::size_t i = 0; i < n; ++i) line_[i] = begin[i];
-        *text = std::u16string_view(line_, n);
-        if (n > 0 && line_[n - 1] == u'\n') return true;
+        *text = std::string_view(reinterpret_cast<const char*>(begin), n);
+        if (n > 0 && begin[n - 1] == '\n') return true;
         if (n + 1 < DIRECTORY_LINE_CHARS) return true;  // the last line, without a break
         return at_ >= size_;
     }
@@ -68,19 +67,18 @@ private:
     const std::uint8_t* bytes_;
     std::size_t size_;
     std::size_t at_ = 0;
-    hh::WCHAR line_[DIRECTORY_LINE_CHARS];
 };
 
 // The decimal value at the start of text, as the platform's conversion
 // reads it (blanks, a sign, digits), saturating.
-int DecimalOf(std::u16string_view text) {
+int DecimalOf(std::string_view text) {
     std::size_t i = 0;
-    while (i < text.size() && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r'))) ++i;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
     bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     long long value = 0;
-    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-        if (value <= static_cast<long long>(INT_MAX) + 1) value = value * 10 + (text[i] - u'0');
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        if (value <= static_cast<long long>(INT_MAX) + 1) value = value * 10 + (text[i] - '0');
     }
     if (negative) value = -value;
     if (value > INT_MAX) return INT_MAX;
@@ -130,7 +128,7 @@ bool ReadDirectory(DataContainer& container, std::FILE* header, long long fileSi
     bool ok = false;
     if (length > 0) {
         DirectoryLines lines(bytes.data(), bytes.size());
-        std::u16string_view line;
+        std::string_view line;
         ok = lines.Next(&line);
         const int count = ok ? DecimalOf(line) : 0;
         // Each entry line takes at least two bytes (";" and its line feed,
@@ -144,8 +142,8 @@ bool ReadDirectory(DataContainer& container, std::FILE* header, long long fileSi
                 ok = false;
                 break;
             }
-            const std::size_t nameLength = line.find(u';');
-            if (nameLength == std::u16string_view::npos) {
+            const std::size_t nameLength = line.find(';');
+            if (nameLength == std::string_view::npos) {
                 ok = false;
                 break;
             }
@@ -156,8 +154,9 @@ bool ReadDirectory(DataContainer& container, std::FILE* header, long long fileSi
             }
             ContainerEntry& entry = entries[i];
             entry.name = std::make_unique_for_overwrite<hh::WCHAR[]>(nameLength + 1);
-            std::copy(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(nameLength),
-                      entry.name.get());
+            // Each byte one character.
+            for (std::size_t k = 0; k < nameLength; ++k)
+                entry.name[k] = static_cast<unsigned char>(line[k]);
             entry.name[nameLength] = 0;
             entry.size = size;
             entry.offset = static_cast<std::int32_t>(next);

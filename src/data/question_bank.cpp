@@ -23,33 +23,56 @@ void* QuestionBank::operator new(std::size_t size) {
 
 void QuestionBank::operator delete(void* block) noexcept { ::operator delete(block); }
 
-std::uint64_t DigestOfBytes(const std::uint8_t* bytes, std::size_t size) {
-    constexpr std::uint64_t kMultiplier = 0xff51afd7ed558ccdull;
-    const auto mix = [](std::uint64_t h) {
-        h ^= h >> 33;
-        h *= 0xc4ceb9fe1a85ec53ull;
-        h ^= h >> 33;
-        return h;
-    };
-    std::uint64_t h = 0x9e3779b97f4a7c15ull ^ (static_cast<std::uint64_t>(size) * kMultiplier);
-    const auto word = [&](std::size_t at, std::size_t n) {
-        std::uint64_t w = 0;
-        for (std::size_t i = 0; i < n; ++i) w |= std::uint64_t(bytes[at + i]) << (8 * i);
-        return w;
-    };
-    std::size_t at = 0;
-    for (; at + 8 <= size; at += 8) {
-        std::uint64_t w;
+namespace {
+
+constexpr std::uint64_t kDigestMultiplier = 0xff51afd7ed558ccdull;
+
+// The bytes at at as one little-endian word of n <= 8 bytes.
+std::uint64_t WordAt(const std::uint8_t* bytes, std::size_t at, std::size_t n) {
+    std::uint64_t w = 0;
+    if (n == 8 && std::endian::native == std::endian::little) {
         std::memcpy(&w, bytes + at, 8);
-        if constexpr (std::endian::native == std::endian::big) w = word(at, 8);
-        h = (h ^ w) * kMultiplier;
+        return w;
+    }
+    for (std::size_t i = 0; i < n; ++i) w |= std::uint64_t(bytes[at + i]) << (8 * i);
+    return w;
+}
+
+}  // namespace
+
+BytesDigest::BytesDigest(const std::uint8_t* bytes, std::size_t size)
+    : bytes_(bytes),
+      size_(size),
+      h_(0x9e3779b97f4a7c15ull ^ (static_cast<std::uint64_t>(size) * kDigestMultiplier)) {}
+
+void BytesDigest::Through(std::size_t end) {
+    if (end > size_) end = size_;
+    std::uint64_t h = h_;
+    std::size_t at = at_;
+    for (; at + 8 <= end; at += 8) {
+        h = (h ^ WordAt(bytes_, at, 8)) * kDigestMultiplier;
         h ^= h >> 29;
     }
-    if (at < size) {
-        h = (h ^ word(at, size - at)) * kMultiplier;
+    h_ = h;
+    at_ = at;
+}
+
+std::uint64_t BytesDigest::End() {
+    Through(size_);
+    std::uint64_t h = h_;
+    if (at_ < size_) {
+        h = (h ^ WordAt(bytes_, at_, size_ - at_)) * kDigestMultiplier;
         h ^= h >> 29;
+        at_ = size_;
     }
-    return mix(h);
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 33;
+    return h;
+}
+
+std::uint64_t DigestOfBytes(const std::uint8_t* bytes, std::size_t size) {
+    return BytesDigest(bytes, size).End();
 }
 
 bool LoadBank(QuestionBank& bank, WideText containerPath) {
@@ -88,8 +111,11 @@ bool LoadBank(QuestionBank& bank, WideText containerPath) {
         hh::DeleteFileW(questionPath);
         return false;
     }
-    bank.questionFileDigest = DigestOfBytes(bytes, size);
-    ParseQuestionSpace(bank, size);
+    // The digest is taken line by line as the parse reaches each one, before
+    // its texts are written over the bytes.
+    BytesDigest digest(bytes, size);
+    ParseQuestionSpace(bank, size, &digest);
+    bank.questionFileDigest = digest.End();
     hh::DeleteFileW(questionPath);
     return true;
 }

@@ -97,6 +97,23 @@ struct QuestionBank {
 // byte or of the length gives another, but for chance.
 std::uint64_t DigestOfBytes(const std::uint8_t* bytes, std::size_t size);
 
+// DigestOfBytes of size bytes taken in order while they are worked on:
+// Through takes the whole words before an offset, End the rest. A reader
+// that takes each part before it overwrites it gets the same digest, and
+// the digest's one chain of steps runs beside the reader's own work.
+class BytesDigest {
+public:
+    BytesDigest(const std::uint8_t* bytes, std::size_t size);
+    void Through(std::size_t end);
+    std::uint64_t End();
+
+private:
+    const std::uint8_t* bytes_;
+    std::size_t size_;
+    std::size_t at_ = 0;
+    std::uint64_t h_;
+};
+
 // The tables kept per question (statistics, run orders, topics) hold one
 // entry per question, ticket by ticket and in each ticket question by question.
 constexpr int ENTRY_COUNT = TICKET_COUNT * QUESTIONS_PER_TICKET;

@@ -122,31 +122,41 @@ std::size_t TrimAnswer(const char** text, std::size_t length, bool mayHoldZero) 
     return length;
 }
 
-// The bank's texts in one block: each conversion takes the next length + 1
-// characters. The block is sized for the whole file (a line's fields are
-// never longer than the line, each gets one terminator), so it never grows
-// and the texts stay where they are.
-class TextStore {
+// A line's texts in the bank's block: the line is converted whole in one
+// call, each byte to the character at its own offset, and each text stored
+// is where its bytes lie, ended by a zero written over the character after
+// it (a separator's, or a trimmed byte's). So no text is stored further on
+// than its bytes, and the texts of one line never overlap.
+class LineTexts {
 public:
-    explicit TextStore(hh::WCHAR* block, std::size_t capacity) : at_(block), left_(capacity) {}
+    LineTexts(const char* line, std::size_t length, hh::WCHAR* wide)
+        : line_(line), length_(length), wide_(wide) {}
 
-    BankText Convert(const char* text, std::size_t length) {
-        if (length + 1 > left_) return BankText(AnsiToWide(text, length));  // never, by the sizing
-        hh::WCHAR* wide = at_;
-        at_ += length + 1;
-        left_ -= length + 1;
-        if (length > 0 &&
-            hh::MultiByteToWideChar(hh::CP_1251, 0, text, static_cast<int>(length), wide,
-                                    static_cast<int>(length)) != static_cast<int>(length)) {
-            std::fill_n(wide, length, hh::WCHAR{0});
+    void Convert() {
+        if (length_ > 0 &&
+            hh::MultiByteToWideChar(hh::CP_1251, 0, line_, static_cast<int>(length_), wide_,
+                                    static_cast<int>(length_)) != static_cast<int>(length_)) {
+            std::fill_n(wide_, length_, hh::WCHAR{0});
         }
-        wide[length] = 0;
-        return BankText(wide, BankTextDeleter(false));
+    }
+    // Whether the text of the length bytes at offset `at` reaches the line's
+    // end (a last answer of a line feed alone, or on a last line without
+    // one): its end would fall on the next line's first character, so it is
+    // a copy of its own, made before the line is converted over its bytes.
+    bool ReachesEnd(std::size_t at, std::size_t length) const { return at + length >= length_; }
+    BankText Copy(std::size_t at, std::size_t length) const {
+        return BankText(AnsiToWide(line_ + at, length));
+    }
+    // After Convert: the text of the length bytes at offset `at`.
+    BankText Text(std::size_t at, std::size_t length) {
+        wide_[at + length] = 0;
+        return BankText(wide_ + at, BankTextDeleter(false));
     }
 
 private:
-    hh::WCHAR* at_;
-    std::size_t left_;
+    const char* line_;
+    std::size_t length_;
+    hh::WCHAR* wide_;
 };
 
 // The positions of the first separators of the line, at most
@@ -205,7 +215,7 @@ int FindSeparators(const char* line, int length, int* separators) {
     return count;
 }
 
-void ParseQuestionLine(const char* line, int length, QuestionBank& bank, TextStore& store) {
+void ParseQuestionLine(const char* line, int length, QuestionBank& bank, hh::WCHAR* wide) {
     // Up to twelve separators; whatever follows the twelfth is ignored.
     int separators[QUESTION_MAX_SEPARATORS];
     const int count = FindSeparators(line, length, separators);
@@ -222,23 +232,38 @@ void ParseQuestionLine(const char* line, int length, QuestionBank& bank, TextSto
     const std::int32_t number = ToNumber(field(1), fieldLength(1));
     if (ticket < 1 || ticket > TICKET_COUNT || number < 1 || number > QUESTIONS_PER_TICKET) return;
 
+    // Answer k sits in field 6 + k; with fewer than twelve separators the
+    // last answer runs to the end of the line, line break included. What
+    // each answer keeps is read from the line's bytes before the line is
+    // converted over them.
+    const int answers = (count < QUESTION_MAX_SEPARATORS ? count : QUESTION_MAX_SEPARATORS - 1) - 5;
+    const bool mayHoldZero = std::memchr(line, '\0', static_cast<std::size_t>(length)) != nullptr;
+    std::size_t answerAt[MAX_ANSWERS], answerKept[MAX_ANSWERS];
+    for (int k = 0; k < answers; ++k) {
+        const char* text = field(6 + k);
+        answerKept[k] = TrimAnswer(&text, fieldLength(6 + k), mayHoldZero);
+        answerAt[k] = static_cast<std::size_t>(text - line);
+    }
+    const std::int32_t correct = ToNumber(field(3), fieldLength(3));
+
     // A place still empty since the bank was cleared needs no clearing.
     Question& q = bank.tickets[ticket - 1].questions[number - 1];
     if (q.ticket != 0) q = Question{};
     q.ticket = ticket;
     q.number = number;
-    q.pictureName = store.Convert(field(2), fieldLength(2));
-    q.correctAnswer = ToNumber(field(3), fieldLength(3));
-    q.hint = store.Convert(field(4), fieldLength(4));
-    q.text = store.Convert(field(5), fieldLength(5));
-    // Answer k sits in field 6 + k; with fewer than twelve separators the
-    // last answer runs to the end of the line, line break included.
-    const int answers = (count < QUESTION_MAX_SEPARATORS ? count : QUESTION_MAX_SEPARATORS - 1) - 5;
-    const bool mayHoldZero = std::memchr(line, '\0', static_cast<std::size_t>(length)) != nullptr;
+    q.correctAnswer = correct;
+    LineTexts texts(line, static_cast<std::size_t>(length), wide);
     for (int k = 0; k < answers; ++k) {
-        const char* text = field(6 + k);
-        const std::size_t kept = TrimAnswer(&text, fieldLength(6 + k), mayHoldZero);
-        q.answers[k] = store.Convert(text, kept);
+        if (texts.ReachesEnd(answerAt[k], answerKept[k]))
+            q.answers[k] = texts.Copy(answerAt[k], answerKept[k]);
+    }
+    texts.Convert();
+    const auto at = [&](int k) { return static_cast<std::size_t>(fieldStart(k)); };
+    q.pictureName = texts.Text(at(2), fieldLength(2));
+    q.hint = texts.Text(at(4), fieldLength(4));
+    q.text = texts.Text(at(5), fieldLength(5));
+    for (int k = 0; k < answers; ++k) {
+        if (!q.answers[k]) q.answers[k] = texts.Text(answerAt[k], answerKept[k]);
     }
 }
 
@@ -297,23 +322,34 @@ void ClearPlaces(QuestionBank& bank) {
 }
 
 // Parses the file's size bytes into the bank's places (cleared), the texts
-// into bank.textStore, which holds at least size + 1 characters: the stored
-// fields of a line are parts of it that do not overlap, each followed by a
-// separator or the line's end, which its terminator takes, so no text is
-// stored further on than the byte it starts at.
-void ParseInto(const std::uint8_t* bytes, std::size_t size, QuestionBank& bank) {
-    TextStore store(bank.textStore.get(), size + 1);
+// into bank.textStore, which holds at least size + 1 characters: each line
+// is converted to the characters at its own offsets (LineTexts), so no
+// text is stored further on than its bytes.
+//
+// With digest, the bytes of each line are handed to it before the line is
+// parsed: a line's texts are written only over bytes at least 32 before
+// its own end (see SpaceBytes), all of which the digest has taken by then
+// but for the last few of the line before, which lie nearer than that.
+void ParseInto(const std::uint8_t* bytes, std::size_t size, QuestionBank& bank,
+               BytesDigest* digest) {
+    hh::WCHAR* const block = bank.textStore.get();
     LineReader in(bytes, size);
+    const auto lineEnd = [&](const char* line, std::size_t n) {
+        return static_cast<std::size_t>(line - reinterpret_cast<const char*>(bytes)) + n;
+    };
     // Lines 1 and 2: the ticket range. An overlong one still gives its number.
     std::size_t n = 0;
     for (std::int32_t* target : {&bank.firstTicket, &bank.lastTicket}) {
         const char* line = in.Next(&n);
         if (!line) return;
+        if (digest) digest->Through(lineEnd(line, n));
         *target = ToNumber(line, std::min(n, LONGEST_LINE));
     }
     while (const char* line = in.Next(&n)) {
+        if (digest) digest->Through(lineEnd(line, n));
         if (n > LONGEST_LINE) continue;
-        ParseQuestionLine(line, static_cast<int>(n), bank, store);
+        ParseQuestionLine(line, static_cast<int>(n), bank,
+                          block + (reinterpret_cast<const std::uint8_t*>(line) - bytes));
     }
 }
 
@@ -337,7 +373,7 @@ void ParseQuestionText(const std::uint8_t* bytes, std::size_t size, QuestionBank
     const std::size_t capacity = size + 1;
     bank.textStore = std::make_unique_for_overwrite<hh::WCHAR[]>(capacity);
     PrefaultForWrite(bank.textStore.get(), capacity * sizeof(hh::WCHAR));
-    ParseInto(bytes, size, bank);
+    ParseInto(bytes, size, bank, nullptr);
 }
 
 std::uint8_t* QuestionFileSpace(QuestionBank& bank, std::size_t size) {
@@ -348,6 +384,6 @@ std::uint8_t* QuestionFileSpace(QuestionBank& bank, std::size_t size) {
     return SpaceBytes(bank.textStore.get(), size);
 }
 
-void ParseQuestionSpace(QuestionBank& bank, std::size_t size) {
-    ParseInto(SpaceBytes(bank.textStore.get(), size), size, bank);
+void ParseQuestionSpace(QuestionBank& bank, std::size_t size, BytesDigest* digest) {
+    ParseInto(SpaceBytes(bank.textStore.get(), size), size, bank, digest);
 }

@@ -26,7 +26,9 @@ void ParseQuestionText(const std::uint8_t* bytes, std::size_t size, QuestionBank
 // from its start, never reaches a byte it has still to read);
 // ParseQuestionSpace then parses the size bytes there.
 std::uint8_t* QuestionFileSpace(QuestionBank& bank, std::size_t size);
-void ParseQuestionSpace(QuestionBank& bank, std::size_t size);
+// With digest (of the same bytes), each line's bytes are handed to it before
+// the line is parsed, while they still lie there.
+void ParseQuestionSpace(QuestionBank& bank, std::size_t size, BytesDigest* digest = nullptr);
 // Cuts trailing control characters and full stops (never the first byte)
 // in place; returns the text, one byte further on when it begins with a blank.
 char* TrimAnswerText(char* text);

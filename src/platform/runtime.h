@@ -20,6 +20,17 @@ using AppMainFn = int (*)(HINSTANCE instance, HINSTANCE previous, const WCHAR* c
 // script error). Unknown options are an error (status 2, usage on stderr).
 int RunPlatform(int argc, char** argv, AppMainFn appMain);
 
+// Whether what the program made is released before the process ends: in a
+// build that checks the end for leaks (the sanitizers) it is, so the check
+// sees only real leaks; otherwise the system reclaims memory, mappings and
+// descriptors at once and releasing them one by one would only cost time.
+bool ReleaseAtEnd();
+// Ends the process with status: the C streams flushed and the private
+// temporary folder removed, as at a normal end. Where ReleaseAtEnd() it is
+// exit(status); otherwise no destructors or exit handlers run, so whatever
+// must reach the disk (the learner's files flushed) is done before.
+[[noreturn]] void EndProcess(int status);
+
 // The usage line of the platform's options and one line for each, as
 // RunPlatform prints them for an unknown option; for a program's --help.
 void PrintPlatformUsage(std::FILE* out, const char* program);

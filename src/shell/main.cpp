@@ -7,6 +7,7 @@
 #include "platform/memory_blocks.h"
 #include "platform/resource.h"
 #include "platform/runtime.h"
+#include "exercise/settings.h"
 #include "resources/resources.h"
 #include "shell/shell.h"
 
@@ -34,5 +35,9 @@ int main(int argc, char** argv) {
     }
     hh::RegisterModuleResources(nullptr, &ProgramResources());
     RegisterReplayProviders();
-    return hh::RunPlatform(argc, argv, &AppMain);
+    const int status = hh::RunPlatform(argc, argv, &AppMain);
+    // What the exit's destructors would put on the disk, flushed here; the
+    // rest the system reclaims as the process ends.
+    FlushSettings();
+    hh::EndProcess(status);
 }

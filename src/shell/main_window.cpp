@@ -54,7 +54,7 @@ void OnCreate(hh::HWND window) {
 }
 
 void OnDestroy() {
-    if (imagingLibrary != nullptr) {
+    if (imagingLibrary != nullptr && hh::ReleaseAtEnd()) {
         hh::FreeLibrary(imagingLibrary);
         imagingLibrary = nullptr;
     }
@@ -105,13 +105,17 @@ int AppMain(hh::HINSTANCE instance, hh::HINSTANCE, const hh::WCHAR*, int showCom
         exitCode = static_cast<int>(msg.wParam);
     }
 
-    // The statistics are on disk already; the object is released so that the
-    // process ends without leaks.
+    // The statistics are on disk already. The object lives until the
+    // process ends; where the end is checked for leaks it is released first,
+    // with the imaging component, so that the check sees only real leaks
+    // (otherwise the system reclaims both at once).
     if (appHolder) appHolder->ready = false;
-    appHolder.reset();
-    if (imagingLibrary != nullptr) {
-        hh::FreeLibrary(imagingLibrary);
-        imagingLibrary = nullptr;
+    if (hh::ReleaseAtEnd()) {
+        appHolder.reset();
+        if (imagingLibrary != nullptr) {
+            hh::FreeLibrary(imagingLibrary);
+            imagingLibrary = nullptr;
+        }
     }
     return exitCode;
 }

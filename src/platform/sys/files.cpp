@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/runtime.h"
 #include "platform/sys/text.h"
 #include "platform/system.h"
 
@@ -56,6 +57,31 @@ void RemoveTempDirectory() {
     if (temp.path.empty() || temp.owner != getpid()) return;
     nftw(temp.path.c_str(), RemoveOne, 16, FTW_DEPTH | FTW_PHYS);
 }
+
+}  // namespace
+
+bool ReleaseAtEnd() {
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+    return true;
+#else
+    return false;
+#endif
+#else
+    return false;
+#endif
+}
+
+void EndProcess(int status) {
+    if (ReleaseAtEnd()) std::exit(status);
+    std::fflush(nullptr);
+    RemoveTempDirectory();
+    _exit(status);
+}
+
+namespace {
 
 constexpr char kTempPrefix[] = "vireskalen-";
 constexpr char kLockName[] = ".lock";

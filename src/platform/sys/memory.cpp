@@ -46,6 +46,10 @@ void SetUpHeap() {
     // back as new pages to fault in again.
     mallopt(M_MMAP_THRESHOLD, 4 << 20);
     mallopt(M_TRIM_THRESHOLD, 8 << 20);
+    // The heap grows by at least 2 MiB a time, so the start-up's few
+    // megabytes take a few system calls rather than one every 128 KiB
+    // (address space only: a page is made when first written).
+    mallopt(M_TOP_PAD, 2 << 20);
 }
 
 void PrefaultForWrite(void* block, std::size_t size) {

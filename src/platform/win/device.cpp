@@ -35,13 +35,22 @@ void StartDevice(const DeviceConfig& config, std::unique_ptr<backend::Backend> b
     if (config.virtualClock) sys::UseVirtualClock(config.clockStartLocalMicros);
     device->scale = std::clamp(config.scale, 1, 8);
     if (device->backend && device->backend->Scale() > 0) device->scale = device->backend->Scale();
-    device->screen.scale = device->scale;
-    device->screen.Resize(config.width * device->scale, config.height * device->scale, 0);
     gdi::SetPictureFitWidth(config.width);
     gdi::SetWindowDcProvider(&WindowDc, &ReleaseWindowDc);
     RegisterShellClasses();
     CreateShellWindows();
     if (config.registry) StartInstanceRegistry();
+}
+
+void SizeScreen() {
+    gdi::Surface& s = device->screen;
+    const int scale = device->scale;
+    if (s.width == device->config.width * scale && s.height == device->config.height * scale &&
+        s.scale == scale)
+        return;
+    s.scale = scale;
+    s.Resize(device->config.width * scale, device->config.height * scale, 0);
+    device->composeAll = true;
 }
 
 void StopDevice() {

@@ -36,6 +36,8 @@ struct System {
     int quitCode = 0;
     std::vector<Timer> timers;
     UINT_PTR nextTimerId = 0x7F00;
+    // The composed screen: made on its first use (SizeScreen), since a
+    // headless run may never read it.
     gdi::Surface screen;
     int scale = 1;
     bool composeDirty = true;
@@ -100,6 +102,11 @@ void Enqueue(HWND target, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Timers (timers.cpp): the timer due first, or null.
 Timer* EarliestTimer();
+
+// Gives the screen the device's size at its scale, all black and to be
+// composed whole, when it has another size (first of all before its first
+// use: its pixels are not made at start).
+void SizeScreen();
 
 // Painting (painting.cpp): composes the visible windows into the screen.
 void Compose();

@@ -36,13 +36,17 @@ std::set<Module*>& Loaded() {
 
 std::string ModuleDirectory() {
     if (const char* dir = std::getenv("VK_MODULE_DIR"); dir && *dir) return dir;
-    char buf[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return ".";
-    buf[n] = 0;
-    std::string path = buf;
-    auto slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    // The executable's folder, read once: it stays the program's folder for
+    // the whole run.
+    static const std::string own = [] {
+        WCHAR buf[PATH_MAX];
+        const DWORD n = GetModuleFileNameW(nullptr, buf, PATH_MAX);
+        if (n == 0 || n >= PATH_MAX) return std::string(".");
+        const std::string path = sys::Utf8Of(buf);
+        const auto slash = path.rfind('/');
+        return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    }();
+    return own;
 }
 
 }  // namespace hh::win

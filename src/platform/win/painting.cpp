@@ -18,7 +18,10 @@ namespace hh::win {
 
 HDC WindowDc(HWND window) {
     if (!device) return nullptr;
-    if (!window) return gdi::CreateSurfaceDc(&device->screen);
+    if (!window) {
+        SizeScreen();
+        return gdi::CreateSurfaceDc(&device->screen);
+    }
     Window* w = Live(window);
     if (!w || w->kind == Kind::Remote) return nullptr;
     return gdi::CreateSurfaceDc(&w->surface);
@@ -184,14 +187,9 @@ struct Differences {
 // neither composed nor compared, what was drawn on it counts as changed.
 // Returns the region composed (empty: nothing).
 Rect ComposeRegion(Differences* differences, bool direct = false) {
+    SizeScreen();
     gdi::Surface& s = device->screen;
     const int scale = device->scale;
-    if (s.width != device->config.width * scale || s.height != device->config.height * scale ||
-        s.scale != scale) {
-        s.scale = scale;
-        s.Resize(device->config.width * scale, device->config.height * scale, 0);
-        device->composeAll = true;
-    }
     const Rect whole{0, 0, s.width, s.height};
     bool any = device->composeAll;
     Rect region = whole;
@@ -316,6 +314,7 @@ void PresentIfDirty() {
     if (!device) return;
     RefreshHostTitle();
     if (!device->presentDirty || !device->backend || !device->backend->Shows()) return;
+    SizeScreen();  // a shown screen has its pixels from the first present on
     device->presentDirty = false;
     const gdi::Surface& s = device->screen;
     backend::Frame frame;

@@ -212,6 +212,25 @@ TEST_F(WinShell, BitmapsAndIconsFromBmpBytes) {
     EXPECT_EQ(ht::ScreenPixel(10 + 32, 26 + 10 + 32), 0xFFFFFFu);
 }
 
+// The screen's pixels are made on first use: its own context, taken before
+// anything was composed, still covers the whole screen, and the windows
+// composed afterwards show as before.
+TEST_F(WinShell, ScreenContextBeforeTheFirstComposeCoversTheWholeScreen) {
+    HDC screen = GetDC(nullptr);
+    ASSERT_NE(screen, nullptr);
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{239, 319}, std::pair{120, 160}}) {
+        SetPixel(screen, x, y, 0x00FF00u);
+        EXPECT_EQ(GetPixel(screen, x, y), 0x00FF00u) << x << "," << y;
+    }
+    EXPECT_EQ(GetPixel(screen, 240, 0), CLR_INVALID);
+    ReleaseDC(nullptr, screen);
+    HDC dc = GetDC(main);
+    SetPixel(dc, 5, 5, 0x0000FFu);  // red, as a COLORREF
+    ReleaseDC(main, dc);
+    EXPECT_EQ(ht::ScreenPixel(5, 26 + 5), 0xFF0000u);
+    EXPECT_EQ(ht::ScreenPixel(6, 26 + 5), 0xFFFFFFu);
+}
+
 TEST_F(WinShell, AcceleratorsTurnCtrlKeysIntoCommandsAndLeaveOtherKeysAlone) {
     HACCEL accel = LoadAcceleratorsW(nullptr, 2);
     ASSERT_NE(accel, nullptr);
