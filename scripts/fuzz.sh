@@ -28,7 +28,15 @@ else
   echo "usage: scripts/fuzz.sh SECONDS [HARNESS...] | --brief" >&2
   exit 2
 fi
-harnesses=("$@")
+harnesses=()
+# A harness may be named with or without its file's fuzz_ prefix; an unknown
+# name is refused before anything is built.
+for h in "$@"; do
+  h=${h#fuzz_}
+  h=${h%.cpp}
+  [ -f "fuzz/fuzz_$h.cpp" ] || { echo "scripts/fuzz.sh: no harness $h (known: ${ALL[*]})" >&2; exit 2; }
+  harnesses+=("$h")
+done
 [ ${#harnesses[@]} -eq 0 ] && harnesses=("${ALL[@]}")
 
 JOBS=$(nproc 2>/dev/null || echo 2)

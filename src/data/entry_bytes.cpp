@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 
 #include "data/scramble.h"
 #include "platform/system.h"
@@ -35,9 +36,24 @@ ExtractResult ReadEntryBytes(ContainerEntry& entry, ByteBuffer* bytes) {
     bytes->clear();
     StreamHolder owned;
     std::FILE* in = EntryStream(entry, owned);
-    if (!in || entry.size <= 0 || std::fseek(in, entry.offset, SEEK_SET) != 0) return result;
+    if (!in || entry.size <= 0) return result;
     bytes->resize(static_cast<std::size_t>(entry.size));
     PrefaultForWrite(bytes->data(), bytes->size());
+    // One positioned read of the whole entry where the stream has a file
+    // (its position and buffer untouched: every read through it seeks first).
+    if (const int file = fileno(in); file >= 0) {
+        const long long got = hh::ReadFileAt(file, bytes->data(), bytes->size(), entry.offset);
+        const std::size_t n = got > 0 ? static_cast<std::size_t>(got) : 0;
+        ScrambleBytes(bytes->data(), static_cast<std::int32_t>(n),
+                      entry.offset % SCRAMBLE_TABLE_SIZE);
+        bytes->resize(n);
+        result.written = static_cast<long long>(n);
+        return result;
+    }
+    if (std::fseek(in, entry.offset, SEEK_SET) != 0) {
+        bytes->clear();
+        return result;
+    }
     bytes->resize(ReadAndUnscramble(entry, in, bytes->data(), bytes->size()));
     result.written = static_cast<long long>(bytes->size());
     return result;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 
 #include "exercise/learner_files.h"
 #include "exercise/settings.h"
@@ -149,17 +150,6 @@ int OpenLocked(const std::u16string& path) {
     return -1;
 }
 
-// The bytes of the locked file; tooLarge when it is larger than any history.
-std::string ReadLocked(int file, bool* tooLarge) {
-    const long long size = hh::OpenFileSize(file);
-    *tooLarge = size > static_cast<long long>(kLargestFile);
-    if (size <= 0 || *tooLarge) return {};
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    const long long got = hh::ReadFileAt(file, bytes.data(), bytes.size(), 0);
-    bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-    return bytes;
-}
-
 // The learner is told once per process when the history cannot be written.
 struct Failure {
     bool told = false;
@@ -181,6 +171,46 @@ void Fail(const std::u16string& path, int error) {
                u".";
 }
 
+// The history file held open between appends, with the bytes it held after
+// the last one and what decoding them found: an append that finds the same
+// bytes needs no decoding. Another program's append shows as other bytes, a
+// file written anew or deleted as another file (or none) at the path.
+struct HeldHistory {
+    std::u16string path;
+    int file = -1;
+    hh::FileIdentity id;
+    bool known = false;  // bytes and check are the file's as last seen
+    std::string bytes;
+    std::string read;  // the last read, its room kept for the next
+    HistoryCheck check;
+
+    ~HeldHistory() { Close(); }
+    void Close() {
+        hh::CloseFile(file);
+        file = -1;
+        known = false;
+        std::string().swap(bytes);
+        std::string().swap(read);
+    }
+};
+
+HeldHistory& Held() {
+    static HeldHistory held;
+    return held;
+}
+
+// The held file locked, when it is still at path and path is still where
+// the loaded set's history lies: then it is written without the folder's
+// lock (a program moving it aside for another set renames it, and the open
+// file stays this set's). now is its look.
+bool LockHeld(HeldHistory& h, const std::u16string& path, hh::FileIdentity* now) {
+    if (h.file < 0 || h.path != path || hh::LockFile(h.file) != 0) return false;
+    if (hh::FileIdentityW(path.c_str(), now) && now->SameFile(h.id) && HistoryPath() == path)
+        return true;
+    hh::UnlockFile(h.file);
+    return false;
+}
+
 // Adds one record under the file's lock: appended in place to a sound file
 // within its limits, otherwise the file written anew, whole, with what it
 // keeps and the record (a new file renamed over it, while the old one is
@@ -188,30 +218,69 @@ void Fail(const std::u16string& path, int error) {
 // not (it comes on the answer path; a crash may cost the day its last
 // count, noted again at the next change).
 bool Append(const std::string& record, bool isRun) {
-    const LoadedSetFile setFile(HistoryPath());
-    const std::u16string& path = setFile.Path();
-    if (path.empty()) {
-        Fail(path, ENOENT);
-        return false;
+    HeldHistory& h = Held();
+    std::u16string path = HistoryPath();
+    hh::FileIdentity now;
+    std::optional<LoadedSetFile> setFile;
+    if (!LockHeld(h, path, &now)) {
+        // Opened by its name, under the folder's lock.
+        h.Close();
+        setFile.emplace(path);
+        path = setFile->Path();
+        if (path.empty()) {
+            Fail(path, ENOENT);
+            return false;
+        }
+        const int file = OpenLocked(path);
+        if (file < 0) {
+            Fail(path, errno);
+            return false;
+        }
+        h.file = file;
+        h.path = path;
+        if (!hh::OpenFileIdentity(file, &h.id)) h.id = hh::FileIdentity{};
+        now = h.id;
     }
-    const int file = OpenLocked(path);
-    if (file < 0) {
-        Fail(path, errno);
-        return false;
+    const int file = h.file;
+    const bool tooLarge = now.size > static_cast<long long>(kLargestFile);
+    std::string& bytes = h.read;
+    bytes.clear();
+    if (!tooLarge && now.size > 0) {
+        bytes.resize(static_cast<std::size_t>(now.size));
+        const long long got = hh::ReadFileAt(file, bytes.data(), bytes.size(), 0);
+        bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
     }
-    bool tooLarge = false;
-    const std::string bytes = ReadLocked(file, &tooLarge);
-    HistoryCheck check;
-    History history = DecodeHistory(bytes, &check);
+    if (!h.known || bytes != h.bytes) {
+        DecodeHistory(bytes, &h.check);
+        h.bytes.assign(bytes);
+        h.known = true;
+    }
+    const HistoryCheck& check = h.check;
     const bool sound = !tooLarge && !check.damaged && !check.tornTail;
     const bool full = isRun ? check.runRecords >= kRunRecordsBeforeRewrite
                             : check.dayRecords >= kDayRecordsBeforeRewrite;
     int error = 0;
+    bool rewritten = false;
     if (sound && !full) {
-        const std::string add = bytes.empty() ? Header() + record : record;
-        error = hh::WriteFileAt(file, add.data(), add.size(), static_cast<long long>(bytes.size()));
+        const std::string add = h.bytes.empty() ? Header() + record : record;
+        error = hh::WriteFileAt(file, add.data(), add.size(),
+                                static_cast<long long>(h.bytes.size()));
         if (error == 0 && isRun) error = hh::FlushFileData(file);
+        if (error == 0) {
+            // The file holds one sound record more.
+            h.bytes += add;
+            ++(isRun ? h.check.runRecords : h.check.dayRecords);
+        } else {
+            h.known = false;
+        }
     } else {
+        if (!setFile) {
+            // A file written anew by its name: under the folder's lock.
+            hh::UnlockFile(file);
+            h.Close();
+            return Append(record, isRun);
+        }
+        History history = DecodeHistory(h.bytes);
         // Room for the new record within the limits.
         if (isRun && history.runs.size() >= HISTORY_RUN_LIMIT)
             history.runs.erase(history.runs.begin());
@@ -220,19 +289,24 @@ bool Append(const std::string& record, bool isRun) {
         const std::string whole = EncodeHistory(history).append(record);
         if (!hh::WriteNewFileW(path.c_str(), whole.data(), whole.size()))
             error = errno ? errno : EIO;
+        rewritten = true;
     }
     hh::UnlockFile(file);
-    hh::CloseFile(file);
+    if (rewritten || error != 0) h.Close();  // the path names the new file, or may
     if (error != 0) Fail(path, error);
     return error == 0;
 }
 
+// The count noted last, and for which file: its name beside the statistics
+// (or the test's path) and the set loaded then. A file another program puts
+// aside keeps its counts, so the name serves without looking where it lies.
 struct Noted {
     bool read = false;
     std::int64_t day = -1;
     int learned = -1;
     int total = -1;
-    std::u16string path;
+    std::u16string name;
+    unsigned set = 0;
 };
 
 Noted& LastNoted() {
@@ -356,11 +430,13 @@ bool AppendLearnedCount(std::uint64_t time, int learned, int total) {
 
 void NoteLearnedCount(std::uint64_t time, int learned, int total) {
     Noted& noted = LastNoted();
-    const std::u16string path = HistoryPath();
-    if (!noted.read || noted.path != path) {
+    const std::u16string name =
+        TestPath().empty() ? LearnerFileNameBesideStatistics(u"vireskal.his") : TestPath();
+    if (!noted.read || noted.name != name || noted.set != LoadedSetSerial()) {
         noted = Noted{};
         noted.read = true;
-        noted.path = path;
+        noted.name = name;
+        noted.set = LoadedSetSerial();
         const History history = LoadHistory();
         if (!history.days.empty()) {
             noted.day = history.days.back().day;

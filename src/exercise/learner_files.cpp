@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 
 #include "core/paths.h"
 #include "core/question_set_name.h"
@@ -260,13 +261,21 @@ namespace {
 
 // The set loaded by this program and what the folder's set file said of it
 // when last read: the set file is only ever replaced whole, so while the
-// same file is at its path the answer stands.
+// same file is at its path the answer stands. The file read stays open, so
+// no other file can take its identity: one look at the path tells.
+constexpr const char16_t* kSetFileExtensions[] = {u".mar", u".rep", u".fav", u".his"};
+constexpr std::size_t kSetFileKinds = std::size(kSetFileExtensions);
+
 struct LoadedSet {
+    unsigned serial = 0;  // of the last NoteLoadedSet
     bool known = false;
-    std::u16string statisticsPath, folder;
+    std::u16string statisticsPath, folder, setPath;
     std::uint64_t digest = 0;
     int setFile = -1;  // the set file last read, or -1
+    hh::FileIdentity setId;  // of setFile
     bool ours = true;  // whether it names the loaded set (or names none)
+    // Each file's name in the folder and its name kept aside.
+    std::u16string own[kSetFileKinds], aside[kSetFileKinds];
 
     ~LoadedSet() { hh::CloseFile(setFile); }
 };
@@ -279,61 +288,69 @@ LoadedSet& Loaded() {
 // Whether the folder holds the loaded set's files, by its set file; a
 // folder without a readable set file holds them.
 bool FolderHoldsLoadedSet(LoadedSet& s) {
-    const std::u16string setPath = s.folder + u"vireskal.set";
-    if (s.setFile >= 0 && hh::IsFileAtPathW(s.setFile, setPath.c_str())) return s.ours;
+    hh::FileIdentity now;
+    if (s.setFile >= 0 && hh::FileIdentityW(s.setPath.c_str(), &now) && now.SameFile(s.setId))
+        return s.ours;
     hh::CloseFile(s.setFile);
-    s.setFile = hh::OpenFileInPlaceW(setPath.c_str());
+    s.setFile = hh::OpenFileInPlaceW(s.setPath.c_str());
+    if (s.setFile >= 0 && !hh::OpenFileIdentity(s.setFile, &s.setId)) {
+        hh::CloseFile(s.setFile);
+        s.setFile = -1;
+    }
     std::string bytes;
     if (s.setFile >= 0) {
         bytes.resize(kSetFileMax + 1);
         const long long got = hh::ReadFileAt(s.setFile, bytes.data(), bytes.size(), 0);
         bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
     } else {
-        bytes = ReadSmallFile(setPath, kSetFileMax);  // not cached: read again next time
+        bytes = ReadSmallFile(s.setPath, kSetFileMax);  // not cached: read again next time
     }
     QuestionSetId recorded;
     s.ours = !ParseQuestionSetFile(bytes, &recorded) || recorded.digest == s.digest;
     return s.ours;
 }
 
-// ".mar", ".rep", ".fav" or ".his" when path is that file of the loaded
-// set in its folder, at its own name or kept aside; null otherwise.
-const char16_t* ExtensionOfSetFile(const LoadedSet& s, const std::u16string& path) {
-    if (!s.known || path.size() <= s.folder.size() || path.compare(0, s.folder.size(), s.folder) != 0)
-        return nullptr;
-    for (const char16_t* extension : {u".mar", u".rep", u".fav", u".his"}) {
-        if (path.compare(s.folder.size(), std::u16string::npos,
-                         std::u16string(u"vireskal") + extension) == 0 ||
-            path == KeptAsidePath(s.statisticsPath, s.digest, extension))
-            return extension;
-    }
-    return nullptr;
+// Which of the loaded set's files path is ("vireskal.mar", ".rep", ".fav"
+// or ".his" in its folder, at its own name or kept aside); -1 for another.
+int KindOfSetFile(const LoadedSet& s, const std::u16string& path) {
+    if (!s.known) return -1;
+    for (std::size_t k = 0; k < kSetFileKinds; ++k)
+        if (path == s.own[k] || path == s.aside[k]) return static_cast<int>(k);
+    return -1;
 }
 
 }  // namespace
 
 void NoteLoadedSet(const std::u16string& statisticsPath, const QuestionSetId* id) {
     LoadedSet& s = Loaded();
+    ++s.serial;
     hh::CloseFile(s.setFile);
     s.setFile = -1;
     s.ours = true;
     s.known = id != nullptr && !statisticsPath.empty();
     s.statisticsPath = statisticsPath;
     s.folder = s.known ? FolderOf(statisticsPath) : std::u16string();
+    s.setPath = s.folder + u"vireskal.set";
     s.digest = id != nullptr ? id->digest : 0;
+    for (std::size_t k = 0; k < kSetFileKinds; ++k) {
+        s.own[k] = s.known ? s.folder + u"vireskal" + kSetFileExtensions[k] : std::u16string();
+        s.aside[k] = s.known ? KeptAsidePath(statisticsPath, s.digest, kSetFileExtensions[k])
+                             : std::u16string();
+    }
 }
+
+unsigned LoadedSetSerial() { return Loaded().serial; }
 
 std::u16string LoadedSetFilePath(const std::u16string& path) {
     LoadedSet& s = Loaded();
-    const char16_t* extension = ExtensionOfSetFile(s, path);
-    if (extension == nullptr) return path;
-    return FolderHoldsLoadedSet(s) ? s.folder + u"vireskal" + extension
-                                   : KeptAsidePath(s.statisticsPath, s.digest, extension);
+    const int kind = KindOfSetFile(s, path);
+    if (kind < 0) return path;
+    return FolderHoldsLoadedSet(s) ? s.own[kind] : s.aside[kind];
 }
 
 LoadedSetFile::LoadedSetFile(const std::u16string& path) : path_(path) {
     const LoadedSet& s = Loaded();
-    if (ExtensionOfSetFile(s, path) == nullptr) return;
+    if (KindOfSetFile(s, path) < 0) return;
     lock_ = LockLearnerFolder(s.statisticsPath);
     path_ = LoadedSetFilePath(path);
 }

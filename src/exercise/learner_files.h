@@ -77,6 +77,8 @@ std::u16string KeptAsidePath(const std::u16string& statisticsPath, std::uint64_t
 // none), so that its other files can be found while another program has the
 // folder.
 void NoteLoadedSet(const std::u16string& statisticsPath, const QuestionSetId* id);
+// A number that changes with each NoteLoadedSet.
+unsigned LoadedSetSerial();
 // Where the loaded set's file `path` ("vireskal.mar", ".rep", ".fav" or
 // ".his" beside the statistics, or its name kept aside) lies now: there,
 // or kept aside as "vireskal-DIGEST…" while the folder's set file names

@@ -203,10 +203,57 @@ std::string StartingPayload(const HeldFile& held, std::size_t payloadSize) {
 
 }  // namespace
 
+namespace {
+
+// The change made to the held file, which is locked and at path (now is its
+// look): the file's payload read, changed and written back; the lock let go.
+// A damaged file (of another size) is replaced whole, which only replace
+// allows (the caller holds the folder's lock); without it, false with
+// *retry set and the lock let go.
+bool ChangeLocked(HeldFile& held, const std::u16string& path, const hh::FileIdentity& now,
+                  const char magic[4], unsigned version, std::size_t payloadSize,
+                  const std::function<bool(std::string&)>& change, bool replace, bool* retry) {
+    const std::size_t fileSize = kHeaderSize + payloadSize + 4;
+    // One more byte than the format's size tells a longer file.
+    const bool fits = now.size == static_cast<long long>(fileSize);
+    if (!fits && !replace) {
+        hh::UnlockFile(held.file);
+        *retry = true;
+        return false;
+    }
+    held.Take(held.Read(fits ? fileSize : fileSize + 1), magic, version, payloadSize);
+    const std::size_t heldSize = held.bytes.size();
+    std::string payload = StartingPayload(held, payloadSize);
+    bool ok = true;
+    bool replaced = false;
+    if (change(payload) && payload.size() == payloadSize) {
+        std::string fresh = EncodeCheckedFile(magic, version, payload);
+        // A file of another size (damaged) is replaced whole; the others
+        // waiting on its lock see the new file and open that.
+        replaced = heldSize != fresh.size();
+        if (replaced && !replace) {
+            hh::UnlockFile(held.file);
+            *retry = true;
+            return false;
+        }
+        ok = replaced ? hh::WriteNewFileW(path.c_str(), fresh.data(), fresh.size()) != 0
+                      : hh::WriteFileAt(held.file, fresh.data(), fresh.size(), 0) == 0;
+        held.known = false;
+        if (ok && !replaced) {
+            // What the file holds now is known, checksum and all.
+            held.Take(std::move(fresh), std::move(payload), magic, version, payloadSize);
+        }
+    }
+    hh::UnlockFile(held.file);
+    if (replaced) held.Close();  // the path names the new file now
+    return ok;
+}
+
+}  // namespace
+
 bool UpdateCheckedFile(const std::u16string& filePath, const char magic[4], unsigned version,
                        std::size_t payloadSize, const std::function<bool(std::string&)>& change) {
     if (filePath.empty()) return false;
-    const std::size_t fileSize = kHeaderSize + payloadSize + 4;
     hh::FileIdentity now;
     // The file as last seen, and the change leaves it as it is: nothing to
     // write, so neither the folder's lock nor the file's. (A change another
@@ -221,6 +268,23 @@ bool UpdateCheckedFile(const std::u16string& filePath, const char magic[4], unsi
             version == seen.version && payloadSize == seen.maxPayload) {
             std::string payload = StartingPayload(seen, payloadSize);
             if (!change(payload)) return true;
+        }
+    }
+    // The file held open, under its lock still at its path, and that path
+    // still where the set's file lies: the change goes through the open
+    // file without the folder's lock. A program that moves the file aside
+    // for another set renames it: the open file is still this set's, and
+    // the look at the path, or at the set's file, shows the move. Only
+    // making or replacing a file by its name needs the folder's lock.
+    if (HeldFile& held = HeldFor(filePath); held.file >= 0 && hh::LockFile(held.file) == 0) {
+        if (hh::FileIdentityW(filePath.c_str(), &now) && now.SameFile(held.id) &&
+            LoadedSetFilePath(filePath) == filePath) {
+            bool retry = false;
+            const bool ok = ChangeLocked(held, filePath, now, magic, version, payloadSize, change,
+                                         false, &retry);
+            if (!retry) return ok;
+        } else {
+            hh::UnlockFile(held.file);
         }
     }
     const LoadedSetFile setFile(filePath);
@@ -246,29 +310,8 @@ bool UpdateCheckedFile(const std::u16string& filePath, const char magic[4], unsi
             held.Close();
             continue;
         }
-        // One more byte than the format's size tells a longer file.
-        const bool fits = now.size == static_cast<long long>(fileSize);
-        held.Take(held.Read(fits ? fileSize : fileSize + 1), magic, version, payloadSize);
-        const std::size_t heldSize = held.bytes.size();
-        std::string payload = StartingPayload(held, payloadSize);
-        bool ok = true;
-        bool replaced = false;
-        if (change(payload) && payload.size() == payloadSize) {
-            std::string fresh = EncodeCheckedFile(magic, version, payload);
-            // A file of another size (damaged) is replaced whole; the others
-            // waiting on its lock see the new file and open that.
-            replaced = heldSize != fresh.size();
-            ok = replaced ? hh::WriteNewFileW(path.c_str(), fresh.data(), fresh.size()) != 0
-                          : hh::WriteFileAt(held.file, fresh.data(), fresh.size(), 0) == 0;
-            held.known = false;
-            if (ok && !replaced) {
-                // What the file holds now is known, checksum and all.
-                held.Take(std::move(fresh), std::move(payload), magic, version, payloadSize);
-            }
-        }
-        hh::UnlockFile(held.file);
-        if (replaced) held.Close();  // the path names the new file now
-        return ok;
+        bool retry = false;
+        return ChangeLocked(held, path, now, magic, version, payloadSize, change, true, &retry);
     }
     return false;
 }

@@ -11,6 +11,15 @@
 #include "exercise/readiness.h"
 #include "ui/run_clock.h"
 
+bool LearnedWithoutDivision(const QuestionStat& stat) {
+    // For a positive count asked, correct * 100 / asked > LEARNED_PERCENT
+    // is correct * 100 >= (LEARNED_PERCENT + 1) * asked; the rare others
+    // (files written by hand) take the rule itself.
+    const std::int32_t asked = stat.askedCount;
+    if (asked <= 0) return QuestionLearned(stat);
+    return std::int32_t{stat.correctCount} * 100 >= (LEARNED_PERCENT + 1) * asked;
+}
+
 namespace {
 
 // The last runs the page lists.
@@ -55,10 +64,12 @@ void CountLearnedNow(const AppCore& app, int* learned, int* total) {
     // Place by place, without gathering the filled entries first: this runs
     // after every answer.
     for (int t = 0; t < TICKET_COUNT; ++t) {
+        const Ticket& ticket = app.bank->tickets[t];
         for (int q = 0; q < QUESTIONS_PER_TICKET; ++q) {
-            if (!Filled(*app.bank, t, q)) continue;
+            if (ticket.questions[q].ticket == 0) continue;  // not filled
             ++*total;
-            *learned += QuestionLearned(app.settings.questionStats[EntryIndex(t + 1, q + 1)]);
+            *learned +=
+                LearnedWithoutDivision(app.settings.questionStats[EntryIndex(t + 1, q + 1)]);
         }
     }
 }

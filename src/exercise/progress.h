@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "data/settings_record.h"
 #include "pages/pages.h"
 
 struct AppCore;
@@ -15,6 +16,10 @@ void ShowProgress(AppCore& app);
 // What the page shows from the history, the statistics and the bank at the
 // file time now.
 ProgressView GatherProgress(const AppCore& app, const History& history, std::uint64_t now);
+
+// QuestionLearned without its division, for every pair of counters: the
+// count of learned questions is taken after every answer.
+bool LearnedWithoutDivision(const QuestionStat& stat);
 
 // The run in progress starts its count of answers afresh.
 void ResetRunTally(AppCore& app);

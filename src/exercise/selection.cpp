@@ -32,6 +32,40 @@ void DrawRange(const QuestionBank& bank, int* first, int* last) {
     *last = std::clamp(bank.lastTicket, *first, TICKET_COUNT);
 }
 
+// The length "tmp.jpg" was last written to through this stream (-1: not
+// known). The file lies in the program's own temporary folder, so nothing
+// else changes it: one that is not longer than the new picture needs no cut.
+struct PictureFileLength {
+    const std::FILE* stream = nullptr;
+    long long length = -1;
+};
+
+PictureFileLength& LastPictureLength() {
+    static PictureFileLength last;
+    return last;
+}
+
+// The picture's bytes over the stream's file from its start, the file cut
+// to their length when it was longer or its length is not known.
+bool RewritePicture(std::FILE* stream, const std::uint8_t* data, std::size_t size) {
+    PictureFileLength& last = LastPictureLength();
+    if (last.stream != stream) last = {stream, -1};  // opened where this is not known
+    const long long length = static_cast<long long>(size);
+    const bool cut = last.length < 0 || last.length > length;
+    last.length = -1;  // unknown until the write is whole
+    if (!stream) return false;
+    // One positioned write where the stream has a file (it is unbuffered).
+    if (const int file = fileno(stream); file >= 0) {
+        if (size > 0 && hh::WriteFileAt(file, data, size, 0) != 0) return false;
+    } else if (std::fseek(stream, 0, SEEK_SET) != 0 ||
+               (size > 0 && std::fwrite(data, 1, size, stream) != size)) {
+        return false;
+    }
+    if (std::fflush(stream) != 0 || (cut && !hh::TruncateStream(stream, length))) return false;
+    last.length = length;  // written from the start, and never shorter than it was
+    return true;
+}
+
 void PreparePicture(QuestionBank& bank, Question& question) {
     // Empty when the temporary directory is unusable: then no picture file.
     if (bank.picturePathStorage.empty()) bank.picturePathStorage = TempFilePath(u"tmp.jpg");
@@ -48,6 +82,7 @@ void PreparePicture(QuestionBank& bank, Question& question) {
             bank.pictureFile.reset(hh::OpenFileW(bank.picturePathStorage.c_str(), "w+b"));
         if (!bank.pictureFile) return;
         std::setvbuf(bank.pictureFile.get(), nullptr, _IONBF, 0);  // chunks go out whole
+        LastPictureLength() = {bank.pictureFile.get(), -1};  // whatever the file holds
     }
     // The container's own stream serves, so the extraction opens nothing.
     if (!entry->stream && bank.container->mainStream)
@@ -55,7 +90,7 @@ void PreparePicture(QuestionBank& bank, Question& question) {
     const ExtractResult extracted = ReadEntryBytes(*entry, &bank.pictureBytes);
     if (entry->stream == bank.container->mainStream.get()) entry->stream = nullptr;
     const bool written =
-        RewriteStream(bank.pictureFile.get(), bank.pictureBytes.data(), bank.pictureBytes.size());
+        RewritePicture(bank.pictureFile.get(), bank.pictureBytes.data(), bank.pictureBytes.size());
     // A picture that could not be written in full is not shown: the file
     // might still hold the previous question's picture.
     if (!written) bank.pictureFile.reset();  // opened afresh next time

@@ -69,6 +69,7 @@ std::uint8_t* BytesOf(SettingsRecord& record) { return reinterpret_cast<std::uin
 struct SettingsFile {
     std::u16string path;       // the file this state belongs to
     int file = -1;             // open for writing in place, or -1
+    hh::FileIdentity id;       // of file: while it is open, no other file has it
     SettingsRecord written{};  // the plain record the file holds
     bool known = false;        // `written` is what the file holds
     bool dirty = false;        // written to since the last flush
@@ -136,11 +137,24 @@ std::u16string FreeBadName(const std::u16string& path) {
     return name;
 }
 
+// The open file's identity, for the look at its path before each save.
+void NoteIdentity(SettingsFile& s) {
+    if (!hh::OpenFileIdentity(s.file, &s.id)) s.id = hh::FileIdentity{};
+}
+
+// Whether path names the open file (one look: it is held open, so a file
+// that replaced it has another identity).
+bool IsOpenFileAt(const SettingsFile& s, const std::u16string& path) {
+    hh::FileIdentity now;
+    return hh::FileIdentityW(path.c_str(), &now) && now.SameFile(s.id);
+}
+
 // Opens the file for saves in place; `plain` is what it holds.
 void OpenInPlace(SettingsFile& s, const SettingsRecord& plain) {
     s.file = hh::OpenFileInPlaceW(s.path.c_str());
     s.written = plain;
     if (s.file < 0) return;
+    NoteIdentity(s);
     s.known = true;
     s.failure = 0;
 }
@@ -180,8 +194,47 @@ void CreateFile(SettingsFile& s, const SettingsRecord& record, long long oldSize
     OpenInPlace(s, record);
 }
 
-std::int16_t Clamped(std::int32_t value) {
-    return static_cast<std::int16_t>(std::clamp<std::int32_t>(value, 0, COUNTER_MAX));
+// Each counter of `to` as the file has it now plus this run's change since
+// the last save, within 0..COUNTER_MAX. Over plain arrays of the counters,
+// so that the compiler runs it on vectors.
+void MergeCounters(const SettingsRecord& there, const SettingsRecord& mine,
+                   const SettingsRecord& before, SettingsRecord& to) {
+    constexpr std::size_t n = 2 * QUESTION_STAT_COUNT;  // two counters a question
+    std::int16_t a[n], b[n], c[n], out[n];
+    std::memcpy(a, there.questionStats, sizeof a);
+    std::memcpy(b, mine.questionStats, sizeof b);
+    std::memcpy(c, before.questionStats, sizeof c);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::int32_t v = std::int32_t{a[i]} + b[i] - c[i];
+        out[i] = static_cast<std::int16_t>(v < 0 ? 0 : v > COUNTER_MAX ? COUNTER_MAX : v);
+    }
+    std::memcpy(to.questionStats, out, sizeof out);
+}
+
+// The first byte at which a and b differ, or size; eight bytes at a time.
+std::size_t FirstDifference(const std::uint8_t* a, const std::uint8_t* b, std::size_t size) {
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y) break;
+    }
+    while (i < size && a[i] == b[i]) ++i;
+    return i;
+}
+
+// One past the last byte at which a and b differ (they differ somewhere).
+std::size_t EndOfDifference(const std::uint8_t* a, const std::uint8_t* b, std::size_t size) {
+    std::size_t end = size;
+    for (; end >= 8; end -= 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a + end - 8, 8);
+        std::memcpy(&y, b + end - 8, 8);
+        if (x != y) break;
+    }
+    while (end > 0 && a[end - 1] == b[end - 1]) --end;
+    return end;
 }
 
 // Under the file's lock: what the file holds now, plus what `record` changed
@@ -203,18 +256,8 @@ int SaveMerged(SettingsFile& s, SettingsRecord& record, bool reset) {
     const bool whole = got == static_cast<long long>(SETTINGS_FILE_SIZE);
     if (whole) {
         ScrambleBytes(held, static_cast<std::int32_t>(SETTINGS_FILE_SIZE), 0);
-        for (int i = 0; i < QUESTION_STAT_COUNT; ++i) {
-            QuestionStat& to = merged.questionStats[i];
-            if (reset) {
-                to = QuestionStat{0, 0};
-                continue;
-            }
-            const QuestionStat& there = now.questionStats[i];
-            const QuestionStat& mine = record.questionStats[i];
-            const QuestionStat& before = s.written.questionStats[i];
-            to.askedCount = Clamped(there.askedCount + mine.askedCount - before.askedCount);
-            to.correctCount = Clamped(there.correctCount + mine.correctCount - before.correctCount);
-        }
+        if (reset) std::memset(merged.questionStats, 0, sizeof merged.questionStats);
+        else MergeCounters(now, record, s.written, merged);
     } else if (reset) {
         std::memset(merged.questionStats, 0, sizeof merged.questionStats);
     }
@@ -223,8 +266,8 @@ int SaveMerged(SettingsFile& s, SettingsRecord& record, bool reset) {
     const std::uint8_t* want = BytesOf(merged);
     std::size_t first = 0, end = SETTINGS_FILE_SIZE;
     if (whole) {
-        while (first < end && want[first] == held[first]) ++first;
-        while (end > first && want[end - 1] == held[end - 1]) --end;
+        first = FirstDifference(want, held, end);
+        end = first == end ? first : EndOfDifference(want, held, end);
     }
     int error = 0;
     if (first < end) {
@@ -256,8 +299,8 @@ void Save(SettingsRecord& record, bool reset) {
     // A program that loaded another question set may have put this set's
     // file aside: the answers go on into it there, never into the other
     // set's. (Asked after the path, as files move from the path to there.)
-    if (s.file >= 0 && !hh::IsFileAtPathW(s.file, path.c_str()) &&
-        (s.keptAside.empty() || !hh::IsFileAtPathW(s.file, s.keptAside.c_str()))) {
+    if (s.file >= 0 && !IsOpenFileAt(s, path) &&
+        (s.keptAside.empty() || !IsOpenFileAt(s, s.keptAside))) {
         // Deleted or replaced under the run: the save goes to the file now there.
         if (s.dirty) hh::FlushFileData(s.file);
         hh::CloseFile(s.file);
@@ -283,6 +326,7 @@ void Save(SettingsRecord& record, bool reset) {
             Fail(s, errno);
             return;
         }
+        NoteIdentity(s);
     }
     if (const int error = SaveMerged(s, record, reset); error != 0) {
         Fail(s, error);
@@ -331,6 +375,7 @@ void LoadSettingsRecord(SettingsRecord& record) {
         ScrambleBytes(BytesOf(record), static_cast<std::int32_t>(SETTINGS_FILE_SIZE), 0);
         s.written = record;
         s.file = file;  // a read-only file is told of at the first save
+        if (file >= 0) NoteIdentity(s);
         s.known = file >= 0;
         return;
     }
@@ -371,11 +416,16 @@ void SaveSettings(AppCore& app) { SaveSettingsRecord(app.settings); }
 
 void ResetStatistics(AppCore& app) { ResetStatisticsRecord(app.settings); }
 
-std::u16string LearnerFileBesideStatistics(const hh::WCHAR* name) {
+std::u16string LearnerFileNameBesideStatistics(const hh::WCHAR* name) {
     const std::u16string& path = SettingsPath();
     if (path.empty()) return {};
+    return std::u16string(DirectoryOf(path.c_str()).get()) + name;
+}
+
+std::u16string LearnerFileBesideStatistics(const hh::WCHAR* name) {
     // The loaded set's own files are found where another program put them.
-    return LoadedSetFilePath(std::u16string(DirectoryOf(path.c_str()).get()) + name);
+    const std::u16string named = LearnerFileNameBesideStatistics(name);
+    return named.empty() ? named : LoadedSetFilePath(named);
 }
 
 void FlushSettings() {

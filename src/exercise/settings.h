@@ -32,6 +32,9 @@ void ResetStatistics(AppCore& app);
 // The path of another learner's file beside the statistics file (the
 // marathon's, the question set's); empty when there is no statistics path.
 std::u16string LearnerFileBesideStatistics(const char16_t* name);
+// The name of that file beside the statistics file, wherever the loaded
+// set's file lies now.
+std::u16string LearnerFileNameBesideStatistics(const char16_t* name);
 // A message for the learner about the file (moved aside, or the statistics
 // not being saved), once; empty when there is none.
 std::u16string TakeSettingsNotice();

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -137,6 +138,52 @@ TEST_F(HistoryFile, TornLastRecordDroppedOtherDamageStartsAfresh) {
         ASSERT_EQ(h.runs.size(), c.runsLeft + 1);
         ExpectSame(h.runs.back(), SampleRun(9));
         EXPECT_EQ(Bytes().size(), kHeader + (c.runsLeft + 1) * kRecord);
+    }
+}
+
+// The file as another program leaves it between two appends of this one,
+// which keeps the file open and its bytes: each change is seen, and the
+// append goes after what the file holds now.
+TEST_F(HistoryFile, AFileChangedBetweenAppendsIsSeen) {
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::vector<int> runs;  // the runs the file holds after run 9 is appended
+    };
+    const auto otherFile = [this](int run) {
+        // Written beside and renamed over, as a program writes it anew.
+        const std::string sound = Bytes();
+        const fs::path beside = dir / "other.his";
+        std::ofstream(beside, std::ios::binary)
+            << sound.substr(0, kHeader) + EncodeHistoryRun(SampleRun(run));
+        fs::rename(beside, path);
+    };
+    const Case cases[] = {
+        {"another program appended a run",
+         [this] {
+             std::ofstream(path, std::ios::binary | std::ios::app) << EncodeHistoryRun(SampleRun(5));
+         },
+         {1, 2, 5, 9}},
+        {"the file replaced by another", [&] { otherFile(7); }, {7, 9}},
+        {"the file deleted", [this] { fs::remove(path); }, {9}},
+        {"a record changed in place",
+         [this] {
+             std::string bytes = Bytes();
+             bytes[kHeader + 3] ^= 0x40;
+             Write(bytes);
+         },
+         {9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(path);
+        ASSERT_TRUE(AppendHistoryRun(SampleRun(1)));
+        ASSERT_TRUE(AppendHistoryRun(SampleRun(2)));
+        c.change();
+        ASSERT_TRUE(AppendHistoryRun(SampleRun(9)));
+        const History h = LoadHistory();
+        ASSERT_EQ(h.runs.size(), c.runs.size());
+        for (std::size_t i = 0; i < c.runs.size(); ++i) ExpectSame(h.runs[i], SampleRun(c.runs[i]));
     }
 }
 

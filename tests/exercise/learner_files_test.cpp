@@ -494,6 +494,44 @@ TEST_F(LearnerFiles, TheFilesWithTheStatisticsFollowTheirSetWhenPutAside) {
     }
 }
 
+// A file this program holds open by a name that, unknown to it, another
+// program has since given to its own set's file: a change made through it
+// goes to this set's file kept aside, never into the other set's.
+TEST_F(LearnerFiles, AChangeThroughAHeldFileFollowsTheSetWhenTheNameWasTaken) {
+    const QuestionSetId mine{"Билеты A, B", 0x1111}, other{"Билеты C, D", 0x2222};
+    constexpr char kMarks[4] = {'V', 'K', 'T', 'M'};
+    const auto mark = [&kMarks](const std::u16string& path, std::size_t at) {
+        return UpdateCheckedFile(path, kMarks, 1, 8, [at](std::string& payload) {
+            payload[at] = 1;
+            return true;
+        });
+    };
+    SettingsRecord r{};
+    LoadSettingsOfSet(r, &mine);
+    const std::u16string named = PracticeFilePath(u"vireskal.fav");
+    ASSERT_TRUE(mark(named, 0));
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        SettingsRecord theirs{};
+        LoadSettingsOfSet(theirs, &other);
+        _exit(mark(PracticeFilePath(u"vireskal.fav"), 1) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // Read by the name looked up before: the other set's file is held now.
+    std::string seen;
+    ASSERT_TRUE(ReadCheckedFile(named, kMarks, 1, 8, &seen));
+    ASSERT_TRUE(mark(named, 2));
+    std::string marks;
+    ASSERT_TRUE(ParseCheckedFile(ReadAll(dir / "vireskal-0000000000001111.fav"), kMarks, 1, 8,
+                                 &marks));
+    EXPECT_EQ(marks, std::string("\1\0\1\0\0\0\0\0", 8));
+    ASSERT_TRUE(ParseCheckedFile(ReadAll(dir / "vireskal.fav"), kMarks, 1, 8, &marks));
+    EXPECT_EQ(marks, std::string("\0\1\0\0\0\0\0\0", 8));
+}
+
 TEST(QuestionSetFile, OnlyWhatTheEncoderWroteIsRead) {
     const QuestionSetId id{"Билеты A, B", 0x0123456789ABCDEFull};
     const std::string good = EncodeQuestionSetFile(id);

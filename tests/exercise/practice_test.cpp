@@ -17,6 +17,7 @@
 #include "exercise/entries.h"
 #include "exercise/marathon.h"
 #include "exercise/practice_files.h"
+#include "exercise/progress.h"
 #include "exercise/topics.h"
 #include "platform/system.h"
 #include "support/temp_dir.h"
@@ -315,6 +316,22 @@ TEST(Topics, LearnedFollowsTheStatisticsPageRule) {
         const QuestionStat stat{static_cast<std::int16_t>(c.asked),
                                 static_cast<std::int16_t>(c.correct)};
         EXPECT_EQ(QuestionLearned(stat), c.learned) << c.correct << " of " << c.asked;
+    }
+}
+
+// The learned count after each answer takes the rule without its division:
+// the same answer for counters of every sign and size a file may hold.
+TEST(Topics, LearnedWithoutDivisionIsTheRule) {
+    std::vector<int> values;
+    for (int v = -260; v <= 260; ++v) values.push_back(v);
+    for (int v : {-32768, -32767, -12345, 4000, 9999, 10000, 12345, 32766, 32767}) values.push_back(v);
+    for (int asked : values) {
+        for (int correct : values) {
+            const QuestionStat stat{static_cast<std::int16_t>(asked),
+                                    static_cast<std::int16_t>(correct)};
+            ASSERT_EQ(LearnedWithoutDivision(stat), QuestionLearned(stat))
+                << correct << " of " << asked;
+        }
     }
 }
 

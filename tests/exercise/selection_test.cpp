@@ -269,6 +269,42 @@ TEST(Selection, PictureGoesToTmpJpgOrIsNull) {
     EXPECT_EQ(third->picturePath, nullptr);
 }
 
+// "tmp.jpg" holds exactly the picture of the question on screen, whatever
+// the length of the one before it, or of a file left there before the run.
+TEST(Selection, TmpJpgHoldsEachPictureWhole) {
+    DeriveScrambleTable();
+    const std::string dir = TempDir();
+    const std::vector<std::uint8_t> longer(5000, 0x5A), shorter = {0xFF, 0xD8, 7, 0xFF, 0xD9};
+    const std::string pattern = vktest::MakeTempDir("sel", dir).string();
+    ASSERT_FALSE(pattern.empty());
+    const std::string containerPath = pattern + "/c.bin";
+    std::string error;
+    ASSERT_TRUE(WriteContainer(containerPath,
+                               {{"exam.txt", {}}, {"long.j", longer}, {"short.j", shorter}}, &error))
+        << error;
+    std::ofstream(dir + "tmp.jpg", std::ios::binary | std::ios::trunc) << std::string(9000, 'x');
+    auto bank = std::make_unique<QuestionBank>();
+    bank->container = std::make_unique<DataContainer>(
+        Text(std::u16string(containerPath.begin(), containerPath.end())));
+    ASSERT_TRUE(OpenContainer(*bank->container));
+    bank->firstTicket = 1;
+    bank->lastTicket = 1;
+    bank->chosenTicket = 1;
+    const char16_t* names[] = {u"long", u"short", u"short", u"long", u"long", u"short"};
+    for (int n = 0; n < 6; ++n) Fill(*bank, 1, n + 1, 2, 1, names[n]);
+    Question* q = nullptr;
+    for (const char16_t* name : names) {
+        SCOPED_TRACE(std::string(name, name + std::char_traits<char16_t>::length(name)));
+        q = NextQuestion(*bank, MODE_LEARNING, q);
+        ASSERT_NE(q, nullptr);
+        ASSERT_NE(q->picturePath, nullptr);
+        std::ifstream in(dir + "tmp.jpg", std::ios::binary);
+        const std::vector<std::uint8_t> got((std::istreambuf_iterator<char>(in)),
+                                            std::istreambuf_iterator<char>());
+        EXPECT_EQ(got, name[0] == u'l' ? longer : shorter);
+    }
+}
+
 TEST(ShuffleAnswers, CorrectAnswerFollowsItsText) {
     std::srand(3);
     for (int round = 0; round < 200; ++round) {

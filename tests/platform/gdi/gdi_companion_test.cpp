@@ -3,8 +3,10 @@
 // bitmap's own pixels enlarged; keyed copies keep the key exact.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -43,7 +45,11 @@ std::vector<unsigned char> PngOf(int w, int h, const std::vector<std::uint32_t>&
     gdi::Surface s;
     s.Resize(w, h, 0);
     std::copy(pixels.begin(), pixels.end(), s.pixels.begin());
-    const std::string path = testing::TempDir() + "companion_test.png";
+    // A name of its own: the cases of this file run as parallel processes.
+    std::string path = testing::TempDir() + "companion_test_XXXXXX";
+    const int fd = mkstemp(path.data());
+    EXPECT_GE(fd, 0);
+    if (fd >= 0) close(fd);
     EXPECT_TRUE(gdi::WritePng(path.c_str(), s));
     std::ifstream in(path, std::ios::binary);
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),

@@ -29,12 +29,15 @@ constexpr const char* NO_TRAINING_QUESTIONS = "box \"Вирескален\" \"В
 
 // Runs `program args` and returns its exit status, standard error into *errors.
 int RunTool(const std::vector<std::string>& args, std::string* errors) {
-    const std::string file = testing::TempDir() + "tool-stderr.txt";
+    // A name of this process's own: the cases run as parallel processes.
+    const std::string file =
+        testing::TempDir() + "tool-stderr-" + std::to_string(getpid()) + ".txt";
     std::string command;
     for (const std::string& a : args) command += "'" + a + "' ";
     const int status = std::system((command + "2>'" + file + "' >/dev/null").c_str());
     std::ifstream in(file);
     errors->assign(std::istreambuf_iterator<char>(in), {});
+    std::remove(file.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
