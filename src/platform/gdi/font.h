@@ -63,6 +63,7 @@ struct Glyph {
 struct FontFace {
     FontFace(int line, bool bold);
     ~FontFace() {
+        RemoveLiveFace(this);
         if (face) FT_Done_Face(face);
     }
     FontFace(const FontFace&) = delete;
@@ -87,6 +88,16 @@ struct FontFace {
     }
     // Whether the FreeType face was opened (tried) for this face.
     bool Opened() const { return opened; }
+    // The baseline when it is known, else -1.
+    int KnownBaseline() const { return baseline; }
+    // Every glyph made so far, by code point (control characters left out).
+    template <typename F>
+    void ForEachGlyph(F&& f) const {
+        for (char32_t cp = 0x20; cp < DIRECT; ++cp)
+            if (direct[cp]) f(cp, *direct[cp]);
+        for (const auto& [cp, glyph] : others)
+            if (glyph) f(cp, *glyph);
+    }
 
     std::shared_ptr<FtLibrary> library;  // outlives the face
     FT_Face face = nullptr;

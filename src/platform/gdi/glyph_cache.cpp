@@ -38,6 +38,7 @@ FT_Library LibraryHandle(const FtLibrary& library) { return library.get(); }
 
 FontFace::FontFace(int line, bool isBold) : lineHeight(line), bold(isBold) {
     fallbackAdvance = std::max(1, lineHeight / 2);
+    AddLiveFace(this);
 }
 
 void FontFace::Open() {
@@ -64,7 +65,6 @@ void FontFace::Open() {
     } else {
         FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(lineHeight));
     }
-    KeepBaseline(lineHeight, bold, baseline);
 }
 
 std::unique_ptr<Glyph> FontFace::Make(char32_t cp) {
@@ -76,7 +76,7 @@ std::unique_ptr<Glyph> FontFace::Make(char32_t cp) {
         Open();
     }
     auto glyph = Render(cp);
-    if (face) KeepGlyph(lineHeight, bold, baseline, cp, *glyph);
+    if (face) NoteRasterised();
     return glyph;
 }
 

@@ -26,9 +26,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <map>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -47,26 +47,46 @@ constexpr int MAX_LINE = MAX_LINE_HEIGHT * 8;
 constexpr std::uint32_t MAX_SIDE = MAX_LINE * 4;
 constexpr int MAX_OFFSET = MAX_LINE * 8;
 
-struct Kept {
-    int advance, left, top, width, height;
-    std::vector<std::uint8_t> alpha;
+// A face of the file as read: its glyphs by code point, each at the offset
+// of its record in the file's bytes.
+struct LoadedFace {
+    int line;
+    bool bold;
+    int baseline;
+    std::vector<std::pair<char32_t, std::size_t>> glyphs;  // sorted by code point
 };
 
-struct KeptFace {
-    bool hasBaseline = false;
-    int baseline = 0;
-    std::unordered_map<char32_t, Kept> glyphs;
+// What a glyph record holds, read from the file or from a face.
+struct GlyphView {
+    int advance, left, top, width, height;
+    const std::uint8_t* alpha;
 };
 
 struct Store {
     std::string folder;
-    bool dirty = false;  // glyphs or metrics the file does not hold
-    std::map<std::pair<int, bool>, KeptFace> faces;
+    bool dirty = false;  // a face rasterised glyphs the file does not hold
+    std::vector<std::uint8_t> bytes;  // the file as read
+    std::vector<LoadedFace> loaded;
+    std::vector<const FontFace*> live;  // every face now in the program
 };
 
+// Never destroyed: faces in other static objects leave it at the very end.
 Store& TheStore() {
-    static Store store;
-    return store;
+    static Store* store = new Store;
+    return *store;
+}
+
+const LoadedFace* FindLoaded(int line, bool bold) {
+    for (const LoadedFace& f : TheStore().loaded)
+        if (f.line == line && f.bold == bold) return &f;
+    return nullptr;
+}
+
+// The fields of a glyph record whose offset Parse checked.
+GlyphView ViewAt(const std::uint8_t* at) {
+    std::int32_t v[5];
+    std::memcpy(v, at + 4, sizeof v);
+    return {v[0], v[1], v[2], v[3], v[4], at + 4 + sizeof v};
 }
 
 std::string PathOf(const std::string& folder) {
@@ -114,7 +134,8 @@ public:
 
 class Reader {
 public:
-    Reader(const std::uint8_t* data, std::size_t size) : p_(data), end_(data + size) {}
+    Reader(const std::uint8_t* data, std::size_t size)
+        : begin_(data), p_(data), end_(data + size) {}
     template <typename T>
     bool Get(T* value) {
         if (static_cast<std::size_t>(end_ - p_) < sizeof(T)) return false;
@@ -129,8 +150,10 @@ public:
         return at;
     }
     bool AtEnd() const { return p_ == end_; }
+    std::size_t Offset() const { return static_cast<std::size_t>(p_ - begin_); }
 
 private:
+    const std::uint8_t* begin_;
     const std::uint8_t* p_;
     const std::uint8_t* end_;
 };
@@ -154,10 +177,10 @@ void PutHeader(Writer& w, const FileIdentity ids[2]) {
     PutIdentity(w, ids[1]);
 }
 
-// The faces of a whole file of this build and these font files; false, with
-// faces left as they were, for anything else.
+// The faces of a whole file of this build and these font files; false for
+// anything else.
 bool Parse(const std::uint8_t* data, std::size_t size, const FileIdentity ids[2],
-           std::map<std::pair<int, bool>, KeptFace>* faces) {
+           std::vector<LoadedFace>* faces) {
     if (size < sizeof MAGIC + sizeof(std::uint64_t) || size > MAX_BYTES) return false;
     const std::size_t body = size - sizeof(std::uint64_t);
     std::uint64_t check = 0;
@@ -168,10 +191,12 @@ bool Parse(const std::uint8_t* data, std::size_t size, const FileIdentity ids[2]
     if (body < expected.bytes.size() ||
         std::memcmp(data, expected.bytes.data(), expected.bytes.size()) != 0)
         return false;
-    Reader r(data + expected.bytes.size(), body - expected.bytes.size());
+    Reader r(data, body);
+    r.Take(expected.bytes.size());
     std::uint32_t faceCount = 0;
     if (!r.Get(&faceCount) || faceCount > MAX_FACES) return false;
-    std::map<std::pair<int, bool>, KeptFace> read;
+    std::vector<LoadedFace> read;
+    read.reserve(faceCount);
     for (std::uint32_t f = 0; f < faceCount; ++f) {
         std::int32_t line = 0, baseline = 0;
         std::uint32_t bold = 0, glyphCount = 0;
@@ -180,13 +205,12 @@ bool Parse(const std::uint8_t* data, std::size_t size, const FileIdentity ids[2]
         if (line < 1 || line > MAX_LINE || bold > 1 || baseline < -MAX_OFFSET ||
             baseline > MAX_OFFSET || glyphCount > MAX_GLYPHS)
             return false;
-        auto [at, fresh] = read.try_emplace({line, bold == 1});
-        if (!fresh) return false;
-        KeptFace& face = at->second;
-        face.hasBaseline = true;
-        face.baseline = baseline;
+        for (const LoadedFace& other : read)
+            if (other.line == line && other.bold == (bold == 1)) return false;
+        LoadedFace face{line, bold == 1, baseline, {}};
         face.glyphs.reserve(glyphCount);
         for (std::uint32_t g = 0; g < glyphCount; ++g) {
+            const std::size_t offset = r.Offset();
             std::uint32_t cp = 0, width = 0, height = 0;
             std::int32_t advance = 0, left = 0, top = 0;
             if (!r.Get(&cp) || !r.Get(&advance) || !r.Get(&left) || !r.Get(&top) ||
@@ -196,28 +220,46 @@ bool Parse(const std::uint8_t* data, std::size_t size, const FileIdentity ids[2]
                 (width == 0) != (height == 0) || advance < -MAX_OFFSET || advance > MAX_OFFSET ||
                 left < -MAX_OFFSET || left > MAX_OFFSET || top < -MAX_OFFSET || top > MAX_OFFSET)
                 return false;
-            const std::size_t n = static_cast<std::size_t>(width) * height;
-            const std::uint8_t* alpha = r.Take(n);
-            if (!alpha) return false;
-            Kept kept{advance, left, top, static_cast<int>(width), static_cast<int>(height),
-                      std::vector<std::uint8_t>(alpha, alpha + n)};
-            if (!face.glyphs.emplace(static_cast<char32_t>(cp), std::move(kept)).second)
-                return false;
+            if (!r.Take(static_cast<std::size_t>(width) * height)) return false;
+            // Written in rising order: anything else is not ours.
+            if (!face.glyphs.empty() && face.glyphs.back().first >= cp) return false;
+            face.glyphs.emplace_back(static_cast<char32_t>(cp), offset);
         }
+        read.push_back(std::move(face));
     }
     if (!r.AtEnd()) return false;
     *faces = std::move(read);
     return true;
 }
 
+struct FormatFace {
+    int baseline = -1;
+    std::map<char32_t, GlyphView> glyphs;
+};
+
+// The file of the glyphs read and of those of the faces now in the program.
 std::vector<std::uint8_t> Format(const Store& store, const FileIdentity ids[2]) {
+    std::map<std::pair<int, bool>, FormatFace> faces;
+    for (const LoadedFace& f : store.loaded) {
+        FormatFace& out = faces[{f.line, f.bold}];
+        out.baseline = f.baseline;
+        for (const auto& [cp, offset] : f.glyphs) out.glyphs[cp] = ViewAt(store.bytes.data() + offset);
+    }
+    for (const FontFace* face : store.live) {
+        if (face->Opened() && !face->face) continue;  // no font: nothing to keep
+        FormatFace& out = faces[{face->lineHeight, face->bold}];
+        if (face->KnownBaseline() >= 0) out.baseline = face->KnownBaseline();
+        face->ForEachGlyph([&out](char32_t cp, const Glyph& g) {
+            out.glyphs[cp] = {g.advance, g.left, g.top, g.width, g.height, g.alpha.data()};
+        });
+    }
     Writer w;
     PutHeader(w, ids);
     std::uint32_t faceCount = 0;
-    for (const auto& [key, face] : store.faces) faceCount += face.hasBaseline ? 1 : 0;
+    for (const auto& [key, face] : faces) faceCount += face.baseline >= 0 ? 1 : 0;
     w.Put(faceCount);
-    for (const auto& [key, face] : store.faces) {
-        if (!face.hasBaseline) continue;
+    for (const auto& [key, face] : faces) {
+        if (face.baseline < 0) continue;
         w.Put(static_cast<std::int32_t>(key.first));
         w.Put(static_cast<std::uint32_t>(key.second ? 1 : 0));
         w.Put(static_cast<std::int32_t>(face.baseline));
@@ -229,7 +271,7 @@ std::vector<std::uint8_t> Format(const Store& store, const FileIdentity ids[2]) 
             w.Put(static_cast<std::int32_t>(g.top));
             w.Put(static_cast<std::uint32_t>(g.width));
             w.Put(static_cast<std::uint32_t>(g.height));
-            w.Raw(g.alpha.data(), g.alpha.size());
+            w.Raw(g.alpha, static_cast<std::size_t>(g.width) * g.height);
         }
     }
     w.Put(GlyphFileCheck(w.bytes.data(), w.bytes.size() + sizeof(std::uint64_t)));
@@ -300,13 +342,17 @@ std::uint64_t GlyphFileCheck(const std::uint8_t* bytes, std::size_t size) {
 void SetGlyphFileFolder(const std::string& folder) {
     Store& s = TheStore();
     s.folder = folder;
-    s.faces.clear();
+    s.loaded.clear();
+    s.bytes.clear();
     s.dirty = false;
     if (folder.empty()) return;
     FileIdentity ids[2];
     if (!FontIdentities(ids)) return;
-    const std::vector<std::uint8_t> bytes = ReadWhole(PathOf(folder));
-    if (!Parse(bytes.data(), bytes.size(), ids, &s.faces)) s.faces.clear();
+    s.bytes = ReadWhole(PathOf(folder));
+    if (!Parse(s.bytes.data(), s.bytes.size(), ids, &s.loaded)) {
+        s.loaded.clear();
+        s.bytes.clear();
+    }
 }
 
 bool SaveGlyphFile() {
@@ -320,48 +366,39 @@ bool SaveGlyphFile() {
 }
 
 bool FindKeptBaseline(int lineHeight, bool bold, int* baseline) {
-    Store& s = TheStore();
-    const auto at = s.faces.find({lineHeight, bold});
-    if (at == s.faces.end() || !at->second.hasBaseline) return false;
-    *baseline = at->second.baseline;
+    const LoadedFace* face = FindLoaded(lineHeight, bold);
+    if (!face) return false;
+    *baseline = face->baseline;
     return true;
 }
 
 bool FindKeptGlyph(int lineHeight, bool bold, char32_t cp, Glyph* glyph) {
-    Store& s = TheStore();
-    const auto face = s.faces.find({lineHeight, bold});
-    if (face == s.faces.end()) return false;
-    const auto at = face->second.glyphs.find(cp);
-    if (at == face->second.glyphs.end()) return false;
-    const Kept& k = at->second;
-    glyph->advance = k.advance;
-    glyph->left = k.left;
-    glyph->top = k.top;
-    glyph->width = k.width;
-    glyph->height = k.height;
-    glyph->alpha = k.alpha;
+    const LoadedFace* face = FindLoaded(lineHeight, bold);
+    if (!face) return false;
+    const auto at = std::lower_bound(face->glyphs.begin(), face->glyphs.end(), cp,
+                                     [](const auto& entry, char32_t c) { return entry.first < c; });
+    if (at == face->glyphs.end() || at->first != cp) return false;
+    const GlyphView v = ViewAt(TheStore().bytes.data() + at->second);
+    glyph->advance = v.advance;
+    glyph->left = v.left;
+    glyph->top = v.top;
+    glyph->width = v.width;
+    glyph->height = v.height;
+    glyph->alpha.assign(v.alpha, v.alpha + static_cast<std::size_t>(v.width) * v.height);
     return true;
 }
 
-void KeepBaseline(int lineHeight, bool bold, int baseline) {
+void NoteRasterised() { TheStore().dirty = true; }
+
+void AddLiveFace(const FontFace* face) {
     Store& s = TheStore();
-    if (s.folder.empty()) return;
-    KeptFace& face = s.faces[{lineHeight, bold}];
-    if (face.hasBaseline && face.baseline == baseline) return;
-    face.hasBaseline = true;
-    face.baseline = baseline;
-    s.dirty = true;
+    if (s.live.capacity() == 0) s.live.reserve(32);
+    s.live.push_back(face);
 }
 
-void KeepGlyph(int lineHeight, bool bold, int baseline, char32_t cp, const Glyph& glyph) {
-    Store& s = TheStore();
-    if (s.folder.empty()) return;
-    KeptFace& face = s.faces[{lineHeight, bold}];
-    face.hasBaseline = true;
-    face.baseline = baseline;
-    face.glyphs.insert_or_assign(
-        cp, Kept{glyph.advance, glyph.left, glyph.top, glyph.width, glyph.height, glyph.alpha});
-    s.dirty = true;
+void RemoveLiveFace(const FontFace* face) {
+    auto& live = TheStore().live;
+    live.erase(std::remove(live.begin(), live.end(), face), live.end());
 }
 
 }  // namespace hh::gdi

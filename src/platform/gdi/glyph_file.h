@@ -10,6 +10,7 @@
 namespace hh::gdi {
 
 struct Glyph;
+struct FontFace;
 
 // The file's name in the settings folder.
 constexpr char GLYPH_FILE_NAME[] = "glyph-cache.bin";
@@ -18,16 +19,21 @@ constexpr char GLYPH_FILE_NAME[] = "glyph-cache.bin";
 // the glyphs of the file there when it is whole and made from the same font
 // files, FreeType and load flags; what was kept before is dropped.
 void SetGlyphFileFolder(const std::string& folder);
-// Writes the file when this run rasterised glyphs it did not hold; false
-// when there was nothing to write or the write failed.
+// Writes the file when this run rasterised glyphs it did not hold, from the
+// glyphs it held and those of the faces now in the program; false when there
+// was nothing to write or the write failed.
 bool SaveGlyphFile();
 
-// The kept baseline and glyphs of the face of one line height and weight.
+// The baseline and glyphs the file holds for the face of one line height
+// and weight.
 bool FindKeptBaseline(int lineHeight, bool bold, int* baseline);
 bool FindKeptGlyph(int lineHeight, bool bold, char32_t cp, Glyph* glyph);
-// What FreeType made, kept for the file (nothing when no folder is named).
-void KeepBaseline(int lineHeight, bool bold, int baseline);
-void KeepGlyph(int lineHeight, bool bold, int baseline, char32_t cp, const Glyph& glyph);
+// A face rasterised a glyph with FreeType: the file is written at the end.
+void NoteRasterised();
+// The faces whose glyphs the file is written from (every face from its
+// creation to its end), beside those it held.
+void AddLiveFace(const FontFace* face);
+void RemoveLiveFace(const FontFace* face);
 
 // The file's check: a hash of its bytes before the last eight, which hold it.
 std::uint64_t GlyphFileCheck(const std::uint8_t* bytes, std::size_t size);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -107,11 +108,14 @@ TEST_F(GlyphFile, KeptGlyphsAreFreeTypesToTheByteAndOpenNoFace) {
 
     // A run that rasterises them into the folder, and writes them at its end.
     SetGlyphFileFolder(dir.String());
-    for (const FaceKind& k : KINDS) {
-        FontFace face(k.line, k.bold);
-        for (char32_t cp : CODE_POINTS) face.Get(cp);
+    {
+        std::vector<std::unique_ptr<FontFace>> faces;
+        for (const FaceKind& k : KINDS) {
+            faces.push_back(std::make_unique<FontFace>(k.line, k.bold));
+            for (char32_t cp : CODE_POINTS) faces.back()->Get(cp);
+        }
+        ASSERT_TRUE(SaveGlyphFile());
     }
-    ASSERT_TRUE(SaveGlyphFile());
     const Bytes written = ReadAll(File());
 
     // The next start takes every glyph from the file.
