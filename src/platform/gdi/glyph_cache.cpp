@@ -1,6 +1,8 @@
 // FreeType faces and their glyph cache (8-bit coverage, light hinting,
 // whole-pixel advances, so measuring and drawing agree exactly), the
-// default fonts and CreatePlatformFont.
+// default fonts and CreatePlatformFont. A face takes its glyphs from the
+// glyph file where it holds them and opens its FreeType face only for the
+// first one it lacks (glyph_file.h).
 
 #include <algorithm>
 #include <cmath>

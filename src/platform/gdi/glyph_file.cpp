@@ -1,12 +1,13 @@
 // The glyph file, in the byte order of the machine that wrote it (a file of
-// another order fails its magic):
+// another order fails its version):
 //
 //   magic "VKGLYPHS", u32 version, u32 FreeType version (major * 10000 +
 //   minor * 100 + patch), i32 load flags, i32 render mode
 //   for the regular, then the bold font file: u32 path length, the path,
 //   u64 size, i64 modification time in nanoseconds, u64 inode, u64 device
 //   u32 face count, and per face: i32 line height, u32 bold (0 or 1),
-//   i32 baseline, u32 glyph count, and per glyph: u32 code point,
+//   i32 baseline, u32 glyph count, and per glyph, in rising code point
+//   order: u32 code point,
 //   i32 advance, i32 left, i32 top, u32 width, u32 height, then
 //   width * height coverage bytes, rows top to bottom
 //   u64 check of every byte before it (GlyphFileCheck)
