@@ -167,6 +167,10 @@ __attribute__((target("avx2"))) void KeyedAvx2(std::uint32_t* dst, const std::ui
         _mm256_storeu_si256(to, which != 0 ? _mm256_blendv_epi8(p, _mm256_loadu_si256(to), left)
                                            : p);
     }
+    // The compiler leaves the upper halves of the vector registers in use
+    // across this tail call; clearing them spares the plain code after it
+    // (and every SSE routine until the next clear) the mixed-state penalty.
+    _mm256_zeroupper();
     KeyedPlain(dst + i, src + i, n - i, key);
 }
 
