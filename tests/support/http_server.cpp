@@ -44,8 +44,11 @@ std::string LocalHttpServer::Url(const std::string& path) const {
 }
 
 int ClosedPort() {
+    // The socket stays bound, never listening, for the rest of the process:
+    // a connection to it is refused, and no other test's server (running in
+    // parallel) can be given the port meanwhile.
     int port = 0;
-    close(BoundLoopbackSocket(&port));
+    BoundLoopbackSocket(&port);
     return port;
 }
 

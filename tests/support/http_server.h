@@ -30,7 +30,8 @@ private:
     int port_ = 0;
 };
 
-// A loopback port with nothing listening on it: bound once and closed again.
+// A loopback port with nothing listening on it: held bound (not listening)
+// until the process ends, so connections to it are refused.
 int ClosedPort();
 
 // A socket that listens but is never served: the kernel accepts
