@@ -22,6 +22,16 @@ command -v xdotool >/dev/null || { echo "xdotool is not installed" >&2; exit 1; 
 # A copy of the program's folder, so that its statistics file stays apart.
 cp -r "$dir" "$work/app"
 rm -f "$work/app/vireskal.cfg"
+# The demo set's notice counted as shown (src/shell/demo_notice.cpp: the
+# lines, then the FNV-1a hash of them), so that no box takes the keys below.
+python3 - "$work/app/notices.txt" <<'PY'
+import sys
+body = b"vireskalen notices 1\ndemo\n"
+h = 2166136261
+for c in body:
+    h = ((h ^ c) * 16777619) & 0xFFFFFFFF
+open(sys.argv[1], "wb").write(body + b"check %08x\n" % h)
+PY
 
 (cd "$work/app" && DISPLAY=$display XDG_RUNTIME_DIR=$work TMPDIR=$work exec ./vireskalen --scale "$scale") >/dev/null 2>&1 &
 app_pid=$!
@@ -34,7 +44,11 @@ done
 sleep 0.5
 # F1 opens "Файл"; the third item is "Экзамен"; Return on the chooser takes
 # ticket 1: the exam runs with its clock.
-DISPLAY=$display xdotool windowfocus --sync "$win" key F1 Down Down Down Return
+DISPLAY=$display xdotool windowfocus --sync "$win" key F1
+sleep 0.3
+DISPLAY=$display xdotool key Down Down Down
+sleep 0.2
+DISPLAY=$display xdotool key Return
 sleep 0.3
 DISPLAY=$display xdotool key Return
 sleep 1  # start-up is not idle time

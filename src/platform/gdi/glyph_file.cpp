@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "platform/gdi/font.h"
+#include "platform/sys/whole_file.h"
 
 namespace hh::gdi {
 namespace {
@@ -304,23 +305,6 @@ std::vector<std::uint8_t> ReadWhole(const std::string& path) {
     return bytes;
 }
 
-bool WriteWhole(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::string temp = path + ".XXXXXX";
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = true;
-    std::size_t done = 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += static_cast<std::size_t>(n);
-    }
-    ok = close(fd) == 0 && ok;
-    if (ok && rename(temp.c_str(), path.c_str()) == 0) return true;
-    unlink(temp.c_str());
-    return false;
-}
 
 }  // namespace
 
@@ -361,7 +345,10 @@ bool SaveGlyphFile() {
     if (s.folder.empty() || !s.dirty) return false;
     FileIdentity ids[2];
     if (!FontIdentities(ids)) return false;
-    if (!WriteWhole(PathOf(s.folder), Format(s, ids))) return false;
+    const std::vector<std::uint8_t> bytes = Format(s, ids);
+    // A cache that rebuilds itself: not flushed to the disk.
+    if (sys::WriteWholeFile(PathOf(s.folder), bytes.data(), bytes.size(), false) != 0)
+        return false;
     s.dirty = false;
     return true;
 }

@@ -17,6 +17,7 @@
 
 #include "platform/runtime.h"
 #include "platform/sys/text.h"
+#include "platform/sys/whole_file.h"
 #include "platform/system.h"
 
 namespace hh {
@@ -348,24 +349,33 @@ BOOL WriteNewFileW(const WCHAR* path, const void* data, std::size_t size) {
         errno = EINVAL;
         return 0;
     }
-    std::string fresh = target + ".XXXXXX";
-    const int fd = mkostemp(fresh.data(), O_CLOEXEC);
-    if (fd < 0) return 0;
-    // As a file made by fopen would be: what the umask allows of 0666.
-    const mode_t mask = umask(0);
-    umask(mask);
-    int error = fchmod(fd, 0666 & ~mask) == 0 ? 0 : errno;
-    if (error == 0) error = WriteFileAt(fd, data, size, 0);
-    if (error == 0 && fdatasync(fd) != 0) error = errno;
-    if (close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && rename(fresh.c_str(), target.c_str()) != 0) error = errno;
+    const int error = sys::WriteWholeFile(target, data, size, true);
     if (error != 0) {
-        unlink(fresh.c_str());
         errno = error;
         return 0;
     }
     return 1;
 }
+
+namespace sys {
+
+int WriteWholeFile(const std::string& path, const void* data, std::size_t size, bool toDisk) {
+    std::string fresh = path + ".XXXXXX";
+    const int fd = mkostemp(fresh.data(), O_CLOEXEC);
+    if (fd < 0) return errno;
+    // As a file made by fopen would be: what the umask allows of 0666.
+    const mode_t mask = umask(0);
+    umask(mask);
+    int error = fchmod(fd, 0666 & ~mask) == 0 ? 0 : errno;
+    if (error == 0) error = WriteFileAt(fd, data, size, 0);
+    if (error == 0 && toDisk && fdatasync(fd) != 0) error = errno;
+    if (close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && rename(fresh.c_str(), path.c_str()) != 0) error = errno;
+    if (error != 0) unlink(fresh.c_str());
+    return error;
+}
+
+}  // namespace sys
 
 int WriteFileAt(int file, const void* data, std::size_t size, long long offset) {
     const auto* bytes = static_cast<const char*>(data);

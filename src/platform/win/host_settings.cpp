@@ -29,6 +29,7 @@
 #include "platform/gdi/glyph_file.h"
 #include "platform/runtime.h"
 #include "platform/sys/text.h"
+#include "platform/sys/whole_file.h"
 #include "platform/win/device.h"
 
 namespace hh::win {
@@ -121,23 +122,8 @@ std::optional<backend::Placement> ReadPlacement(const std::string& folder) {
 
 bool WritePlacement(const std::string& folder, const backend::Placement& placement) {
     const std::string path = PathOf(folder);
-    std::string temp = path + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) return false;
     const std::string text = FormatPlacement(placement);
-    bool ok = true;
-    std::size_t done = 0;
-    while (ok && done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += static_cast<std::size_t>(n);
-    }
-    ok = fsync(fd) == 0 && ok;
-    ok = close(fd) == 0 && ok;
-    if (ok && rename(temp.c_str(), path.c_str()) == 0) return true;
-    unlink(temp.c_str());
-    return false;
+    return sys::WriteWholeFile(path, text.data(), text.size(), true) == 0;
 }
 
 void LockPlacement(bool locked) { State().placementLocked = locked; }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/gdi.h"
+#include "canvas.h"
 #include "platform/gdi/internal.h"
 #include "platform/gdi/resample.h"
 
@@ -26,19 +27,7 @@ constexpr std::uint32_t BACKGROUND = 0x00C000;
 
 HGDIOBJ Obj(HBITMAP b) { return reinterpret_cast<HGDIOBJ>(b); }
 
-struct Canvas {
-    Canvas(int w, int h, int scale) {
-        surface.scale = scale;
-        surface.Resize(w * scale, h * scale, BACKGROUND);
-        dc = gdi::CreateSurfaceDc(&surface);
-    }
-    ~Canvas() { gdi::DestroySurfaceDc(dc); }
-    std::uint32_t At(int x, int y) const {
-        return surface.pixels[static_cast<std::size_t>(y) * surface.width + x];
-    }
-    gdi::Surface surface;
-    HDC dc = nullptr;
-};
+using Canvas = gdi_test::FilledCanvas<BACKGROUND>;
 
 // The bytes of a PNG file of the given pixels.
 std::vector<unsigned char> PngOf(int w, int h, const std::vector<std::uint32_t>& pixels) {

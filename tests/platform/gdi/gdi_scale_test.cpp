@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/gdi.h"
+#include "canvas.h"
 #include "platform/gdi/internal.h"
 
 namespace {
@@ -21,20 +22,7 @@ HGDIOBJ Obj(HPEN p) { return reinterpret_cast<HGDIOBJ>(p); }
 HGDIOBJ Obj(HBRUSH b) { return reinterpret_cast<HGDIOBJ>(b); }
 HGDIOBJ Obj(HBITMAP b) { return reinterpret_cast<HGDIOBJ>(b); }
 
-// A white surface of w x h device pixels at the given scale.
-struct Canvas {
-    Canvas(int w, int h, int scale) {
-        surface.scale = scale;
-        surface.Resize(w * scale, h * scale, WHITE);
-        dc = gdi::CreateSurfaceDc(&surface);
-    }
-    ~Canvas() { gdi::DestroySurfaceDc(dc); }
-    std::uint32_t At(int x, int y) const {
-        return surface.pixels[static_cast<std::size_t>(y) * surface.width + x];
-    }
-    gdi::Surface surface;
-    HDC dc = nullptr;
-};
+using Canvas = gdi_test::FilledCanvas<WHITE>;
 
 // Shapes, fills, single pixels and copies of a bitmap, through an origin and
 // a clip, as a program paints a window.
