@@ -11,14 +11,22 @@
 #include "exercise/readiness.h"
 #include "ui/run_clock.h"
 
-bool LearnedWithoutDivision(const QuestionStat& stat) {
+namespace {
+
+// Kept in this file so that the count after every answer has it inline.
+inline bool LearnedByCounters(const QuestionStat& stat) {
     // For a positive count asked, correct * 100 / asked > LEARNED_PERCENT
     // is correct * 100 >= (LEARNED_PERCENT + 1) * asked; the rare others
     // (files written by hand) take the rule itself.
     const std::int32_t asked = stat.askedCount;
-    if (asked <= 0) return QuestionLearned(stat);
+    if (asked <= 0) [[unlikely]]
+        return QuestionLearned(stat);
     return std::int32_t{stat.correctCount} * 100 >= (LEARNED_PERCENT + 1) * asked;
 }
+
+}  // namespace
+
+bool LearnedWithoutDivision(const QuestionStat& stat) { return LearnedByCounters(stat); }
 
 namespace {
 
@@ -68,8 +76,7 @@ void CountLearnedNow(const AppCore& app, int* learned, int* total) {
         for (int q = 0; q < QUESTIONS_PER_TICKET; ++q) {
             if (ticket.questions[q].ticket == 0) continue;  // not filled
             ++*total;
-            *learned +=
-                LearnedWithoutDivision(app.settings.questionStats[EntryIndex(t + 1, q + 1)]);
+            *learned += LearnedByCounters(app.settings.questionStats[EntryIndex(t + 1, q + 1)]);
         }
     }
 }

@@ -98,7 +98,7 @@ void PreparePicture(QuestionBank& bank, Question& question) {
         question.picturePath = bank.picturePathStorage.c_str();
         // The page decodes the same bytes from memory rather than reading them back.
         hh::SHImageFileWritten(question.picturePath, bank.pictureBytes.data(),
-                               bank.pictureBytes.size());
+                               bank.pictureBytes.size(), fileno(bank.pictureFile.get()));
     } else {
         hh::SHImageFileWritten(bank.picturePathStorage.c_str(), nullptr, 0);
     }

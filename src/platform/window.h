@@ -176,7 +176,9 @@ HBITMAP SHLoadImageFile(const WCHAR* path);
 // exactly these bytes (null data: forget them). While that file stays as it
 // was then (same file, size and modification time), SHLoadImageFile(path)
 // decodes the bytes kept from this call instead of reading the file back.
-void SHImageFileWritten(const WCHAR* path, const void* data, std::size_t size);
+// file, when not -1, is the descriptor the bytes were written through: its
+// identity is taken from it rather than by looking the path up again.
+void SHImageFileWritten(const WCHAR* path, const void* data, std::size_t size, int file = -1);
 
 // Opens a file or address with the desktop's default handler.
 struct ShellExecuteInfo {

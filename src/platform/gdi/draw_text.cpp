@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -248,6 +251,54 @@ void DrawGlyph(const Target& t, const Rect& clip, const Glyph& glyph, int x, int
     t.surface->Damage(x0, y0, x1, y1);
 }
 
+// The lines of a text as DrawTextW lays them out. A page measures its
+// texts and then draws the same ones, so the last few layouts are kept,
+// each found by the text itself (not where it lies) and everything its
+// layout depends on.
+struct LaidOut {
+    std::u16string text;
+    const FontFace* face = nullptr;
+    int lineHeight = 0;
+    bool bold = false;
+    bool single = false;
+    bool wrap = false;
+    int width = 0;  // the wrapping width; 0 without wrapping, where it plays no part
+    std::vector<char32_t> chars;
+    std::vector<Line> lines;
+};
+
+const LaidOut& LayOutText(FontFace* face, const WCHAR* text, int length, bool single, bool wrap,
+                          int width) {
+    constexpr std::size_t kKept = 8;
+    thread_local LaidOut kept[kKept];
+    thread_local std::size_t next = 0;
+    const std::size_t n =
+        !text ? 0 : length < 0 ? WideLength(text) : static_cast<std::size_t>(length);
+    const std::u16string_view key(text ? text : u"", n);
+    if (!wrap) width = 0;
+    for (const LaidOut& k : kept) {
+        if (k.face == face && k.lineHeight == face->lineHeight && k.bold == face->bold &&
+            k.single == single && k.wrap == wrap && k.width == width && k.text == key)
+            return k;
+    }
+    LaidOut& slot = kept[next];
+    next = (next + 1) % kKept;
+    slot.face = nullptr;  // unusable until whole
+    slot.text.assign(key);
+    slot.chars = Decode(text, length);
+    // Carriage returns are ignored; on a single line, line feeds too.
+    std::erase_if(slot.chars,
+                  [single](char32_t c) { return c == u'\r' || (single && c == u'\n'); });
+    slot.lines = LayOut(face, slot.chars, wrap, width);
+    slot.lineHeight = face->lineHeight;
+    slot.bold = face->bold;
+    slot.single = single;
+    slot.wrap = wrap;
+    slot.width = width;
+    slot.face = face;
+    return slot;
+}
+
 }  // namespace
 
 }  // namespace hh::gdi
@@ -268,10 +319,10 @@ int DrawTextW(HDC handle, const WCHAR* text, int length, Rect* rect, UINT format
     gdi::FontFace* face = gdi::DcFace(dc);
     const bool single = (format & DT_SINGLELINE) != 0;
     const bool wrap = !single && (format & DT_WORDBREAK) != 0;
-    std::vector<char32_t> chars = gdi::Decode(text, length);
-    // Carriage returns are ignored; on a single line, line feeds too.
-    std::erase_if(chars, [single](char32_t c) { return c == u'\r' || (single && c == u'\n'); });
-    const std::vector<gdi::Line> lines = gdi::LayOut(face, chars, wrap, rect->right - rect->left);
+    const gdi::LaidOut& laid =
+        gdi::LayOutText(face, text, length, single, wrap, rect->right - rect->left);
+    const std::vector<char32_t>& chars = laid.chars;
+    const std::vector<gdi::Line>& lines = laid.lines;
     const int lineHeight = face->lineHeight;
     const int textHeight = static_cast<int>(lines.size()) * lineHeight;
 

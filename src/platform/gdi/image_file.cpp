@@ -100,11 +100,15 @@ HBITMAP SHLoadImageFile(const WCHAR* path) {
     return bitmap;
 }
 
-void SHImageFileWritten(const WCHAR* path, const void* data, std::size_t size) {
+void SHImageFileWritten(const WCHAR* path, const void* data, std::size_t size, int file) {
     gdi::KnownFile& known = gdi::Known();
     known.path.clear();
     const std::string utf8 = path ? sys::Utf8Of(path) : std::string();
-    if (utf8.empty() || !data || stat(utf8.c_str(), &known.identity) != 0 ||
+    // A descriptor whose file was replaced at the path since it was opened
+    // gives the old file's identity, which the next load's look at the path
+    // does not match: the new file is read.
+    if (utf8.empty() || !data ||
+        (file >= 0 ? fstat(file, &known.identity) : stat(utf8.c_str(), &known.identity)) != 0 ||
         known.identity.st_size != static_cast<off_t>(size)) {
         return;
     }

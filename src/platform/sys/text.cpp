@@ -394,12 +394,36 @@ int FormatW(WCHAR* buffer, std::size_t capacity, const WCHAR* format, ...) {
 namespace sys {
 
 std::string Utf8Of(std::u16string_view text) {
-    if (text.empty()) return {};
-    const int n = static_cast<int>(text.size());
-    std::string out(
-        static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, text.data(), n, nullptr, 0)),
-        '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), n, out.data(), static_cast<int>(out.size()));
+    // Encoded here in one pass rather than through WideCharToMultiByte's
+    // measure-then-convert pair: paths are converted on every file call.
+    // Unpaired surrogates become U+FFFD, as the code-page conversion does.
+    const std::size_t n = text.size();
+    std::string out;
+    if (n == 0) return out;
+    out.resize(n * 3);
+    char* o = out.data();
+    const WCHAR* p = text.data();
+    for (std::size_t i = 0; i < n;) {
+        if (p[i] < 0x80) {
+            *o++ = static_cast<char>(p[i++]);
+            continue;
+        }
+        const char32_t c = NextCodePoint(p, n, &i);
+        if (c < 0x800) {
+            *o++ = static_cast<char>(0xC0 | (c >> 6));
+            *o++ = static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            *o++ = static_cast<char>(0xE0 | (c >> 12));
+            *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *o++ = static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            *o++ = static_cast<char>(0xF0 | (c >> 18));
+            *o++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *o++ = static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    out.resize(static_cast<std::size_t>(o - out.data()));
     return out;
 }
 

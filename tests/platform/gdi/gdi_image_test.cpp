@@ -2,7 +2,9 @@
 // libjpeg, good and spoilt in every way a picture file can be.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -273,18 +275,26 @@ TEST_F(ImageFiles, HandedOverBytesServeOnlyWhileTheFileIsUnchanged) {
     enum class After { Nothing, FileReplaced, Forgotten, FileRemoved, OtherPath };
     const struct {
         After after;
+        bool throughDescriptor;  // the identity taken from the written descriptor
         int width;
     } cases[] = {
-        {After::Nothing, 64},       // the same bytes
-        {After::FileReplaced, 40},  // the new file's picture, not the old bytes
-        {After::Forgotten, 64},     // read from the file
-        {After::FileRemoved, 0},    // nothing to show
-        {After::OtherPath, 64},     // kept bytes belong to another file
+        {After::Nothing, false, 64},       // the same bytes
+        {After::Nothing, true, 64},
+        {After::FileReplaced, false, 40},  // the new file's picture, not the old bytes
+        {After::FileReplaced, true, 40},
+        {After::Forgotten, false, 64},     // read from the file
+        {After::FileRemoved, false, 0},    // nothing to show
+        {After::FileRemoved, true, 0},
+        {After::OtherPath, false, 64},     // kept bytes belong to another file
     };
     for (const auto& c : cases) {
         const std::vector<std::uint8_t> bytes = EncodeJpeg(64, 24);
         const std::u16string path = Write("tmp.jpg", bytes);
-        SHImageFileWritten(path.c_str(), bytes.data(), bytes.size());
+        const int file = c.throughDescriptor ? open((dir + "/tmp.jpg").c_str(), O_RDONLY) : -1;
+        if (c.throughDescriptor) {
+            ASSERT_GE(file, 0);
+        }
+        SHImageFileWritten(path.c_str(), bytes.data(), bytes.size(), file);
         switch (c.after) {
             case After::Nothing:
                 break;
@@ -307,8 +317,10 @@ TEST_F(ImageFiles, HandedOverBytesServeOnlyWhileTheFileIsUnchanged) {
         HBITMAP bitmap = SHLoadImageFile(path.c_str());
         BitmapInfo info{};
         if (bitmap) GetObjectW(Obj(bitmap), sizeof info, &info);
-        EXPECT_EQ(bitmap ? info.width : 0, c.width) << static_cast<int>(c.after);
+        EXPECT_EQ(bitmap ? info.width : 0, c.width)
+            << static_cast<int>(c.after) << " " << c.throughDescriptor;
         if (bitmap) DeleteObject(Obj(bitmap));
+        if (file >= 0) close(file);
     }
     SHImageFileWritten(nullptr, nullptr, 0);
 }

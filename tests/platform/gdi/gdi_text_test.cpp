@@ -265,6 +265,38 @@ TEST_F(Text, DrawingIsClippedToTheRectangleUnlessNoClip) {
     EXPECT_LT(Ink().right, 30);
 }
 
+// Layouts are kept between calls: each call's is the layout of the text it
+// is given, whatever the one before laid out from the same buffer, face and
+// rectangle.
+TEST_F(Text, EachCallLaysOutTheTextItIsGiven) {
+    char16_t buffer[] = u"ааа ааа";
+    const int wide = Width(buffer);
+    buffer[1] = u'.';  // the same buffer, narrower text of the same length
+    EXPECT_LT(Width(buffer), wide);
+    buffer[1] = u'а';
+    EXPECT_EQ(Width(buffer), wide);
+    EXPECT_EQ(Lines(buffer, wide), 1);
+    buffer[3] = u'\n';
+    EXPECT_EQ(Lines(buffer, wide), 2) << "a line feed where a blank was";
+    const int lines = Lines(buffer, Width(u"а"));
+    EXPECT_GT(lines, 2) << "the same text wrapped at another width";
+
+    // A kept layout draws the pixels that one made afresh draws.
+    const int narrow = Width(u"ааа");
+    Measure(buffer, narrow, DT_WORDBREAK);
+    Rect r{10, 20, 10 + narrow, 200};
+    DrawTextW(dc, buffer, -1, &r, DT_WORDBREAK);
+    const auto kept = surface.pixels;
+    for (int i = 0; i < 16; ++i) Width(std::u16string(static_cast<std::size_t>(i + 1), u'ж'));
+    gdi::DestroySurfaceDc(dc);
+    surface.Resize(240, 200, WHITE);
+    dc = gdi::CreateSurfaceDc(&surface);
+    SetBkMode(dc, TRANSPARENT);
+    DrawTextW(dc, buffer, -1, &r, DT_WORDBREAK);
+    EXPECT_TRUE(surface.pixels == kept);
+    EXPECT_TRUE(InkInRows(20, 20 + LINE));
+}
+
 TEST_F(Text, TextColourAndBackgroundMode) {
     SetTextColor(dc, RGB(255, 0, 0));
     Rect r{0, 0, 100, 15};

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/system.h"
+#include "platform/sys/text.h"
 
 using namespace hh;
 
@@ -130,6 +131,30 @@ TEST(Conversion, Utf8BothWaysWithSurrogatesAndMalformedInput) {
     const char16_t lone[] = {0xD800, u'x'};
     EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, lone, 2, out, 8), 4);
     EXPECT_EQ(std::string(out, 4), "\xEF\xBF\xBDx");
+}
+
+TEST(Conversion, Utf8OfAgreesWithTheCodePageConversion) {
+    // Every encoded length (1 to 4 bytes), its boundaries, and unpaired
+    // surrogates at the start, middle and end.
+    const std::u16string cases[] = {
+        u"",
+        u"/tmp/vk/tmp.jpg",
+        u"\x7F\x80\u07FF\u0800\uFFFF",
+        u"Вирескален/статистика.txt",
+        u"a\U0001F600b\U0010FFFF",
+        std::u16string{0xDC00, u'a'},
+        std::u16string{u'a', 0xD800, 0xD800, 0xDC00},
+        std::u16string{u'a', 0xDBFF},
+    };
+    for (const std::u16string& text : cases) {
+        const int n = static_cast<int>(text.size());
+        std::string expected(
+            static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, text.data(), n, nullptr, 0)),
+            '\0');
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), n, expected.data(),
+                            static_cast<int>(expected.size()));
+        EXPECT_EQ(sys::Utf8Of(text), expected) << expected;
+    }
 }
 
 TEST(WideToInt, ReadsAsTheDecimalConversionDoes) {
