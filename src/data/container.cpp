@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "core/paths.h"
 #include "data/entry_bytes.h"
 #include "data/scramble.h"
@@ -27,8 +29,13 @@
 
 namespace {
 
-// Size of an open stream in bytes, or -1.
+// Size of an open stream in bytes, or -1: the file's own size where it has
+// one (no seek to the end, which would read the file's last block).
 long long StreamSize(std::FILE* stream) {
+    if (const int file = fileno(stream); file >= 0) {
+        struct stat st {};
+        return fstat(file, &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+    }
     if (std::fseek(stream, 0, SEEK_END) != 0) return -1;
     const long size = std::ftell(stream);
     if (std::fseek(stream, 0, SEEK_SET) != 0) return -1;
@@ -179,14 +186,12 @@ bool OpenContainer(DataContainer& container) {
     if (!container.path) return false;
     container.mainStream.reset(hh::OpenRegularFileW(container.path.get(), "rb"));
     if (!container.mainStream) return false;
-    container.headerStream.reset(hh::OpenRegularFileW(container.path.get(), "rb"));
-    if (!container.headerStream) return false;
-    std::FILE* header = container.headerStream.get();
+    // The header is read through the same stream: every later read through
+    // it seeks to its entry first, so the position it leaves does not matter.
+    std::FILE* header = container.mainStream.get();
     const long long fileSize = StreamSize(header);
-    const bool ok = fileSize >= 0 && std::fseek(header, 0, SEEK_SET) == 0 &&
-                    ReadDirectory(container, header, fileSize);
-    container.headerStream.reset();
-    return ok;
+    return fileSize >= 0 && std::fseek(header, 0, SEEK_SET) == 0 &&
+           ReadDirectory(container, header, fileSize);
 }
 
 ContainerEntry* FindEntry(DataContainer& container, const hh::WCHAR* name) {

@@ -33,7 +33,7 @@ public:
 
     WideText path;
     StreamHolder mainStream;    // open for the container's whole life
-    StreamHolder headerStream;  // open only during OpenContainer
+    StreamHolder headerStream;  // never left open: the header is read through mainStream
     std::int32_t entryCount = 0;
     std::unique_ptr<ContainerEntry[]> entries;
     long long fileSize = 0;   // of the file when it was opened

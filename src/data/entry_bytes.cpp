@@ -63,8 +63,17 @@ ExtractResult ReadEntryInto(ContainerEntry& entry, std::uint8_t* out, std::size_
     ExtractResult result;
     StreamHolder owned;
     std::FILE* in = EntryStream(entry, owned);
-    if (!in || entry.size <= 0 || std::fseek(in, entry.offset, SEEK_SET) != 0) return result;
+    if (!in || entry.size <= 0) return result;
     const std::size_t want = std::min(size, static_cast<std::size_t>(entry.size));
+    // One positioned read where the stream has a file, as in ReadEntryBytes.
+    if (const int file = fileno(in); file >= 0) {
+        const long long got = hh::ReadFileAt(file, out, want, entry.offset);
+        const std::size_t n = got > 0 ? static_cast<std::size_t>(got) : 0;
+        ScrambleBytes(out, static_cast<std::int32_t>(n), entry.offset % SCRAMBLE_TABLE_SIZE);
+        result.written = static_cast<long long>(n);
+        return result;
+    }
+    if (std::fseek(in, entry.offset, SEEK_SET) != 0) return result;
     result.written = static_cast<long long>(ReadAndUnscramble(entry, in, out, want));
     return result;
 }

@@ -47,13 +47,26 @@ BytesDigest::BytesDigest(const std::uint8_t* bytes, std::size_t size)
 
 void BytesDigest::Through(std::size_t end) {
     if (end > size_) end = size_;
-    std::uint64_t h = h_;
+    // The step is ((h ^ w) * M) ^ (that >> 29). The loop keeps the product
+    // p and folds the shift into the next step's input, ((p ^ w) ^ (p >> 29)) * M:
+    // the word's xor and the shift go side by side, so each step waits on
+    // one xor and the multiply instead of two xors, the shift and the multiply.
     std::size_t at = at_;
-    for (; at + 8 <= end; at += 8) {
-        h = (h ^ WordAt(bytes_, at, 8)) * kDigestMultiplier;
-        h ^= h >> 29;
+    if (at + 8 <= end) {
+        std::uint64_t p = 0;
+        std::uint64_t x = h_ ^ WordAt(bytes_, at, 8);
+        for (;;) {
+            p = x * kDigestMultiplier;
+            at += 8;
+            if (at + 8 > end) break;
+            std::uint64_t t = p ^ WordAt(bytes_, at, 8);
+            // Kept as it is: the compiler would otherwise xor the word into
+            // the shifted product, one more step after the shift.
+            asm("" : "+r"(t));
+            x = t ^ (p >> 29);
+        }
+        h_ = p ^ (p >> 29);
     }
-    h_ = h;
     at_ = at;
 }
 
@@ -102,7 +115,11 @@ bool LoadBank(QuestionBank& bank, WideText containerPath) {
     const std::size_t size =
         static_cast<std::size_t>(std::clamp<long long>(present, 0, entry->size));
     std::uint8_t* bytes = QuestionFileSpace(bank, size);
+    // Read through the container's open file rather than opening it again.
+    if (!entry->stream && bank.container->mainStream)
+        entry->stream = bank.container->mainStream.get();
     const ExtractResult extracted = ReadEntryInto(*entry, bytes, size);
+    if (entry->stream == bank.container->mainStream.get()) entry->stream = nullptr;
     const bool written = WriteWholeFile(questionPath, bytes, static_cast<std::size_t>(
                                                                  std::max(0LL, extracted.written)));
     if (!written || extracted.written != entry->size) {

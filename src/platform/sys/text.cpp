@@ -63,32 +63,44 @@ char16_t Cp1251ToWide(unsigned char byte) { return CP1251_TO_WIDE.wide[byte]; }
 // the table. A last step that would run past the text ends with it instead,
 // over bytes already converted (each character depends on its byte alone).
 #if defined(VK_TEXT_AVX2)
-// The same sixteen bytes a step where the processor has AVX2, for texts of
-// 16 bytes or more: each step widens its bytes to characters at once and
-// adds 0x350 to the letters.
+// Where the processor has AVX2, for texts of 16 bytes or more: a step of
+// sixteen bytes widens them to characters at once and adds 0x350 to the
+// letters; it returns two mask bits a character for the bytes of
+// 0x80..0xBF, which it leaves to the caller.
+__attribute__((target("avx2"))) inline std::uint32_t Cp1251StepAvx2(const unsigned char* bytes,
+                                                                    WCHAR* out) {
+    const __m256i w =
+        _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
+    const __m256i letter = _mm256_cmpgt_epi16(w, _mm256_set1_epi16(0xBF));  // 0xC0..0xFF
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                        _mm256_add_epi16(w, _mm256_and_si256(letter, _mm256_set1_epi16(0x350))));
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(
+        _mm256_and_si256(w, _mm256_set1_epi16(0xC0)), _mm256_set1_epi16(0x80))));
+}
+
 __attribute__((target("avx2"))) void Cp1251ToWideRunAvx2(const unsigned char* bytes, int length,
                                                          WCHAR* out) {
-    const __m256i letterFrom = _mm256_set1_epi16(0xBF);
-    const __m256i shift = _mm256_set1_epi16(0x350);
-    const __m256i top = _mm256_set1_epi16(0xC0);
-    const __m256i high = _mm256_set1_epi16(0x80);
-    for (int i = 0;;) {
-        if (i + 16 > length) i = length - 16;
-        const __m256i w = _mm256_cvtepu8_epi16(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i)));
-        const __m256i letter = _mm256_cmpgt_epi16(w, letterFrom);  // 0xC0..0xFF
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
-                            _mm256_add_epi16(w, _mm256_and_si256(letter, shift)));
-        // Two mask bits a character for the bytes of 0x80..0xBF.
-        for (unsigned m = static_cast<unsigned>(_mm256_movemask_epi8(
-                 _mm256_cmpeq_epi16(_mm256_and_si256(w, top), high)));
-             m != 0;) {
-            const int bit = __builtin_ctz(m);
-            m &= ~(3u << bit);
-            out[i + bit / 2] = Cp1251ToWide(bytes[i + bit / 2]);
+    // The characters of the bytes of 0x80..0xBF, from the table.
+    auto fixUp = [bytes, out](int at, std::uint64_t m) {
+        while (m != 0) {
+            const int bit = __builtin_ctzll(m);
+            m &= ~(std::uint64_t{3} << bit);
+            out[at + bit / 2] = Cp1251ToWide(bytes[at + bit / 2]);
         }
+    };
+    // Thirty-two bytes a step while they last, with one test of both
+    // halves' masks: whether a step holds bytes of 0x80..0xBF follows the
+    // text, which the processor cannot foresee, so the fewer tests the
+    // better. The rest goes sixteen a step.
+    int i = 0;
+    for (; i + 32 <= length; i += 32) {
+        fixUp(i, Cp1251StepAvx2(bytes + i, out + i) |
+                     std::uint64_t{Cp1251StepAvx2(bytes + i + 16, out + i + 16)} << 32);
+    }
+    while (i < length) {
+        if (i + 16 > length) i = length - 16;
+        fixUp(i, Cp1251StepAvx2(bytes + i, out + i));
         i += 16;
-        if (i >= length) break;
     }
 }
 

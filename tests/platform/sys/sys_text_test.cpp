@@ -48,7 +48,7 @@ TEST(Cp1251, EveryByteMatchesTheSystemConverter) {
 TEST(Cp1251, EveryByteConvertsAloneAsInsideTextsOfAnyLength) {
     std::u16string alone(256, u'\0');
     for (int b = 0; b < 256; ++b) alone[b] = FromCp1251(std::string(1, static_cast<char>(b)))[0];
-    for (int length = 1; length <= 40; ++length) {
+    for (int length = 1; length <= 72; ++length) {
         for (int at = 0; at < length; ++at) {
             for (int b = 0; b < 256; ++b) {
                 // The other bytes: a mix of ASCII, letters and the table's part.
