@@ -245,6 +245,10 @@ TEST_F(PracticeTest, OfficialExamStartsAtOnceWithEachBlockFromATicketDrawnForIt)
          {"2026-03-01T10:00:00", "2026-03-01T10:00:00", "2026-03-02T09:30:00"}) {
         SCOPED_TRACE(clock);
         s.reset();
+        // Each run starts without statistics, so that each draws the same
+        // way from its clock: the session before may or may not have made
+        // the file before it was ended (a new file takes one rand()).
+        fs::remove(app.Dir() / "vireskal.cfg");
         s = std::make_unique<Session>(app, std::vector<std::string>{"--clock", clock});
         StartOfficialExam();
         std::vector<std::string> w = s->Widgets();
