@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "data/fnv1a.h"
 #include "exercise/learner_files.h"
 #include "exercise/settings.h"
 #include "platform/system.h"
@@ -48,15 +49,6 @@ std::u16string HistoryPath() {
     return LearnerFileBesideStatistics(u"vireskal.his");
 }
 
-std::uint32_t Fnv1a(const char* bytes, std::size_t length) {
-    std::uint32_t hash = 2166136261u;
-    for (std::size_t i = 0; i < length; ++i) {
-        hash ^= static_cast<std::uint8_t>(bytes[i]);
-        hash *= 16777619u;
-    }
-    return hash;
-}
-
 void Put(std::string& out, std::uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
 }
@@ -72,19 +64,19 @@ std::string Header() {
     Put(out, kVersion, 2);
     Put(out, kRecordSize, 2);
     Put(out, 0, 4);
-    Put(out, Fnv1a(out.data(), out.size()), 4);
+    Put(out, Fnv1a32(out.data(), out.size()), 4);
     return out;
 }
 
 std::string Sealed(std::string record) {
-    Put(record, Fnv1a(record.data(), record.size()), 4);
+    Put(record, Fnv1a32(record.data(), record.size()), 4);
     return record;
 }
 
 // One record into the history; false when it does not check out.
 bool DecodeRecord(const char* r, History* history, std::vector<LearnedDay>* days, int* runRecords,
                   int* dayRecords) {
-    if (Get(r + 20, 4) != Fnv1a(r, 20)) return false;
+    if (Get(r + 20, 4) != Fnv1a32(r, 20)) return false;
     const auto kind = static_cast<std::uint8_t>(r[0]);
     const std::uint64_t time = Get(r + 8, 8);
     if (kind == kKindRun) {

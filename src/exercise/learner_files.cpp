@@ -9,6 +9,7 @@
 
 #include "core/paths.h"
 #include "core/question_set_name.h"
+#include "data/fnv1a.h"
 #include "data/question_bank.h"
 #include "exercise/app_core.h"
 #include "exercise/engine.h"
@@ -27,15 +28,6 @@ constexpr unsigned kSetVersion = 2;
 constexpr unsigned kFieldsDigestVersion = 1;
 constexpr std::size_t kSetNameMax = 255;
 constexpr std::size_t kSetFileMax = 8 + kSetNameMax + 8 + 4;
-
-std::uint32_t Fnv1a32(const std::string& bytes, std::size_t length) {
-    std::uint32_t hash = 2166136261u;
-    for (std::size_t i = 0; i < length; ++i) {
-        hash ^= static_cast<std::uint8_t>(bytes[i]);
-        hash *= 16777619u;
-    }
-    return hash;
-}
 
 struct Fnv64 {
     std::uint64_t hash = 14695981039346656037ull;
@@ -143,7 +135,7 @@ std::string EncodeQuestionSetFile(const QuestionSetId& id) {
     PutLE(out, name.size(), 2);
     out += name;
     PutLE(out, id.digest, 8);
-    PutLE(out, Fnv1a32(out, out.size()), 4);
+    PutLE(out, Fnv1a32(out.data(), out.size()), 4);
     return out;
 }
 
@@ -156,7 +148,7 @@ bool ParseQuestionSetFile(const std::string& bytes, QuestionSetId* id, unsigned*
     const std::size_t length = static_cast<std::size_t>(GetLE(bytes, 6, 2));
     if (length > kSetNameMax || bytes.size() != 8 + length + 8 + 4) return false;
     const std::size_t sumAt = 8 + length + 8;
-    if (GetLE(bytes, sumAt, 4) != Fnv1a32(bytes, sumAt)) return false;
+    if (GetLE(bytes, sumAt, 4) != Fnv1a32(bytes.data(), sumAt)) return false;
     id->name = bytes.substr(8, length);
     id->digest = GetLE(bytes, 8 + length, 8);
     if (version) *version = found;

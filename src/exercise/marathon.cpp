@@ -23,6 +23,7 @@
 #include <string>
 
 #include "core/paths.h"
+#include "data/fnv1a.h"
 #include "data/question_bank.h"
 #include "exercise/entries.h"
 #include "exercise/learner_files.h"
@@ -108,15 +109,6 @@ bool WritePosition(MarathonFile& m, const std::string& bytes, int* error) {
     return same;
 }
 
-std::uint32_t Fnv1a(const std::string& bytes, std::size_t length) {
-    std::uint32_t hash = 2166136261u;
-    for (std::size_t i = 0; i < length; ++i) {
-        hash ^= static_cast<std::uint8_t>(bytes[i]);
-        hash *= 16777619u;
-    }
-    return hash;
-}
-
 void Put16(std::string& out, unsigned value) {
     out += static_cast<char>(value & 0xFF);
     out += static_cast<char>((value >> 8) & 0xFF);
@@ -153,7 +145,7 @@ bool ParseMarathon(const QuestionBank& bank, const std::string& bytes, MarathonP
     const std::size_t sumAt = kHeaderSize + 2 * n;
     const std::uint32_t sum =
         Get16(bytes, sumAt) | (static_cast<std::uint32_t>(Get16(bytes, sumAt + 2)) << 16);
-    if (sum != Fnv1a(bytes, sumAt)) return false;
+    if (sum != Fnv1a32(bytes.data(), sumAt)) return false;
     std::vector<bool> seen(kEntryCount, false);
     MarathonProgress read;
     read.done = done;
@@ -204,7 +196,7 @@ bool SaveMarathon(const MarathonProgress& progress) {
     Put16(bytes, static_cast<unsigned>(n));
     Put16(bytes, static_cast<unsigned>(progress.done));
     for (int entry : progress.order) Put16(bytes, static_cast<unsigned>(entry));
-    const std::uint32_t sum = Fnv1a(bytes, bytes.size());
+    const std::uint32_t sum = Fnv1a32(bytes.data(), bytes.size());
     Put16(bytes, sum & 0xFFFF);
     Put16(bytes, sum >> 16);
     int error = 0;

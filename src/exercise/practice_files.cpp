@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "data/fnv1a.h"
 #include "exercise/learner_files.h"
 #include "exercise/settings.h"
 #include "platform/system.h"
@@ -14,15 +15,6 @@
 namespace {
 
 constexpr std::size_t kHeaderSize = 10;
-
-std::uint32_t Fnv1a(const std::string& bytes, std::size_t length) {
-    std::uint32_t hash = 2166136261u;
-    for (std::size_t i = 0; i < length; ++i) {
-        hash ^= static_cast<std::uint8_t>(bytes[i]);
-        hash *= 16777619u;
-    }
-    return hash;
-}
 
 // Days since 1970-01-01 of a civil date (proleptic Gregorian).
 std::int64_t DaysOfCivil(std::int64_t y, unsigned m, unsigned d) {
@@ -83,7 +75,7 @@ bool ParseCheckedFile(const std::string& bytes, const char magic[4], unsigned ve
         return false;
     const std::size_t n = GetLe(bytes, 6, 4);
     if (n > maxPayload || bytes.size() != kHeaderSize + n + 4) return false;
-    if (GetLe(bytes, kHeaderSize + n, 4) != Fnv1a(bytes, kHeaderSize + n)) return false;
+    if (GetLe(bytes, kHeaderSize + n, 4) != Fnv1a32(bytes.data(), kHeaderSize + n)) return false;
     *payload = bytes.substr(kHeaderSize, n);
     return true;
 }
@@ -93,7 +85,7 @@ std::string EncodeCheckedFile(const char magic[4], unsigned version, const std::
     PutLe(bytes, version, 2);
     PutLe(bytes, payload.size(), 4);
     bytes += payload;
-    PutLe(bytes, Fnv1a(bytes, bytes.size()), 4);
+    PutLe(bytes, Fnv1a32(bytes.data(), bytes.size()), 4);
     return bytes;
 }
 

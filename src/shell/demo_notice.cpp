@@ -21,6 +21,7 @@
 #include <string>
 
 #include "core/paths.h"
+#include "data/fnv1a.h"
 #include "core/question_set_name.h"
 #include "data/question_bank.h"
 #include "exercise/app_core.h"
@@ -41,8 +42,7 @@ constexpr std::size_t MAX_FILE_BYTES = 4096;
 constexpr char DEMO_SET_NAME[] = "Демонстрационный набор вопросов";
 
 std::string CheckLine(const std::string& text) {
-    std::uint32_t hash = 2166136261u;
-    for (unsigned char c : text) hash = (hash ^ c) * 16777619u;
+    const std::uint32_t hash = Fnv1a32(text.data(), text.size());
     char line[32];
     std::snprintf(line, sizeof line, "check %08x\n", unsigned(hash));
     return line;
